@@ -1,0 +1,472 @@
+#pragma once
+// The dataset layer: Database, Query, in-memory tables, fields, parameters,
+// states, cached updates through an update object, events and data sources.
+// Screens and reports work only through this header; the driver underneath
+// (Driver.h) is never named above it.
+
+#include "platform/db/Driver.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace db {
+
+// Error of the dataset layer itself (missing field, parameter without value,
+// field set outside edit, ...). Database errors arrive as DbError.
+class Error : public std::runtime_error {
+public:
+    explicit Error(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+// Silent abort: ends the current operation without any message. A
+// before-event that throws it abandons the operation quietly.
+class Abort : public std::exception {
+public:
+    const char* what() const noexcept override { return "Operation aborted"; }
+};
+
+class Database;
+class Dataset;
+class Query;
+class DataSource;
+class UpdateSQL;
+
+enum class DataState { Inactive, Browse, Edit, Insert };
+
+// What happened to a row since the cache was last committed.
+enum class UpdateStatus { Unmodified, Modified, Inserted, Deleted };
+
+// ---------------------------------------------------------------------------
+class Database {
+public:
+    Database();
+    ~Database();  // detaches (never closes a foreign handle) and unregisters
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // The alias by which queries find this database ("Data_Base"); matched
+    // without regard to case.
+    void setAliasName(const QString& alias);
+    const QString& aliasName() const;
+    static Database* find(const QString& alias);
+
+    // name=value lines. Lookup without regard to case, the first line of a
+    // name wins. Replacing the list while connected is an error.
+    void setParams(const QStringList& lines);
+    const QStringList& params() const;
+    QString paramValue(const QString& name) const;  // empty when missing
+    bool hasParam(const QString& name) const;
+
+    // Attach to a native handle that someone else owns; detach without closing it.
+    void attach(void* nativeHandle);
+    void detach();
+    bool isAttached() const;
+
+    // Connected when attached or connected by itself.
+    bool connected() const;
+    // Connects by itself from the parameter list when needed (then runs the
+    // connection handler) and returns the live connection.
+    Connection& connection();
+    void close();  // closes the datasets, then detaches or disconnects
+
+    // Runs after the database connected by itself (not after attach).
+    std::function<void(Database&)> onConnect;
+
+    void startTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const;
+
+    // Datasets bound to this database, in creation order.
+    const std::vector<Dataset*>& datasets() const;
+    void closeDatasets();
+
+    // Used by datasets to register themselves.
+    void registerDataset(Dataset* ds);
+    void unregisterDataset(Dataset* ds);
+
+private:
+    QString alias_;
+    QStringList params_;
+    std::unique_ptr<Connection> conn_;
+    bool attached_ = false;
+    std::vector<Dataset*> datasets_;
+};
+
+// ---------------------------------------------------------------------------
+class Field {
+public:
+    enum class Role { Data, Lookup };
+
+    Field(Dataset* owner, const QString& name, FieldKind kind, int size = 0);
+
+    const QString& fieldName() const { return name_; }
+    FieldKind kind() const { return kind_; }
+    int size() const { return size_; }
+    int index() const;  // position in the dataset's field list
+    Dataset& dataset() const { return *owner_; }
+    bool isBlob() const { return kind_ == FieldKind::Memo || kind_ == FieldKind::Blob; }
+
+    // Presentation settings, kept across reopenings for declared fields.
+    QString displayLabel;   // grid title; the field name when empty
+    QString displayFormat;  // number or date format of the format layer
+    int displayWidth = 0;   // characters
+    bool visible = true;
+    bool readOnly = false;
+    bool required = false;
+
+    // Lookup field: its value is resultField of the row of lookupDataset whose
+    // lookupKeyFields equal this dataset's keyFields. Setting it stores the
+    // matching key into keyFields.
+    Role role() const { return role_; }
+    void setLookup(Dataset* lookupDataset, const QString& keyFields, const QString& lookupKeyFields,
+                   const QString& resultField);
+    Dataset* lookupDataset() const { return lookupDataset_; }
+    const QString& keyFields() const { return keyFields_; }
+    const QString& lookupKeyFields() const { return lookupKeyFields_; }
+    const QString& lookupResultField() const { return lookupResultField_; }
+
+    // Current value (the edit buffer while editing).
+    Value value() const;
+    bool isNull() const;
+    QString asString() const;      // numbers in shortest form, dates in the short date format
+    double asFloat() const;        // null -> 0; text converted or a clear error
+    qint64 asInteger() const;      // rounds half away from zero
+    double asDateTime() const;     // day-based
+    bool asBoolean() const;
+    QString displayText() const;   // with displayFormat applied; empty for null
+
+    // Setting requires the dataset in edit or insert state (else db::Error).
+    void setValue(const Value& v);
+    void setAsString(const QString& s);   // converts to the field's kind
+    void setAsFloat(double v);
+    void setAsInteger(qint64 v);
+    void setAsDateTime(double v);
+    void clear();
+
+    // Value before the current edit, and the edited value.
+    Value oldValue() const;
+    Value newValue() const;
+
+    // For long-text and binary fields: set when written since the edit began.
+    bool modified() const;
+
+private:
+    friend class Dataset;
+    Dataset* owner_;
+    QString name_;
+    FieldKind kind_;
+    int size_;
+    Role role_ = Role::Data;
+    Dataset* lookupDataset_ = nullptr;
+    QString keyFields_, lookupKeyFields_, lookupResultField_;
+    int column_ = -1;  // column in the row buffer (-1 for lookup fields)
+};
+
+// ---------------------------------------------------------------------------
+class Param {
+public:
+    Param(const QString& name) : name_(name) {}
+    const QString& name() const { return name_; }
+    ParamType dataType() const { return type_; }
+    void setDataType(ParamType t) { type_ = t; }
+
+    const Value& value() const { return value_; }
+    void setValue(const Value& v) { value_ = v; bound_ = true; }
+    bool isNull() const { return !value_.isValid() || value_.isNull(); }
+    bool bound() const { return bound_; }
+    // Null by clearing; a cleared parameter counts as having a value.
+    void clear() { value_ = Value(); bound_ = true; }
+
+    void setAsFloat(double v) { type_ = ParamType::Float; setValue(v); }
+    void setAsInteger(qint64 v) { type_ = ParamType::Integer; setValue(v); }
+    void setAsString(const QString& v) { type_ = ParamType::String; setValue(v); }
+    void setAsDate(double day);          // drops the fraction
+    void setAsDateTime(double v) { type_ = ParamType::DateTime; setValue(v); }
+    double asFloat() const;
+    QString asString() const;
+
+private:
+    QString name_;
+    ParamType type_ = ParamType::Unknown;
+    Value value_;
+    bool bound_ = false;
+};
+
+// Parses the parameters of a statement: ":NAME" and ":1", not inside string
+// literals, quoted identifiers or comments; one entry per name (first
+// spelling kept), in order of first appearance. "::" and ":=" are not
+// parameters.
+QStringList parseParamNames(const QString& sql);
+
+// ---------------------------------------------------------------------------
+// Observer of a data source: controls and report pipelines implement it.
+class DataLink {
+public:
+    virtual ~DataLink();
+    virtual void activeChanged(bool /*active*/) {}
+    virtual void dataSetChanged() {}             // opened, reopened, rows changed
+    virtual void scrolled() {}                   // current row moved
+    virtual void stateChanged(DataState) {}
+    virtual void fieldChanged(Field* /*field*/) {}  // nullptr: the whole row
+    // Asked before a post so that editors write pending text into fields.
+    virtual void updateData() {}
+
+    DataSource* dataSource() const { return source_; }
+    void setDataSource(DataSource* ds);
+
+private:
+    friend class DataSource;
+    DataSource* source_ = nullptr;
+};
+
+class DataSource {
+public:
+    DataSource() = default;
+    explicit DataSource(Dataset* ds) { setDataSet(ds); }
+    ~DataSource();
+    void setDataSet(Dataset* ds);
+    Dataset* dataSet() const { return dataset_; }
+    void addLink(DataLink* l);
+    void removeLink(DataLink* l);
+    const std::vector<DataLink*>& links() const { return links_; }
+
+    // Called by the dataset.
+    void notifyActive(bool active);
+    void notifyDataSetChanged();
+    void notifyScrolled();
+    void notifyState(DataState s);
+    void notifyField(Field* f);
+    void notifyUpdateData();
+
+private:
+    Dataset* dataset_ = nullptr;
+    std::vector<DataLink*> links_;
+};
+
+// ---------------------------------------------------------------------------
+// Update object: insert, modify and delete statements whose parameters are
+// field names (new values) and "OLD_" plus a field name (values before the
+// change). Used when a dataset's changes are applied.
+class UpdateSQL {
+public:
+    QStringList insertSQL, modifySQL, deleteSQL;
+    QString databaseName = QStringLiteral("Data_Base");
+    // Runs the statement of the given kind for the dataset's current cached row.
+    void apply(Dataset& ds, UpdateStatus kind);
+};
+
+struct LocateOptions {
+    bool caseInsensitive = false;
+    bool partialKey = false;
+};
+
+// ---------------------------------------------------------------------------
+class Dataset {
+public:
+    using Event = std::function<void(Dataset&)>;
+
+    explicit Dataset(const QString& name = {});
+    virtual ~Dataset();
+    Dataset(const Dataset&) = delete;
+    Dataset& operator=(const Dataset&) = delete;
+
+    QString objectName;
+
+    // --- opening
+    void open();
+    void close();
+    bool active() const { return state_ != DataState::Inactive; }
+    void setActive(bool a) { a ? open() : close(); }
+    DataState state() const { return state_; }
+
+    // --- fields
+    // Declares a persistent field before opening: its presentation settings
+    // survive reopenings; for an in-memory table it defines the columns. A
+    // declared data field missing from a query's result fails the opening.
+    Field& addField(const QString& name, FieldKind kind, int size = 0);
+    Field& addLookupField(const QString& name, int size, Dataset* lookupDataset, const QString& keyFields,
+                          const QString& lookupKeyFields, const QString& resultField);
+    int fieldCount() const { return int(fields_.size()); }
+    Field& field(int i) const;
+    Field& fieldByName(const QString& name) const;  // clear error naming a missing field
+    Field* findField(const QString& name) const;
+    const std::vector<std::unique_ptr<Field>>& fields() const { return fields_; }
+    QStringList fieldNames() const;
+
+    // --- navigation
+    void first();
+    void last();
+    void next();
+    void prior();
+    int moveBy(int distance);  // returns how far it moved
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+    int recordCount() const;
+    int recNo() const;         // 1-based; 0 when empty
+    void setRecNo(int n);
+    bool isEmpty() const;
+    // Locate by one or more fields ("A;B") and values; moves there when found.
+    bool locate(const QString& fields, const std::vector<Value>& values, LocateOptions opt = {});
+    std::optional<Value> lookup(const QString& keyFields, const std::vector<Value>& keys,
+                                const QString& resultField) const;
+
+    // --- editing
+    void insert();
+    void append();
+    void edit();     // on an empty dataset starts an insert
+    void post();
+    void cancel();
+    void remove();   // Delete
+    bool canModify() const { return !readOnly_; }
+    void setReadOnly(bool r) { readOnly_ = r; }
+
+    // --- cached updates
+    bool cachedUpdates() const { return cachedUpdates_; }
+    void setCachedUpdates(bool on);
+    UpdateSQL* updateObject() const { return updateObject_; }
+    void setUpdateObject(UpdateSQL* u) { updateObject_ = u; }
+    // Runs the pending changes in order on the database. On failure the error
+    // propagates and every pending change stays pending and intact.
+    void applyUpdates();
+    // Clears the applied changes from the cache.
+    void commitUpdates();
+    // Reverts every pending change: deleted rows return, inserted rows go,
+    // modified rows get their old values. Also cancels a pending edit.
+    void cancelUpdates();
+    bool updatesPending() const;
+    UpdateStatus updateStatus() const;  // of the current row
+
+    // --- events (a db::Abort thrown by a before-event abandons the operation)
+    Event beforeOpen, afterOpen, afterScroll, beforePost, afterPost, beforeDelete, afterInsert,
+        afterDelete, beforeInsert, beforeEdit, afterEdit, afterCancel, afterClose;
+
+    // --- data sources
+    void addDataSource(DataSource* ds);
+    void removeDataSource(DataSource* ds);
+    // Disable/enable notification of controls (batch work).
+    void disableControls() { ++controlsDisabled_; }
+    void enableControls();
+
+    // --- row buffer access for fields and update objects
+    Value rowValue(int column) const;       // current row (edit buffer while editing)
+    Value oldRowValue(int column) const;    // before the edit / since last commit
+    void setRowValue(Field& f, const Value& v);
+    bool blobModified(int column) const;
+
+protected:
+    // Subclasses fill the rows.
+    struct Row {
+        std::vector<Value> values;
+        std::vector<Value> original;  // values when cached (for OLD_ and cancel)
+        UpdateStatus status = UpdateStatus::Unmodified;
+    };
+    // Produces columns and rows for open(); the default is an empty in-memory table.
+    virtual void doOpen(std::vector<ColumnInfo>& columns, std::vector<Row>& rows);
+    virtual void doClose() {}
+    // Writes one change at once when not in cached-updates mode (update object).
+    virtual void writeThrough(UpdateStatus kind, Row& row);
+    // The database for update objects (null for in-memory tables).
+    virtual Database* database() const { return nullptr; }
+
+    void setStateAndNotify(DataState s);
+    void notifyDataSetChanged();
+    void notifyScrolled();
+    void notifyField(Field* f);
+
+private:
+    friend class Field;
+    friend class UpdateSQL;
+    void bindFields(const std::vector<ColumnInfo>& columns);
+    void startInsert(bool atEnd);
+    void doScroll(int newIndex);
+    std::vector<int> visibleIndexes() const;
+    Row* currentRow();
+    const Row* currentRow() const;
+
+    std::vector<std::unique_ptr<Field>> fields_;
+    std::vector<Row> rows_;              // deleted rows in cached mode stay here, hidden
+    std::vector<int> order_;             // visible row indexes, in order
+    int cur_ = -1;                       // index into order_
+    Row editBuffer_;
+    std::vector<bool> blobTouched_;
+    bool editingNewRow_ = false;
+    int insertPos_ = 0;
+    DataState state_ = DataState::Inactive;
+    bool eof_ = true, bof_ = true;
+    bool readOnly_ = false;
+    bool cachedUpdates_ = false;
+    UpdateSQL* updateObject_ = nullptr;
+    std::vector<DataSource*> sources_;
+    int controlsDisabled_ = 0;
+    std::vector<int> pendingOrder_;      // order of pending changes (row indexes)
+};
+
+// In-memory table: fields declared with addField, no database.
+class MemTable : public Dataset {
+public:
+    using Dataset::Dataset;
+    void emptyTable();
+};
+
+// ---------------------------------------------------------------------------
+class Query : public Dataset {
+public:
+    explicit Query(const QString& name = {});
+    ~Query() override;
+
+    // The database by its alias ("Data_Base").
+    void setDatabaseName(const QString& alias);
+    const QString& databaseName() const { return databaseName_; }
+    Database* database() const override;
+
+    // The statement as lines; any change closes the query and re-parses the
+    // parameters, keeping existing ones (and their values) by name.
+    QStringList sql() const { return sql_; }
+    void setSql(const QStringList& lines);
+    QString sqlText() const { return sql_.join(QLatin1Char('\n')); }
+    void setSqlText(const QString& text);
+    int sqlCount() const { return int(sql_.size()); }
+    QString sqlLine(int i) const;
+    void addSql(const QString& line);
+    void insertSql(int i, const QString& line);
+    void deleteSql(int i);
+    void clearSql();
+
+    // Parameters, in order of first appearance.
+    int paramCount() const { return int(params_.size()); }
+    Param& param(int i);
+    Param& paramByName(const QString& name);  // clear error naming a missing parameter
+    Param* findParam(const QString& name);
+    std::vector<Param>& params() { return params_; }
+
+    // Runs a statement that returns no rows (DML, blocks, SET ROLE).
+    long long execSQL();
+    long long rowsAffected() const { return rowsAffected_; }
+
+protected:
+    void doOpen(std::vector<ColumnInfo>& columns, std::vector<Row>& rows) override;
+    void writeThrough(UpdateStatus kind, Row& row) override;
+
+private:
+    std::vector<BoundParam> boundParams() const;
+    void reparse();
+
+    QString databaseName_ = QStringLiteral("Data_Base");
+    QStringList sql_;
+    std::vector<Param> params_;
+    long long rowsAffected_ = 0;
+};
+
+}  // namespace db
