@@ -97,6 +97,7 @@ public:
     void unregisterDataset(Dataset* ds);
 
 private:
+    friend class Dataset;
     QString alias_;
     QStringList params_;
     std::unique_ptr<Connection> conn_;
@@ -164,6 +165,7 @@ public:
 
 private:
     friend class Dataset;
+    friend class UpdateSQL;
     Dataset* owner_;
     QString name_;
     FieldKind kind_;
@@ -172,6 +174,9 @@ private:
     Dataset* lookupDataset_ = nullptr;
     QString keyFields_, lookupKeyFields_, lookupResultField_;
     int column_ = -1;  // column in the row buffer (-1 for lookup fields)
+    bool declared_ = false;  // declared in code: survives reopenings
+    void checkWritable() const;
+    Value coerce(const Value& v) const;
 };
 
 // ---------------------------------------------------------------------------
@@ -251,6 +256,7 @@ public:
     void notifyUpdateData();
 
 private:
+    friend class Dataset;
     Dataset* dataset_ = nullptr;
     std::vector<DataLink*> links_;
 };
@@ -265,6 +271,11 @@ public:
     QString databaseName = QStringLiteral("Data_Base");
     // Runs the statement of the given kind for the dataset's current cached row.
     void apply(Dataset& ds, UpdateStatus kind);
+    // Runs the statement of the given kind with the given new and old values
+    // (one per column of the dataset's row buffer). A statement made only of
+    // blanks and comments is skipped.
+    void execute(Dataset& ds, UpdateStatus kind, const std::vector<Value>& values,
+                 const std::vector<Value>& oldValues) const;
 };
 
 struct LocateOptions {
@@ -329,6 +340,11 @@ public:
     void post();
     void cancel();
     void remove();   // Delete
+    // Posts a pending edit that holds changes, cancels one that holds none
+    // (what navigation does before it moves).
+    void checkBrowseMode();
+    // True when a field was written since the current edit or insert began.
+    bool modified() const { return rowModified_; }
     bool canModify() const { return !readOnly_; }
     void setReadOnly(bool r) { readOnly_ = r; }
 
@@ -364,6 +380,8 @@ public:
     Value oldRowValue(int column) const;    // before the edit / since last commit
     void setRowValue(Field& f, const Value& v);
     bool blobModified(int column) const;
+    // Name used in error messages: objectName, else the constructor's name.
+    QString displayName() const;
 
 protected:
     // Subclasses fill the rows.
@@ -381,6 +399,8 @@ protected:
     virtual Database* database() const { return nullptr; }
 
     void setStateAndNotify(DataState s);
+    // Drops every row and pending change, keeping the dataset open.
+    void resetRows();
     void notifyDataSetChanged();
     void notifyScrolled();
     void notifyField(Field* f);
@@ -388,21 +408,32 @@ protected:
 private:
     friend class Field;
     friend class UpdateSQL;
+    friend class Database;
+    void checkActive() const;
+    void checkEditing(const Field& f) const;
     void bindFields(const std::vector<ColumnInfo>& columns);
     void startInsert(bool atEnd);
     void doScroll(int newIndex);
-    std::vector<int> visibleIndexes() const;
+    void rebuildOrder();
+    void dropRow(int rowIndex);
+    void finishEdit();
+    void addPending(int rowIndex);
+    std::vector<Value> oldValuesOf(const Row& r) const;
+    void fire(const Event& e);
     Row* currentRow();
     const Row* currentRow() const;
 
+    QString name_;
     std::vector<std::unique_ptr<Field>> fields_;
-    std::vector<Row> rows_;              // deleted rows in cached mode stay here, hidden
-    std::vector<int> order_;             // visible row indexes, in order
+    int columnCount_ = 0;
+    std::vector<Row> rows_;              // every row fetched or added; dead rows are skipped
+    std::vector<int> all_;               // placed rows in order, hidden (cached deleted) included
+    std::vector<int> order_;             // visible rows in order
+    std::vector<char> dead_;             // per row: dropped (cancelled insert, deleted at once)
     int cur_ = -1;                       // index into order_
     Row editBuffer_;
     std::vector<bool> blobTouched_;
-    bool editingNewRow_ = false;
-    int insertPos_ = 0;
+    bool rowModified_ = false;
     DataState state_ = DataState::Inactive;
     bool eof_ = true, bof_ = true;
     bool readOnly_ = false;
@@ -410,7 +441,10 @@ private:
     UpdateSQL* updateObject_ = nullptr;
     std::vector<DataSource*> sources_;
     int controlsDisabled_ = 0;
-    std::vector<int> pendingOrder_;      // order of pending changes (row indexes)
+    std::vector<int> pending_;           // rows with pending changes, in order of first change
+    size_t applied_ = 0;                 // leading entries of pending_ sent by applyUpdates
+    Database* registeredDb_ = nullptr;   // database whose dataset list holds this one
+    size_t rowsHint_ = 0;                // rows of the previous opening (reserve)
 };
 
 // In-memory table: fields declared with addField, no database.

@@ -1,0 +1,339 @@
+// Query: statement lines, parameters, opening through the driver, execution,
+// write-through of posted rows; UpdateSQL: the insert/modify/delete statements
+// that carry a dataset's changes to the database.
+
+#include "platform/db/Dataset.h"
+
+#include "platform/format/Format.h"
+
+#include <cmath>
+
+namespace db {
+
+namespace {
+
+bool isNameStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#');
+}
+
+// Walks a statement and calls onParam(name) for every parameter, skipping
+// string literals, quoted identifiers and comments. Returns true when the
+// text holds anything besides blanks and comments.
+template <typename F>
+bool scanSql(const QString& sql, F&& onParam)
+{
+    const int n = int(sql.size());
+    bool hasCode = false;
+    int i = 0;
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            hasCode = true;
+            // '' and "" inside are the quote itself: both simply restart the scan.
+            ++i;
+            while (i < n && sql[i] != c)
+                ++i;
+            ++i;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            while (i < n && sql[i] != QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            i += 2;
+            while (i < n && !(sql[i] == QLatin1Char('*') && i + 1 < n && sql[i + 1] == QLatin1Char('/')))
+                ++i;
+            i += 2;
+        } else if (c == QLatin1Char(':')) {
+            hasCode = true;
+            if (i + 1 < n && (sql[i + 1] == QLatin1Char(':') || sql[i + 1] == QLatin1Char('='))) {
+                i += 2;  // "::" and ":=" are not parameters
+                continue;
+            }
+            int j = i + 1;
+            if (j < n && sql[j].isDigit()) {
+                while (j < n && sql[j].isDigit())
+                    ++j;
+            } else if (j < n && isNameStart(sql[j])) {
+                while (j < n && isNameChar(sql[j]))
+                    ++j;
+            }
+            if (j > i + 1)
+                onParam(sql.mid(i + 1, j - i - 1));
+            i = j;
+        } else {
+            if (!c.isSpace())
+                hasCode = true;
+            ++i;
+        }
+    }
+    return hasCode;
+}
+
+bool isNull(const Value& v) { return !v.isValid() || v.isNull(); }
+
+ParamType paramTypeOf(FieldKind k)
+{
+    switch (k) {
+    case FieldKind::Float: return ParamType::Float;
+    case FieldKind::Integer: return ParamType::Integer;
+    case FieldKind::String:
+    case FieldKind::Memo: return ParamType::String;
+    case FieldKind::DateTime: return ParamType::DateTime;
+    case FieldKind::Blob: return ParamType::Blob;
+    case FieldKind::Unknown: break;
+    }
+    return ParamType::Unknown;
+}
+
+}  // namespace
+
+QStringList parseParamNames(const QString& sql)
+{
+    QStringList names;
+    scanSql(sql, [&](const QString& name) {
+        if (!names.contains(name, Qt::CaseInsensitive))
+            names << name;
+    });
+    return names;
+}
+
+// ===========================================================================
+// Param
+
+void Param::setAsDate(double day)
+{
+    type_ = ParamType::Date;
+    setValue(std::floor(day));
+}
+
+double Param::asFloat() const
+{
+    if (isNull())
+        return 0;
+    bool ok = false;
+    const double d = value_.toDouble(&ok);
+    if (ok)
+        return d;
+    double out = 0;
+    if (fmt::tryStrToFloat(value_.toString(), out))
+        return out;
+    throw Error(QStringLiteral("'%1' is not a valid floating point value for parameter '%2'")
+                    .arg(value_.toString(), name_));
+}
+
+QString Param::asString() const
+{
+    if (isNull())
+        return QString();
+    switch (type_) {
+    case ParamType::Date:
+        return fmt::dateToStr(value_.toDouble());
+    case ParamType::DateTime:
+        return fmt::dateTimeToStr(value_.toDouble());
+    case ParamType::Float:
+        return fmt::floatToStr(value_.toDouble());
+    default:
+        return value_.toString();
+    }
+}
+
+// ===========================================================================
+// Query
+
+Query::Query(const QString& name) : Dataset(name) {}
+
+Query::~Query() { close(); }
+
+void Query::setDatabaseName(const QString& alias)
+{
+    if (alias == databaseName_)
+        return;
+    close();
+    databaseName_ = alias;
+}
+
+Database* Query::database() const { return Database::find(databaseName_); }
+
+void Query::reparse()
+{
+    close();
+    const QStringList names = parseParamNames(sqlText());
+    std::vector<Param> next;
+    next.reserve(size_t(names.size()));
+    for (const QString& n : names) {
+        Param* old = findParam(n);
+        next.push_back(old ? std::move(*old) : Param(n));
+    }
+    params_ = std::move(next);
+}
+
+void Query::setSql(const QStringList& lines)
+{
+    sql_ = lines;
+    reparse();
+}
+
+void Query::setSqlText(const QString& text) { setSql(text.split(QLatin1Char('\n'))); }
+
+QString Query::sqlLine(int i) const
+{
+    if (i < 0 || i >= sql_.size())
+        throw Error(QStringLiteral("Line %1 out of range in the statement of '%2'").arg(i).arg(displayName()));
+    return sql_[i];
+}
+
+void Query::addSql(const QString& line)
+{
+    sql_ << line;
+    reparse();
+}
+
+void Query::insertSql(int i, const QString& line)
+{
+    if (i < 0 || i > sql_.size())
+        throw Error(QStringLiteral("Line %1 out of range in the statement of '%2'").arg(i).arg(displayName()));
+    sql_.insert(i, line);
+    reparse();
+}
+
+void Query::deleteSql(int i)
+{
+    if (i < 0 || i >= sql_.size())
+        throw Error(QStringLiteral("Line %1 out of range in the statement of '%2'").arg(i).arg(displayName()));
+    sql_.removeAt(i);
+    reparse();
+}
+
+void Query::clearSql()
+{
+    sql_.clear();
+    reparse();
+}
+
+Param& Query::param(int i)
+{
+    if (i < 0 || i >= int(params_.size()))
+        throw Error(QStringLiteral("Parameter index %1 out of range in '%2'").arg(i).arg(displayName()));
+    return params_[size_t(i)];
+}
+
+Param* Query::findParam(const QString& name)
+{
+    QString n = name.trimmed();
+    if (n.startsWith(QLatin1Char(':')))
+        n.remove(0, 1);
+    for (Param& p : params_)
+        if (p.name().compare(n, Qt::CaseInsensitive) == 0)
+            return &p;
+    return nullptr;
+}
+
+Param& Query::paramByName(const QString& name)
+{
+    if (Param* p = findParam(name))
+        return *p;
+    throw Error(QStringLiteral("Parameter '%1' not found in '%2'").arg(name, displayName()));
+}
+
+std::vector<BoundParam> Query::boundParams() const
+{
+    std::vector<BoundParam> out;
+    out.reserve(params_.size());
+    for (const Param& p : params_) {
+        if (!p.bound())
+            throw Error(QStringLiteral("Parameter '%1' of '%2' has no value").arg(p.name(), displayName()));
+        out.push_back(BoundParam{p.name(), p.dataType(), p.isNull() ? Value() : p.value()});
+    }
+    return out;
+}
+
+void Query::doOpen(std::vector<ColumnInfo>& columns, std::vector<Row>& rows)
+{
+    Database* db = database();
+    if (!db)
+        throw Error(QStringLiteral("Database '%1' of '%2' not found").arg(databaseName_, displayName()));
+    const std::vector<BoundParam> bound = boundParams();
+    Connection& conn = db->connection();
+    std::unique_ptr<Cursor> cursor = conn.open(sqlText(), bound);
+    columns = cursor->columns();
+    const size_t ncols = columns.size();
+    // Every row is fetched now; the values move straight into the row buffer.
+    while (cursor->next()) {
+        Row& r = rows.emplace_back();
+        r.values.reserve(ncols);
+        for (size_t i = 0; i < ncols; ++i)
+            r.values.push_back(cursor->value(int(i)));
+    }
+}
+
+long long Query::execSQL()
+{
+    Database* db = database();
+    if (!db)
+        throw Error(QStringLiteral("Database '%1' of '%2' not found").arg(databaseName_, displayName()));
+    const std::vector<BoundParam> bound = boundParams();
+    rowsAffected_ = db->connection().execute(sqlText(), bound);
+    return rowsAffected_;
+}
+
+void Query::writeThrough(UpdateStatus kind, Row& row) { Dataset::writeThrough(kind, row); }
+
+// ===========================================================================
+// UpdateSQL
+
+void UpdateSQL::apply(Dataset& ds, UpdateStatus kind)
+{
+    const Dataset::Row* r = ds.currentRow();
+    if (!r)
+        throw Error(QStringLiteral("Dataset '%1' has no current row to apply").arg(ds.displayName()));
+    const bool editing = ds.state() == DataState::Edit || ds.state() == DataState::Insert;
+    const std::vector<Value>& values = editing ? ds.editBuffer_.values : r->values;
+    std::vector<Value> old = ds.state() == DataState::Insert ? std::vector<Value>(values.size()) : ds.oldValuesOf(*r);
+    execute(ds, kind, values, old);
+}
+
+void UpdateSQL::execute(Dataset& ds, UpdateStatus kind, const std::vector<Value>& values,
+                        const std::vector<Value>& oldValues) const
+{
+    const QStringList* lines = nullptr;
+    switch (kind) {
+    case UpdateStatus::Inserted: lines = &insertSQL; break;
+    case UpdateStatus::Modified: lines = &modifySQL; break;
+    case UpdateStatus::Deleted: lines = &deleteSQL; break;
+    case UpdateStatus::Unmodified: return;
+    }
+    const QString sql = lines->join(QLatin1Char('\n'));
+    QStringList names;
+    const bool hasCode = scanSql(sql, [&](const QString& name) {
+        if (!names.contains(name, Qt::CaseInsensitive))
+            names << name;
+    });
+    if (!hasCode)
+        return;  // a statement made only of comments sends nothing
+
+    std::vector<BoundParam> params;
+    params.reserve(size_t(names.size()));
+    for (const QString& name : names) {
+        const bool old = name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive);
+        const Field* f = nullptr;
+        if (old)
+            f = ds.findField(name.mid(4));
+        const bool useOld = f != nullptr;
+        if (!f)
+            f = ds.findField(name);
+        if (!f || f->role() != Field::Role::Data || f->column_ < 0)
+            throw Error(QStringLiteral("Parameter '%1' of the update statement names no field of '%2'")
+                            .arg(name, ds.displayName()));
+        const auto& src = useOld ? oldValues : values;
+        Value v = size_t(f->column_) < src.size() ? src[size_t(f->column_)] : Value();
+        params.push_back(BoundParam{name, paramTypeOf(f->kind()), isNull(v) ? Value() : v});
+    }
+    Database* db = Database::find(databaseName);
+    if (!db)
+        throw Error(QStringLiteral("Database '%1' of the update object of '%2' not found")
+                        .arg(databaseName, ds.displayName()));
+    db->connection().execute(sql, params);
+}
+
+}  // namespace db
