@@ -540,40 +540,47 @@ void Dataset::bindFields(const std::vector<ColumnInfo>& columns)
     // Declared fields first, in declaration order; then a field for every
     // other result column, in result order. Field objects of the previous
     // opening are reused by name so that links keep valid pointers.
-    std::vector<std::unique_ptr<Field>> declared, previous;
-    for (auto& f : fields_)
-        (f->declared_ ? declared : previous).push_back(std::move(f));
-    fields_.clear();
-
     std::vector<char> taken(columns.size(), 0);
-    auto findColumn = [&](const QString& name) {
+    std::vector<int> declaredColumn(fields_.size(), -1);
+    for (size_t k = 0; k < fields_.size(); ++k) {
+        const Field& f = *fields_[k];
+        if (!f.declared_ || f.role_ != Field::Role::Data)
+            continue;
         for (size_t i = 0; i < columns.size(); ++i)
-            if (!taken[i] && columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
-                return int(i);
-        return -1;
-    };
-    for (auto& f : declared) {
-        if (f->role_ == Field::Role::Data) {
-            const int c = findColumn(f->name_);
-            if (c < 0) {
-                // Keep the field list intact for the next try.
-                for (auto& d : declared)
-                    fields_.push_back(std::move(d));
-                throw Error(QStringLiteral("Field '%1' not found in the result of dataset '%2'")
-                                .arg(f->name_, displayName()));
+            if (!taken[i] && columns[i].name.compare(f.name_, Qt::CaseInsensitive) == 0) {
+                taken[i] = 1;
+                declaredColumn[k] = int(i);
+                break;
             }
-            taken[size_t(c)] = 1;
-            f->column_ = c;
-            if (f->kind_ == FieldKind::Unknown)
-                f->kind_ = columns[size_t(c)].kind;
-        }
-        fields_.push_back(std::move(f));
+        if (declaredColumn[k] < 0)
+            throw Error(QStringLiteral("Field '%1' not found in the result of dataset '%2'")
+                            .arg(f.name_, displayName()));
     }
+
+    std::vector<std::unique_ptr<Field>> previous;
+    std::vector<std::unique_ptr<Field>> next;
+    for (size_t k = 0; k < fields_.size(); ++k) {
+        auto& f = fields_[k];
+        if (!f->declared_) {
+            previous.push_back(std::move(f));
+            continue;
+        }
+        if (f->role_ == Field::Role::Data) {
+            const ColumnInfo& c = columns[size_t(declaredColumn[k])];
+            f->column_ = declaredColumn[k];
+            if (f->kind_ == FieldKind::Unknown)
+                f->kind_ = c.kind;
+            if (f->size_ == 0)
+                f->size_ = c.size;
+        }
+        next.push_back(std::move(f));
+    }
+    fields_ = std::move(next);
     for (size_t i = 0; i < columns.size(); ++i) {
         if (taken[i])
             continue;
         QString name = columns[i].name;
-        // Duplicate column names get a suffix, as the field list needs unique names.
+        // Duplicate column names get a suffix: field names are unique.
         if (findField(name)) {
             int n = 1;
             while (findField(name + QLatin1Char('_') + QString::number(n)))

@@ -1,0 +1,222 @@
+// Query results: fields and their kinds, names and values, navigation,
+// locate and lookup, declared fields.
+
+#include "test_dataset_fixture.h"
+
+namespace {
+
+class QueryTest : public DatasetTest {
+protected:
+    void SetUp() override
+    {
+        DatasetTest::SetUp();
+        createItems();
+        q.objectName = QStringLiteral("Q_Items");
+        q.setSqlText(QStringLiteral("SELECT * FROM ITEM ORDER BY ID"));
+    }
+    db::Query q;
+};
+
+TEST_F(QueryTest, FieldsTakeNamesAndKindsFromTheResult)
+{
+    q.setSql({QStringLiteral("SELECT ID, name, QTY, DT, NOTE, QTY * 2 dbl, NAME || 'x' \"Mixed Alias\""),
+              QStringLiteral("FROM ITEM ORDER BY ID")});
+    q.open();
+    EXPECT_EQ(q.fieldNames(), QStringList({"ID", "NAME", "QTY", "DT", "NOTE", "DBL", "Mixed Alias"}));
+    const db::FieldKind kinds[] = {db::FieldKind::Float,  db::FieldKind::String,   db::FieldKind::Float,
+                                   db::FieldKind::DateTime, db::FieldKind::Memo,   db::FieldKind::Float,
+                                   db::FieldKind::String};
+    for (int i = 0; i < q.fieldCount(); ++i) {
+        EXPECT_EQ(q.field(i).kind(), kinds[i]) << q.field(i).fieldName().toStdString();
+        EXPECT_EQ(q.field(i).index(), i);
+    }
+    EXPECT_EQ(q.fieldByName(QStringLiteral("NAME")).size(), 30);
+    EXPECT_EQ(&q.fieldByName(QStringLiteral("mixed alias")), &q.field(6));
+    EXPECT_TRUE(q.fieldByName(QStringLiteral("NOTE")).isBlob());
+}
+
+TEST_F(QueryTest, MissingFieldErrorNamesFieldAndDataset)
+{
+    q.open();
+    EXPECT_EQ(q.findField(QStringLiteral("NOPE")), nullptr);
+    try {
+        q.fieldByName(QStringLiteral("NOPE"));
+        FAIL();
+    } catch (const db::Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("'NOPE'"))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("'Q_Items'"))) << e.what();
+    }
+    EXPECT_THROW(q.field(99), db::Error);
+}
+
+TEST_F(QueryTest, ValueConversions)
+{
+    q.open();
+    const db::Field& name = q.fieldByName(QStringLiteral("NAME"));
+    const db::Field& qty = q.fieldByName(QStringLiteral("QTY"));
+    const db::Field& dt = q.fieldByName(QStringLiteral("DT"));
+    // Row 1: QTY 10, DT a day.
+    EXPECT_EQ(qty.asString(), QStringLiteral("10"));
+    EXPECT_EQ(dt.asString(), QStringLiteral("01/01/2026"));
+    EXPECT_EQ(dt.asDateTime(), day1);
+    q.next();
+    // Row 2: QTY 20.5, DT with a time of day.
+    EXPECT_EQ(qty.asString(), QStringLiteral("20,5"));
+    EXPECT_EQ(qty.asInteger(), 21);  // half away from zero
+    EXPECT_EQ(qty.asFloat(), 20.5);
+    EXPECT_EQ(dt.asString(), QStringLiteral("02/01/2026 12:00:00"));
+    q.fieldByName(QStringLiteral("QTY")).displayFormat = QStringLiteral("##0.00");
+    EXPECT_EQ(qty.displayText(), QStringLiteral("20,50"));
+    q.fieldByName(QStringLiteral("DT")).displayFormat = QStringLiteral("dd/mm");
+    EXPECT_EQ(dt.displayText(), QStringLiteral("02/01"));
+    EXPECT_EQ(name.asString(), QStringLiteral("Vaca"));
+    EXPECT_THROW(name.asFloat(), db::Error);
+    q.next();
+    // Row 3: nulls.
+    EXPECT_TRUE(qty.isNull());
+    EXPECT_TRUE(dt.isNull());
+    EXPECT_EQ(qty.asString(), QString());
+    EXPECT_EQ(qty.displayText(), QString());
+    EXPECT_EQ(qty.asFloat(), 0.0);
+    EXPECT_EQ(qty.asInteger(), 0);
+}
+
+TEST_F(QueryTest, NavigationBoundaries)
+{
+    q.open();
+    EXPECT_EQ(q.recordCount(), 3);
+    EXPECT_TRUE(q.bof());
+    EXPECT_FALSE(q.eof());
+    EXPECT_EQ(q.recNo(), 1);
+
+    QStringList walk;
+    for (q.first(); !q.eof(); q.next())
+        walk << q.fieldByName(QStringLiteral("NAME")).asString();
+    EXPECT_EQ(walk, QStringList({"Boi", "Vaca", "Novilho"}));
+    EXPECT_EQ(q.recNo(), 3);  // stays on the last row at the end
+
+    q.last();
+    EXPECT_TRUE(q.eof());
+    q.prior();
+    EXPECT_FALSE(q.eof());
+    EXPECT_EQ(q.recNo(), 2);
+    EXPECT_EQ(q.moveBy(-5), -1);
+    EXPECT_TRUE(q.bof());
+    EXPECT_EQ(q.moveBy(5), 2);
+    EXPECT_TRUE(q.eof());
+    q.setRecNo(2);
+    EXPECT_EQ(q.fieldByName(QStringLiteral("ID")).asInteger(), 2);
+
+    q.close();
+    EXPECT_EQ(q.recordCount(), 0);
+    EXPECT_THROW(q.next(), db::Error);
+
+    q.setSqlText(QStringLiteral("SELECT * FROM ITEM WHERE 1 = 0"));
+    q.open();
+    EXPECT_TRUE(q.isEmpty());
+    EXPECT_TRUE(q.eof());
+    EXPECT_TRUE(q.bof());
+    EXPECT_EQ(q.recNo(), 0);
+    EXPECT_TRUE(q.fieldByName(QStringLiteral("NAME")).isNull());
+}
+
+TEST_F(QueryTest, LocateAndLookup)
+{
+    q.open();
+    struct Case {
+        QString fields;
+        std::vector<db::Value> values;
+        db::LocateOptions opt;
+        int expectedId;  // 0: not found
+    };
+    const Case cases[] = {
+        {"NAME", {QStringLiteral("Vaca")}, {}, 2},
+        {"name", {QStringLiteral("vaca")}, {}, 0},
+        {"NAME", {QStringLiteral("vaca")}, {true, false}, 2},
+        {"NAME", {QStringLiteral("Nov")}, {false, true}, 3},
+        {"NAME", {QStringLiteral("nov")}, {true, true}, 3},
+        {"NAME", {QStringLiteral("Nov")}, {}, 0},
+        {"ID;NAME", {2.0, QStringLiteral("Vaca")}, {}, 2},
+        {"ID; NAME", {2.0, QStringLiteral("Boi")}, {}, 0},
+        {"QTY", {db::Value()}, {}, 3},
+        {"QTY", {20.5}, {}, 2},
+        {"DT", {day1}, {}, 1},
+    };
+    for (const Case& c : cases) {
+        q.setRecNo(1);
+        const bool found = q.locate(c.fields, c.values, c.opt);
+        EXPECT_EQ(found, c.expectedId != 0) << c.fields.toStdString();
+        if (c.expectedId)
+            EXPECT_EQ(q.fieldByName(QStringLiteral("ID")).asInteger(), c.expectedId) << c.fields.toStdString();
+        else
+            EXPECT_EQ(q.recNo(), 1) << "a failed locate does not move";
+    }
+    EXPECT_THROW(q.locate(QStringLiteral("ID;NAME"), {1.0}), db::Error);
+    EXPECT_THROW(q.locate(QStringLiteral("NOPE"), {1.0}), db::Error);
+
+    auto r = q.lookup(QStringLiteral("ID"), {3.0}, QStringLiteral("NAME"));
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->toString(), QStringLiteral("Novilho"));
+    EXPECT_FALSE(q.lookup(QStringLiteral("ID"), {4.0}, QStringLiteral("NAME")).has_value());
+    EXPECT_EQ(q.recNo(), 1) << "lookup does not move";
+}
+
+TEST_F(QueryTest, DeclaredFieldsKeepSettingsAcrossReopenings)
+{
+    db::Field& qty = q.addField(QStringLiteral("QTY"), db::FieldKind::Float);
+    qty.displayFormat = QStringLiteral("0.0");
+    qty.displayLabel = QStringLiteral("Quantidade");
+    q.open();
+    EXPECT_EQ(q.field(0).fieldName(), QStringLiteral("QTY")) << "declared fields come first";
+    EXPECT_EQ(q.fieldCount(), 5);
+    EXPECT_EQ(q.fieldByName(QStringLiteral("QTY")).displayText(), QStringLiteral("10,0"));
+    q.close();
+    q.setSqlText(QStringLiteral("SELECT ID, QTY FROM ITEM ORDER BY ID DESC"));
+    q.open();
+    EXPECT_EQ(&q.fieldByName(QStringLiteral("QTY")), &qty);
+    EXPECT_EQ(qty.displayLabel, QStringLiteral("Quantidade"));
+    EXPECT_EQ(q.fieldCount(), 2);
+    EXPECT_TRUE(qty.isNull());  // ID 3 first
+
+    // A declared field missing from the result fails the opening.
+    q.close();
+    q.setSqlText(QStringLiteral("SELECT ID FROM ITEM"));
+    EXPECT_THROW(q.open(), db::Error);
+    EXPECT_FALSE(q.active());
+    EXPECT_EQ(&q.fieldByName(QStringLiteral("QTY")), &qty) << "the declaration survives the failure";
+    EXPECT_THROW(q.addField(QStringLiteral("QTY"), db::FieldKind::Float), db::Error);
+}
+
+TEST_F(QueryTest, DatabaseErrorsPropagateAndLeaveTheQueryClosed)
+{
+    q.setSqlText(QStringLiteral("SELECT * FROM NO_SUCH_TABLE"));
+    EXPECT_THROW(q.open(), db::DbError);
+    EXPECT_FALSE(q.active());
+    q.setDatabaseName(QStringLiteral("Other_Base"));
+    EXPECT_THROW(q.open(), db::Error);
+}
+
+TEST_F(QueryTest, FetchesEveryRowAtOpen)
+{
+    exec(QStringLiteral("CREATE TABLE N (V NUMBER)"));
+    database.startTransaction();
+    db::Query ins;
+    ins.setSqlText(QStringLiteral("INSERT INTO N (V) VALUES (:V)"));
+    for (int i = 0; i < 500; ++i) {
+        ins.paramByName(QStringLiteral("V")).setAsFloat(i);
+        ins.execSQL();
+    }
+    database.commit();
+    db::Query n;
+    n.setSqlText(QStringLiteral("SELECT V FROM N ORDER BY V"));
+    n.open();
+    EXPECT_EQ(n.recordCount(), 500);
+    // Rows stay readable after the table changes underneath.
+    exec(QStringLiteral("DELETE FROM N"));
+    double sum = 0;
+    for (n.first(); !n.eof(); n.next())
+        sum += n.field(0).asFloat();
+    EXPECT_EQ(sum, 499.0 * 500 / 2);
+}
+
+}  // namespace
