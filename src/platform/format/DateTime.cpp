@@ -94,6 +94,8 @@ Parts partsOf(DateTime v)
     return p;
 }
 
+// "ddddd" and "c" expand the short date format one level deep only, so a
+// short date format that names itself costs length x length at worst.
 void formatInto(QString& out, QStringView format, const Parts& p, const FormatSettings& s, int depth)
 {
     QChar last;  // the previous token letter, for "h...m" meaning minutes
@@ -122,7 +124,7 @@ void formatInto(QString& out, QStringView format, const Parts& p, const FormatSe
                 out += s.shortDayNames[static_cast<size_t>(p.dayOfWeek)];
             else if (n == 4)
                 out += s.longDayNames[static_cast<size_t>(p.dayOfWeek)];
-            else if (depth < 2)
+            else if (depth == 0)
                 formatInto(out, s.shortDateFormat, p, s, depth + 1);
             break;
         case 'M':
@@ -154,7 +156,7 @@ void formatInto(QString& out, QStringView format, const Parts& p, const FormatSe
             break;
         case 'C':
             n = 1;
-            if (depth < 2)
+            if (depth == 0)
                 formatInto(out, s.shortDateFormat, p, s, depth + 1);
             if (p.hasTime) {
                 out += u' ';

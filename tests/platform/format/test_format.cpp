@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+// Readable failure messages.
+void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 using namespace fmt;
 
 namespace {
@@ -520,10 +523,16 @@ TEST(FormatDateTime, ShortDateFormatDrivesDateTexts)
     iso.shortDateFormat = QStringLiteral("yyyy-mm-dd");
     EXPECT_EQ(dateToStr(v, iso), QStringLiteral("2026-03-07"));
     EXPECT_EQ(formatDateTime(QStringLiteral("ddddd"), v, iso), QStringLiteral("2026-03-07"));
-    // A short date format that refers to itself does not recurse forever.
+    // A short date format that names itself expands one level only: 400
+    // self-references give 400 copies of the format, not 400 x 400 of them.
     FormatSettings loop;
-    loop.shortDateFormat = QStringLiteral("c ddddd");
-    EXPECT_FALSE(dateToStr(v, loop).isEmpty());
+    QString self;
+    for (int i = 0; i < 400; ++i)
+        self += QStringLiteral("ddddd ");
+    loop.shortDateFormat = self;
+    EXPECT_EQ(dateToStr(v, loop), QString(400 * 401, u' '));
+    loop.shortDateFormat = QStringLiteral("dd c");
+    EXPECT_EQ(dateToStr(v, loop), QStringLiteral("07 07  08:30:00 08:30:00"));
 }
 
 TEST(StrToDate, ParsesTheShortDateFormat)
