@@ -51,8 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         s.decimalSeparator = QLatin1Char('.');
         s.thousandSeparator = QLatin1Char(',');
     }
+    // Formats that name themselves ("c", "ddddd"). The short date format is a
+    // setting of a few characters; each "c"/"ddddd" inserts its text, so the
+    // output grows as format length x setting length.
     if (mode & 2)
-        s.shortDateFormat = format;  // formats that name themselves ("c", "ddddd")
+        s.shortDateFormat = format.left(64);
 
     // Numbers: the raw value, and a value of ordinary size with the same bits.
     (void)fmt::formatFloat(format, number, s);

@@ -94,10 +94,41 @@ Parts partsOf(DateTime v)
     return p;
 }
 
-// "ddddd" and "c" expand the short date format one level deep only, so a
-// short date format that names itself costs length x length at worst.
-void formatInto(QString& out, QStringView format, const Parts& p, const FormatSettings& s, int depth)
+QString timeText(const Parts& p, bool seconds)
 {
+    QString t = pad(p.hour, 2) + u':' + pad(p.minute, 2);
+    if (seconds)
+        t += u':' + pad(p.second, 2);
+    return t;
+}
+
+struct Context {
+    const Parts& p;
+    const FormatSettings& s;
+    QString shortDate;  // the short date format's text, made on first use
+    bool shortDateMade = false;
+};
+
+void formatInto(QString& out, QStringView format, Context& ctx, int depth);
+
+// "ddddd" and "c" insert the short date format's text. It is made once per
+// call, and inside it those tokens print no date, so a short date format
+// that names itself neither recurses nor multiplies the work.
+void appendShortDate(QString& out, Context& ctx, int depth)
+{
+    if (depth > 0)
+        return;
+    if (!ctx.shortDateMade) {
+        ctx.shortDateMade = true;
+        formatInto(ctx.shortDate, ctx.s.shortDateFormat, ctx, depth + 1);
+    }
+    out += ctx.shortDate;
+}
+
+void formatInto(QString& out, QStringView format, Context& ctx, int depth)
+{
+    const Parts& p = ctx.p;
+    const FormatSettings& s = ctx.s;
     QChar last;  // the previous token letter, for "h...m" meaning minutes
     const qsizetype size = format.size();
     qsizetype i = 0;
@@ -124,8 +155,8 @@ void formatInto(QString& out, QStringView format, const Parts& p, const FormatSe
                 out += s.shortDayNames[static_cast<size_t>(p.dayOfWeek)];
             else if (n == 4)
                 out += s.longDayNames[static_cast<size_t>(p.dayOfWeek)];
-            else if (depth == 0)
-                formatInto(out, s.shortDateFormat, p, s, depth + 1);
+            else
+                appendShortDate(out, ctx, depth);
             break;
         case 'M':
             if (n <= 2 && last == u'H')
@@ -156,16 +187,13 @@ void formatInto(QString& out, QStringView format, const Parts& p, const FormatSe
             break;
         case 'C':
             n = 1;
-            if (depth == 0)
-                formatInto(out, s.shortDateFormat, p, s, depth + 1);
-            if (p.hasTime) {
-                out += u' ';
-                formatInto(out, u"hh:nn:ss", p, s, depth + 1);
-            }
+            appendShortDate(out, ctx, depth);
+            if (p.hasTime)
+                out += u' ' + timeText(p, true);
             break;
         case 'T':
             n = n >= 2 ? 2 : 1;
-            formatInto(out, n == 2 ? QStringView(u"hh:nn:ss") : QStringView(u"hh:nn"), p, s, depth + 1);
+            out += timeText(p, n == 2);
             break;
         default:
             out += format.mid(i, n);
@@ -315,7 +343,8 @@ QString formatDateTime(const QString& format, DateTime v, const FormatSettings& 
         return out;
     const Parts p = partsOf(v);
     out.reserve(format.size() + 8);
-    formatInto(out, format, p, s, 0);
+    Context ctx{p, s, {}, false};
+    formatInto(out, format, ctx, 0);
     return out;
 }
 
