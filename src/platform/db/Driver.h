@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -154,11 +155,22 @@ public:
     const RoleCheck& roleCheck() const;
     std::vector<const FunctionDef*> functions() const;
 
+    // Schemas whose tables live in the database as "SCHEMA.TABLE" (see the
+    // embedded driver): a dotted name whose first part is a schema is a table.
+    void addSchema(const QString& name);
+    bool isSchema(const QString& name) const;
+    // Bumped by every registration; translations cached under an older
+    // version are discarded.
+    int version() const;
+
 private:
     Catalog() = default;
-    std::vector<FunctionDef> functions_;
-    std::vector<ProcedureDef> procedures_;
+    // deques keep the addresses of registered definitions stable.
+    std::deque<FunctionDef> functions_;
+    std::deque<ProcedureDef> procedures_;
+    QStringList schemas_;
     RoleCheck roleCheck_;
+    int version_ = 0;
 };
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,740 @@
+// The embedded driver: connections, cursors, binding, blocks and errors on
+// the SQLite C API.
+
+#include "platform/db/sqlite/SqliteDriver.h"
+
+#include "platform/db/sqlite/Internal.h"
+#include "platform/db/sqlite/Translator.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <map>
+
+namespace db::sqlite {
+
+// ---------------------------------------------------------------------------
+// Per-handle state. The host and the module attach to the same handle and so
+// share one session. An anchor function registered on the handle drops the
+// state when SQLite closes the handle (its destructor runs then).
+
+namespace {
+
+QMutex& stateMutex()
+{
+    static QMutex m;
+    return m;
+}
+
+std::map<sqlite3*, std::shared_ptr<HandleState>>& states()
+{
+    static std::map<sqlite3*, std::shared_ptr<HandleState>> s;
+    return s;
+}
+
+void anchorFn(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    sqlite3_result_null(ctx);
+}
+
+void anchorDestroy(void* p)
+{
+    auto* db = static_cast<sqlite3*>(p);
+    QMutexLocker lock(&stateMutex());
+    states().erase(db);
+}
+
+}  // namespace
+
+std::shared_ptr<HandleState> handleState(sqlite3* db)
+{
+    QMutexLocker lock(&stateMutex());
+    auto it = states().find(db);
+    if (it != states().end())
+        return it->second;
+    auto st = std::make_shared<HandleState>();
+    states()[db] = st;
+    lock.unlock();
+    sqlite3_create_function_v2(db, "ORA_SESSION_ANCHOR", 0, SQLITE_UTF8, db, anchorFn, nullptr, nullptr, anchorDestroy);
+    return st;
+}
+
+void prepareHandle(sqlite3* db)
+{
+    auto st = handleState(db);
+    if (!st->builtins) {
+        installBuiltins(db);
+        // Oracle's LIKE is case-sensitive; SQLite's is not by default.
+        sqlite3_exec(db, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
+        // "X" is always an identifier, never a string literal.
+        sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+        st->builtins = true;
+    }
+    installCatalog(db, *st);
+}
+
+// ---------------------------------------------------------------------------
+// Session
+
+SessionImpl::SessionImpl(sqlite3* db, std::shared_ptr<HandleState> st) : db_(db), st_(std::move(st)) {}
+SessionImpl::~SessionImpl() = default;
+
+Connection& SessionImpl::connection()
+{
+    if (st_->current)
+        return *st_->current;
+    if (!own_)
+        own_ = driver::attach(db_);
+    return *own_;
+}
+
+Value SessionImpl::get(const QString& key) const
+{
+    return st_->vars.value(key.toUpper());
+}
+
+void SessionImpl::set(const QString& key, const Value& v)
+{
+    st_->vars.insert(key.toUpper(), v);
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Errors
+
+QString oraQuoted(const QString& dotted)
+{
+    QStringList parts = dotted.split(QLatin1Char('.'));
+    for (QString& p : parts)
+        p = QLatin1Char('"') + p + QLatin1Char('"');
+    return parts.join(QLatin1Char('.'));
+}
+
+// "ZUVRA_PEC.BOLETIM_ABATE.NUMERO" -> ("ZUVRA_PEC"."BOLETIM_ABATE"."NUMERO")
+QString oraColumn(const QString& sqliteName)
+{
+    return oraQuoted(sqliteName.trimmed());
+}
+
+DbError dbError(const QString& msg, const Translation& tr, int rc)
+{
+    static const QRegularExpression ora(QStringLiteral("^ORA-(\\d{5}): "));
+    const QString& stmt = tr.redacted;
+    auto mk = [&](int code, const QString& text) {
+        return DbError(code, QStringLiteral("ORA-%1: %2").arg(code, 5, 10, QLatin1Char('0')).arg(text), stmt);
+    };
+    const auto m = ora.match(msg);
+    if (m.hasMatch())
+        return DbError(m.captured(1).toInt(), msg, stmt);
+    if (msg.startsWith(QLatin1String("no such table: ")))
+        return mk(942, QStringLiteral("table or view does not exist"));
+    if (msg.startsWith(QLatin1String("no such column: ")))
+        return mk(904, QStringLiteral("%1: invalid identifier").arg(oraQuoted(msg.mid(16).toUpper())));
+    if (msg.startsWith(QLatin1String("no such function: ")))
+        return mk(904, QStringLiteral("%1: invalid identifier").arg(oraQuoted(msg.mid(18).toUpper())));
+    if (msg.startsWith(QLatin1String("UNIQUE constraint failed: ")))
+        return mk(1, QStringLiteral("unique constraint (%1) violated").arg(msg.mid(26)));
+    if (msg.startsWith(QLatin1String("NOT NULL constraint failed: "))) {
+        const QString col = oraColumn(msg.mid(28));
+        if (tr.kind == Translation::Kind::Update)
+            return mk(1407, QStringLiteral("cannot update (%1) to NULL").arg(col));
+        return mk(1400, QStringLiteral("cannot insert NULL into (%1)").arg(col));
+    }
+    if (msg.startsWith(QLatin1String("FOREIGN KEY constraint failed"))) {
+        const QString name = tr.target.isEmpty() ? QStringLiteral("FOREIGN KEY") : tr.target;
+        if (tr.kind == Translation::Kind::Delete)
+            return mk(2292, QStringLiteral("integrity constraint (%1) violated - child record found").arg(name));
+        return mk(2291, QStringLiteral("integrity constraint (%1) violated - parent key not found").arg(name));
+    }
+    if (msg.startsWith(QLatin1String("CHECK constraint failed: ")))
+        return mk(2290, QStringLiteral("check constraint (%1) violated").arg(msg.mid(25)));
+    if (msg.startsWith(QLatin1String("ambiguous column name")))
+        return mk(918, QStringLiteral("column ambiguously defined"));
+    if (msg.startsWith(QLatin1String("misuse of aggregate")) || msg.startsWith(QLatin1String("misuse of window")))
+        return mk(934, QStringLiteral("group function is not allowed here"));
+    if (msg.contains(QLatin1String("do not have the same number of result columns")))
+        return mk(1789, QStringLiteral("query block has incorrect number of result columns"));
+    if (msg.startsWith(QLatin1String("sub-select returns")) || msg.startsWith(QLatin1String("row value misused")))
+        return mk(913, QStringLiteral("too many values"));
+    if (msg.contains(QLatin1String("syntax error")) || msg.startsWith(QLatin1String("incomplete input")))
+        return mk(900, QStringLiteral("invalid SQL statement (%1)").arg(msg));
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        return mk(54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired"));
+    if (rc == SQLITE_INTERRUPT)
+        return mk(1013, QStringLiteral("user requested cancel of current operation"));
+    return mk(600, QStringLiteral("internal error code, arguments: [%1]").arg(msg));
+}
+
+DbError lastError(sqlite3* db, const Translation& tr, int rc)
+{
+    return dbError(QString::fromUtf8(sqlite3_errmsg(db)), tr, rc);
+}
+
+// ---------------------------------------------------------------------------
+// Field kinds
+
+FieldKind kindFromDecl(const char* decl, int& size)
+{
+    size = 0;
+    if (!decl)
+        return FieldKind::Unknown;
+    const QString d = QString::fromUtf8(decl).trimmed().toUpper();
+    auto sizeOf = [&]() {
+        const int a = int(d.indexOf(QLatin1Char('('))), b = int(d.indexOf(QLatin1Char(')')));
+        if (a > 0 && b > a)
+            size = d.mid(a + 1, b - a - 1).section(QLatin1Char(' '), 0, 0).section(QLatin1Char(','), 0, 0).toInt();
+    };
+    if (d.startsWith(QLatin1String("DATE")) || d.startsWith(QLatin1String("TIMESTAMP"))
+        || d.startsWith(QLatin1String("DATETIME")))
+        return FieldKind::DateTime;
+    if (d.startsWith(QLatin1String("CLOB")) || d.startsWith(QLatin1String("NCLOB")) || d == QLatin1String("LONG")
+        || d == QLatin1String("TEXT"))
+        return FieldKind::Memo;
+    if (d.startsWith(QLatin1String("BLOB")) || d.startsWith(QLatin1String("RAW")) || d.startsWith(QLatin1String("LONG RAW")))
+        return FieldKind::Blob;
+    if (d.startsWith(QLatin1String("VARCHAR")) || d.startsWith(QLatin1String("NVARCHAR")) || d.startsWith(QLatin1String("CHAR"))
+        || d.startsWith(QLatin1String("NCHAR"))) {
+        sizeOf();
+        if (size == 0 && d.startsWith(QLatin1String("CHAR")))
+            size = 1;
+        return FieldKind::String;
+    }
+    if (d.startsWith(QLatin1String("NUMBER")) || d.startsWith(QLatin1String("NUMERIC")) || d.startsWith(QLatin1String("INT"))
+        || d.startsWith(QLatin1String("FLOAT")) || d.startsWith(QLatin1String("DECIMAL")) || d.startsWith(QLatin1String("REAL"))
+        || d.startsWith(QLatin1String("DOUBLE")) || d.startsWith(QLatin1String("SMALLINT")))
+        return FieldKind::Float;
+    return FieldKind::Unknown;
+}
+
+// ---------------------------------------------------------------------------
+// Prepared statements
+
+struct Prepared {
+    sqlite3_stmt* stmt = nullptr;
+    std::shared_ptr<const Translation> tr;
+    std::vector<ColumnInfo> columns;  // kinds known at prepare time (Unknown: decided by the first row)
+    bool busy = false;
+    ~Prepared() { sqlite3_finalize(stmt); }
+};
+
+class SqliteConnection;
+
+class SqliteCursor : public Cursor {
+public:
+    SqliteCursor(std::shared_ptr<Prepared> p, sqlite3* db) : p_(std::move(p)), db_(db), cols_(p_->columns)
+    {
+        // Step once so that columns of unknown kind take the kind of their first value.
+        fetch();
+        for (size_t i = 0; i < cols_.size(); ++i) {
+            if (cols_[i].kind != FieldKind::Unknown)
+                continue;
+            int t = hasRow_ ? sqlite3_column_type(p_->stmt, int(i)) : SQLITE_NULL;
+            cols_[i].kind = t == SQLITE_INTEGER || t == SQLITE_FLOAT ? FieldKind::Float
+                : t == SQLITE_BLOB                                   ? FieldKind::Blob
+                                                                     : FieldKind::String;
+        }
+        pending_ = hasRow_;
+    }
+    ~SqliteCursor() override { release(); }
+
+    const std::vector<ColumnInfo>& columns() const override { return cols_; }
+
+    bool next() override
+    {
+        if (pending_) {
+            pending_ = false;
+            return true;
+        }
+        if (!hasRow_)
+            return false;
+        fetch();
+        return hasRow_;
+    }
+
+    Value value(int i) const override
+    {
+        if (!hasRow_ || i < 0 || i >= int(cols_.size()))
+            return {};
+        sqlite3_stmt* st = p_->stmt;
+        const int t = sqlite3_column_type(st, i);
+        if (t == SQLITE_NULL)
+            return {};
+        switch (cols_[size_t(i)].kind) {
+        case FieldKind::DateTime:
+            if (t == SQLITE_TEXT) {  // a date stored as text by someone else
+                const QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+                double v;
+                QString err;
+                if (parseDate(s, QStringLiteral("YYYY-MM-DD HH24:MI:SS"), v, err)
+                    || parseDate(s, QStringLiteral("YYYY-MM-DD"), v, err)
+                    || parseDate(s, QStringLiteral("DD/MM/YYYY HH24:MI:SS"), v, err)
+                    || parseDate(s, QStringLiteral("DD/MM/YYYY"), v, err))
+                    return Value(v);
+                return Value(s);
+            }
+            return Value(sqlite3_column_double(st, i));
+        case FieldKind::Float:
+            if (t == SQLITE_TEXT) {
+                const QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+                bool ok = false;
+                const double v = s.trimmed().toDouble(&ok);
+                return ok ? Value(v) : Value(s);
+            }
+            return Value(sqlite3_column_double(st, i));
+        case FieldKind::Integer:
+            return Value(qlonglong(sqlite3_column_int64(st, i)));
+        case FieldKind::Blob:
+            return Value(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
+        default:
+            if (t == SQLITE_INTEGER || t == SQLITE_FLOAT)
+                return Value(numberToText(sqlite3_column_double(st, i)));
+            if (t == SQLITE_BLOB)
+                return Value(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
+            return Value(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                           sqlite3_column_bytes(st, i)));
+        }
+    }
+
+private:
+    void fetch()
+    {
+        const int rc = sqlite3_step(p_->stmt);
+        if (rc == SQLITE_ROW) {
+            hasRow_ = true;
+            return;
+        }
+        hasRow_ = false;
+        if (rc != SQLITE_DONE) {
+            DbError e = lastError(db_, *p_->tr, rc);
+            release();
+            throw e;
+        }
+        release();
+    }
+    void release()
+    {
+        if (p_ && p_->busy) {
+            sqlite3_reset(p_->stmt);
+            sqlite3_clear_bindings(p_->stmt);
+            p_->busy = false;
+        }
+    }
+
+    std::shared_ptr<Prepared> p_;
+    sqlite3* db_;
+    std::vector<ColumnInfo> cols_;
+    bool hasRow_ = false;
+    bool pending_ = false;
+};
+
+class CurrentGuard {
+public:
+    CurrentGuard(HandleState& st, Connection* c) : st_(st), prev_(st.current) { st_.current = c; }
+    ~CurrentGuard() { st_.current = prev_; }
+
+private:
+    HandleState& st_;
+    Connection* prev_;
+};
+
+const BoundParam* findParam(const std::vector<BoundParam>& params, const QString& upperName)
+{
+    for (const BoundParam& p : params) {
+        QString n = p.name;
+        if (n.startsWith(QLatin1Char(':')))
+            n.remove(0, 1);
+        if (n.compare(upperName, Qt::CaseInsensitive) == 0)
+            return &p;
+    }
+    return nullptr;
+}
+
+double dayOfVariant(const QVariant& v, bool& ok)
+{
+    ok = true;
+    if (v.typeId() == QMetaType::QDate) {
+        const QDate d = v.toDate();
+        return dayFromYmd(d.year(), d.month(), d.day());
+    }
+    if (v.typeId() == QMetaType::QDateTime) {
+        const QDateTime dt = v.toDateTime();
+        const QTime t = dt.time();
+        return dayFromYmd(dt.date().year(), dt.date().month(), dt.date().day())
+            + (t.hour() * 3600 + t.minute() * 60 + t.second()) / 86400.0 + t.msec() / 86400000.0;
+    }
+    return v.toDouble(&ok);
+}
+
+class SqliteConnection : public Connection {
+public:
+    SqliteConnection(sqlite3* db, bool owns) : db_(db), owns_(owns)
+    {
+        prepareHandle(db_);
+        st_ = handleState(db_);
+    }
+
+    ~SqliteConnection() override
+    {
+        cache_.clear();  // finalizes idle statements (cursors keep theirs alive)
+        if (owns_)
+            sqlite3_close_v2(db_);
+    }
+
+    std::unique_ptr<Cursor> open(const QString& sql, const std::vector<BoundParam>& params) override
+    {
+        auto tr = translateCached(sql);
+        if (tr->kind != Translation::Kind::Query)
+            throw DbError(900, QStringLiteral("ORA-00900: invalid SQL statement (not a query)"), tr->redacted);
+        CurrentGuard g(*st_, this);
+        auto p = prepare(tr);
+        bind(*p, params);
+        return std::make_unique<SqliteCursor>(std::move(p), db_);
+    }
+
+    long long execute(const QString& sql, const std::vector<BoundParam>& params) override
+    {
+        auto tr = translateCached(sql);
+        CurrentGuard g(*st_, this);
+        switch (tr->kind) {
+        case Translation::Kind::Block:
+            runBlock(*tr, params);
+            return 0;
+        case Translation::Kind::SetRole:
+            setRole(*tr);
+            return 0;
+        case Translation::Kind::Commit:
+            commit();
+            return 0;
+        case Translation::Kind::Rollback:
+            rollback();
+            return 0;
+        default:
+            break;
+        }
+        auto p = prepare(tr);
+        bind(*p, params);
+        int rc;
+        while ((rc = sqlite3_step(p->stmt)) == SQLITE_ROW) {
+        }
+        const long long changes = tr->kind == Translation::Kind::Query ? 0 : sqlite3_changes64(db_);
+        if (rc != SQLITE_DONE) {
+            DbError e = lastError(db_, *tr, rc);
+            reset(*p);
+            throw e;
+        }
+        reset(*p);
+        return changes;
+    }
+
+    void startTransaction() override
+    {
+        if (inTransaction())
+            throw DbError(600, QStringLiteral("ORA-00600: internal error code, arguments: [a transaction is already active]"));
+        exec("BEGIN");
+    }
+    void commit() override
+    {
+        if (inTransaction())
+            exec("COMMIT");
+    }
+    void rollback() override
+    {
+        if (inTransaction())
+            exec("ROLLBACK");
+    }
+    bool inTransaction() const override { return sqlite3_get_autocommit(db_) == 0; }
+    void* nativeHandle() const override { return db_; }
+    bool ownsHandle() const override { return owns_; }
+
+private:
+    sqlite3* db_;
+    bool owns_;
+    std::shared_ptr<HandleState> st_;
+    QHash<QString, std::shared_ptr<Prepared>> cache_;
+
+    void exec(const char* sql)
+    {
+        char* err = nullptr;
+        const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
+        if (rc != SQLITE_OK) {
+            const QString m = QString::fromUtf8(err ? err : sqlite3_errstr(rc));
+            sqlite3_free(err);
+            Translation t;
+            t.redacted = QString::fromLatin1(sql);
+            throw dbError(m, t, rc);
+        }
+    }
+
+    void reset(Prepared& p)
+    {
+        sqlite3_reset(p.stmt);
+        sqlite3_clear_bindings(p.stmt);
+        p.busy = false;
+    }
+
+    std::shared_ptr<Prepared> prepare(const std::shared_ptr<const Translation>& tr)
+    {
+        installCatalog(db_, *st_);
+        auto it = cache_.find(tr->source);
+        if (it != cache_.end() && it.value()->tr == tr && !it.value()->busy) {
+            it.value()->busy = true;
+            return it.value();
+        }
+        if (tr->usesSequences)
+            ensureSequenceTable(db_);
+        auto p = std::make_shared<Prepared>();
+        p->tr = tr;
+        const QByteArray u = tr->sql.toUtf8();
+        const int rc = sqlite3_prepare_v3(db_, u.constData(), int(u.size()), SQLITE_PREPARE_PERSISTENT, &p->stmt, nullptr);
+        if (rc != SQLITE_OK)
+            throw lastError(db_, *tr, rc);
+        if (!p->stmt)
+            throw DbError(900, QStringLiteral("ORA-00900: invalid SQL statement"), tr->redacted);
+        const int n = sqlite3_column_count(p->stmt);
+        p->columns.resize(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            ColumnInfo& c = p->columns[size_t(i)];
+            c.name = QString::fromUtf8(sqlite3_column_name(p->stmt, i));
+            c.kind = kindFromDecl(sqlite3_column_decltype(p->stmt, i), c.size);
+            if (c.kind == FieldKind::Unknown)
+                c.kind = tr->exprKinds.value(c.name, FieldKind::Unknown);
+        }
+        p->busy = true;
+        if (it == cache_.end() || !it.value()->busy) {
+            if (cache_.size() > 256)
+                cache_.clear();
+            cache_.insert(tr->source, p);
+        }
+        return p;
+    }
+
+    void bind(Prepared& p, const std::vector<BoundParam>& params)
+    {
+        const Translation& tr = *p.tr;
+        for (int i = 0; i < int(tr.params.size()); ++i) {
+            const BoundParam* bp = findParam(params, tr.params[i]);
+            if (!bp) {
+                reset(p);
+                throw DbError(1008, QStringLiteral("ORA-01008: not all variables bound (:%1)").arg(tr.params[i]),
+                              tr.redacted);
+            }
+            int rc = bindOne(p.stmt, i + 1, *bp);
+            if (rc == -1) {
+                reset(p);
+                throw DbError(1722, QStringLiteral("ORA-01722: invalid number (:%1)").arg(tr.params[i]), tr.redacted);
+            }
+            if (rc != SQLITE_OK) {
+                reset(p);
+                throw lastError(db_, tr, rc);
+            }
+        }
+    }
+
+    static int bindText(sqlite3_stmt* st, int i, const QString& s)
+    {
+        if (s.isEmpty())  // '' is NULL
+            return sqlite3_bind_null(st, i);
+        const QByteArray u = s.toUtf8();
+        return sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    }
+
+    // Returns -1 when the value does not convert to the parameter's type.
+    static int bindOne(sqlite3_stmt* st, int i, const BoundParam& bp)
+    {
+        const QVariant& v = bp.value;
+        if (!v.isValid() || v.isNull())
+            return sqlite3_bind_null(st, i);
+        bool ok = true;
+        switch (bp.type) {
+        case ParamType::Float: {
+            const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+            if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())
+                return sqlite3_bind_null(st, i);
+            return ok ? sqlite3_bind_double(st, i, d) : -1;
+        }
+        case ParamType::Integer: {
+            const qlonglong n = v.toLongLong(&ok);
+            if (!ok) {
+                const double d = v.toDouble(&ok);
+                return ok ? sqlite3_bind_int64(st, i, qlonglong(std::trunc(d))) : -1;
+            }
+            return sqlite3_bind_int64(st, i, n);
+        }
+        case ParamType::String:
+            return bindText(st, i, v.toString());
+        case ParamType::Date: {
+            const double d = dayOfVariant(v, ok);
+            return ok ? sqlite3_bind_double(st, i, std::floor(d)) : -1;
+        }
+        case ParamType::DateTime: {
+            const double d = dayOfVariant(v, ok);
+            return ok ? sqlite3_bind_double(st, i, d) : -1;
+        }
+        case ParamType::Blob: {
+            const QByteArray b = v.toByteArray();
+            return sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        }
+        case ParamType::Unknown:
+            break;
+        }
+        switch (v.typeId()) {
+        case QMetaType::Double: case QMetaType::Float:
+            return sqlite3_bind_double(st, i, v.toDouble());
+        case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
+        case QMetaType::Short: case QMetaType::UShort: case QMetaType::Bool:
+            return sqlite3_bind_int64(st, i, v.toLongLong());
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            return sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        }
+        case QMetaType::QDate: case QMetaType::QDateTime:
+            return sqlite3_bind_double(st, i, dayOfVariant(v, ok));
+        default:
+            return bindText(st, i, v.toString());
+        }
+    }
+
+    void setRole(const Translation& tr)
+    {
+        const RoleCheck& check = Catalog::instance().roleCheck();
+        SessionImpl session(db_, st_);
+        if (check) {
+            try {
+                check(session, tr.role, tr.password);
+            } catch (const DbError& e) {
+                throw DbError(e.code(), e.message(), tr.redacted);
+            }
+        }
+        session.set(QStringLiteral("ROLE"), tr.role);
+    }
+
+    // Runs "BEGIN ... END;" atomically: a failing step undoes what the block
+    // did (savepoint) and the error propagates; COMMIT commits the
+    // connection's transaction and the block goes on under a new savepoint.
+    void runBlock(const Translation& tr, const std::vector<BoundParam>& params)
+    {
+        exec("SAVEPOINT ORA_BLOCK");
+        bool open = true;
+        try {
+            for (const BlockStep& step : tr.steps) {
+                switch (step.kind) {
+                case BlockStep::Kind::Null:
+                    break;
+                case BlockStep::Kind::Commit:
+                    exec("RELEASE ORA_BLOCK");
+                    open = false;
+                    if (inTransaction())
+                        exec("COMMIT");
+                    exec("SAVEPOINT ORA_BLOCK");
+                    open = true;
+                    break;
+                case BlockStep::Kind::Rollback:
+                    exec("ROLLBACK");  // drops the savepoint too
+                    open = false;
+                    exec("SAVEPOINT ORA_BLOCK");
+                    open = true;
+                    break;
+                case BlockStep::Kind::Sql:
+                    execute(step.text, params);
+                    break;
+                case BlockStep::Kind::Call:
+                    call(tr, step, params);
+                    break;
+                }
+            }
+        } catch (const DbError& e) {
+            if (open) {
+                sqlite3_exec(db_, "ROLLBACK TO ORA_BLOCK", nullptr, nullptr, nullptr);
+                sqlite3_exec(db_, "RELEASE ORA_BLOCK", nullptr, nullptr, nullptr);
+            }
+            throw DbError(e.code(), e.message(), tr.redacted);
+        }
+        if (open)
+            exec("RELEASE ORA_BLOCK");
+    }
+
+    void call(const Translation& block, const BlockStep& step, const std::vector<BoundParam>& params)
+    {
+        const ProcedureDef* proc = Catalog::instance().procedure(step.procedure);
+        if (!proc)
+            throw DbError(6550,
+                          QStringLiteral("ORA-06550: line %1, column %2:\nPLS-00201: identifier '%3' must be declared")
+                              .arg(step.line)
+                              .arg(step.column)
+                              .arg(step.procedure),
+                          block.redacted);
+        if (int(step.args.size()) < proc->minArgs || int(step.args.size()) > proc->maxArgs)
+            throw DbError(6550,
+                          QStringLiteral("ORA-06550: line %1, column %2:\nPLS-00306: wrong number or types of "
+                                         "arguments in call to '%3'")
+                              .arg(step.line)
+                              .arg(step.column)
+                              .arg(step.procedure),
+                          block.redacted);
+        RoutineArgs args;
+        if (!step.args.isEmpty()) {
+            // Arguments are expressions: evaluate them through a query.
+            const QString q = QStringLiteral("SELECT ") + step.args.join(QLatin1String(", ")) + QStringLiteral(" FROM DUAL");
+            auto c = open(q, params);
+            if (c->next())
+                for (int i = 0; i < int(c->columns().size()); ++i)
+                    args.push_back(c->value(i));
+        }
+        SessionImpl session(db_, st_);
+        try {
+            proc->fn(session, args);
+        } catch (const DbError&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw DbError(6512, QStringLiteral("ORA-06512: at \"%1\": %2").arg(step.procedure, QString::fromUtf8(e.what())),
+                          block.redacted);
+        }
+    }
+};
+
+}  // namespace
+
+}  // namespace db::sqlite
+
+namespace db::driver {
+
+std::unique_ptr<Connection> attach(void* nativeHandle)
+{
+    if (!nativeHandle)
+        throw DbError(3114, QStringLiteral("ORA-03114: not connected to ORACLE"));
+    return std::make_unique<sqlite::SqliteConnection>(static_cast<sqlite3*>(nativeHandle), false);
+}
+
+std::unique_ptr<Connection> connect(const QStringList& params)
+{
+    QString file;
+    for (const QString& line : params) {
+        const int eq = int(line.indexOf(QLatin1Char('=')));
+        if (eq > 0 && line.left(eq).trimmed().compare(QLatin1String("SERVER NAME"), Qt::CaseInsensitive) == 0) {
+            file = line.mid(eq + 1).trimmed();
+            break;
+        }
+    }
+    if (file.isEmpty())
+        throw DbError(12154, QStringLiteral("ORA-12154: TNS:could not resolve the connect identifier specified"));
+    sqlite3* db = nullptr;
+    const QByteArray f = file.toUtf8();
+    const int rc = sqlite3_open_v2(f.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString m = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw DbError(12154, QStringLiteral("ORA-12154: TNS:could not resolve the connect identifier specified (%1: %2)")
+                                 .arg(file, m));
+    }
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+    return std::make_unique<sqlite::SqliteConnection>(db, true);
+}
+
+}  // namespace db::driver
