@@ -1,0 +1,60 @@
+#pragma once
+// Host routines of the embedded database, registered in db::Catalog: the
+// packages ZUVRA.PKG_ZUVRA, zuvra.pkg_erro, ZUVRA_FIS.PKG_INCONSISTENCIA_CONTABIL,
+// ZUVRA_PEC.PKG_BOLETIM_ABATE, the functions and procedures of ZUVRA, and the
+// role check of "SET ROLE ZUVRA_USER IDENTIFIED BY ...".
+
+#include "platform/db/Driver.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+struct sqlite3;
+
+namespace hostdb {
+
+// Registers every routine and the six schemas. Idempotent.
+void registerAll();
+
+// Program number whose permissions the permission functions read when the
+// caller names none (the bulletin program).
+constexpr int kProgramaBoletim = 3287;
+
+// ---- what the host application says about its session --------------------
+
+// Which user the session on this handle is (session key "USER", upper case).
+// Permission and company-grant functions answer for this user; with no user
+// set they forbid everything.
+void setSessionUser(sqlite3* h, const QString& user);
+// Makes a company current for the session (as ZUVRA.PKG_ZUVRA.SET_EMPRESA).
+void setCurrentCompany(sqlite3* h, double codigoEmpresa);
+// Leaves parameters for the module in ZUVRA.ZUVRA_SESSION: one row per
+// name=value, name prefixed by "*BDE*", ordered by n_value as given.
+void writeSessionParameters(sqlite3* h, const QList<QPair<QString, QString>>& params);
+
+// ---- routines, callable natively (tests, benchmarks) -----------------------
+
+// Error text for a plant user (zuvra.pkg_erro.mensagem_erro).
+QString mensagemErro(sqlite3* h, const QString& raw);
+
+// ZUVRA_PEC.PKG_BOLETIM_ABATE on a native handle. session may be null (then
+// sequences are drawn directly and the accounting reasons of a failed
+// posting are kept for the handle only until the next call).
+void gerarBoletimAbate(sqlite3* h, db::Session* session, double data, double empresa, double agrupado,
+                       const QString& tipoAbate);
+void relatorioBoletimAbate(sqlite3* h, db::Session* session, double idBoletim, double data, double empresa,
+                           double grupoEspecie, double agrupado, const QString& tipoAbate);
+void relatorioDemonstIcms(sqlite3* h, db::Session* session, double idBoletim, double data, double empresa,
+                          double grupoEspecie, const QString& uf, double agrupado, const QString& tipoAbate);
+db::Value saldoProximoBoletim(sqlite3* h, const db::Value& empresa, const db::Value& ano, const db::Value& numero,
+                              const db::Value& tipoAbate);
+
+// Next value of a sequence kept in the driver's sequence table.
+double nextVal(sqlite3* h, db::Session* session, const QString& sequence);
+
+// Role password check (hash compare); roleExists tells ORA-01924 from ORA-01979.
+bool checkRolePassword(sqlite3* h, const QString& role, const QString& password, bool* roleExists);
+
+}  // namespace hostdb

@@ -1,0 +1,54 @@
+#pragma once
+// The embedded host database: one SQLite file holding the host's Oracle
+// objects as "SCHEMA.TABLE" tables, its sequences and a schema version.
+
+#include <QDate>
+#include <QString>
+
+#include <cstdint>
+
+struct sqlite3;
+
+namespace hostdb {
+
+// Version of the schema this code builds and accepts. A file of another
+// version (or a file that is not a host database) is refused, untouched.
+constexpr int kSchemaVersion = 1;
+// PRAGMA application_id of a host database file ("ZVRA").
+constexpr std::int32_t kApplicationId = 0x5A565241;
+
+struct DemoOptions {
+    int days = 60;               // days of plant activity; 0 = schema and reference data only
+    quint32 seed = 20180101;     // same seed, same data
+    QDate endDate;               // last day of the demo (invalid = today)
+    double headPerDay = 1000;    // head slaughtered per day over all companies
+    // Password of the role ZUVRA_USER kept (hashed) in the new file. Empty:
+    // environment ZUVRA_ROLE_PASSWORD, else kDemoRolePassword.
+    QString rolePassword;
+};
+
+// Demo-only default of the role password; a site sets its own through
+// --role-password or ZUVRA_ROLE_PASSWORD when creating the file.
+inline constexpr const char* kDemoRolePassword = "ZUVRADEMOROLE2018";
+
+// Builds a new database file at path (fails when the file exists): schema,
+// sequences, reference data (error texts, role), then the demo plant when
+// options.days > 0. Throws db::DbError / std::runtime_error.
+void create(const QString& path, const DemoOptions& options);
+
+// Opens an existing host database file: checks its schema version and refuses
+// (std::runtime_error with a clear text, file untouched) a file it does not
+// know; turns foreign keys on and registers the routines. The caller closes
+// the handle with sqlite3_close.
+sqlite3* open(const QString& path);
+
+// Schema version stored in an open file, -1 when it is not a host database.
+int schemaVersion(sqlite3* h);
+
+// Builds the schema into an empty open database (used by create()).
+void createSchema(sqlite3* h);
+
+// Stores the role password as a salted SHA-256 hash.
+void setRolePassword(sqlite3* h, const QString& role, const QString& password);
+
+}  // namespace hostdb
