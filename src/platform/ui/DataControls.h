@@ -36,6 +36,13 @@ namespace ui {
 
 using Handler = std::function<void(QObject* sender)>;
 
+// Reads every row of a browsing dataset through read(), then returns to the
+// row it was on. Controls are disabled meanwhile; the dataset's after-scroll
+// event does run for each row. While it runs, isWalking(ds) is true (links
+// then ignore the dataset's change notifications, which are only the walk's).
+void forEachRow(db::Dataset& ds, const std::function<void()>& read);
+bool isWalking(const db::Dataset* ds);
+
 // Link of one control to one field of a data source.
 class FieldLink : public db::DataLink {
 public:
@@ -93,6 +100,7 @@ public:
     void scrolled() override;
     void stateChanged(db::DataState) override;
     void fieldChanged(db::Field*) override;
+    void updateData() override;
 
     void reload();            // columns and rows from the dataset
     void refreshCurrentRow();
@@ -160,6 +168,8 @@ private:
     db::DataSource* source_ = nullptr;
     bool readOnly_ = false;
     bool syncing_ = false;
+    bool inside_ = false;
+    int selCol_ = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -186,7 +196,7 @@ public:
 
     // Exit handler: runs after the text was written when the edit loses the
     // focus. The detail template detaches it (std::exchange) and runs it itself.
-    Handler onExit, onEnter, onClick, onChange;
+    Handler onExit, onEnter, onClick, onDblClick, onChange;
 
 protected:
     void focusInEvent(QFocusEvent* e) override;
@@ -197,6 +207,7 @@ protected:
 
 private:
     void refresh();
+    void userEdited();
     FieldLink link_;
     CharCase charCase_ = CharCase::Normal;
     bool modified_ = false;
@@ -334,8 +345,8 @@ public:
     QWidget* panel() const { return panel_; }
     int topRow() const { return top_; }   // 0-based record index of the first shown row
 
-    void activeChanged(bool) override { sync(true); }
-    void dataSetChanged() override { sync(true); }
+    void activeChanged(bool) override;
+    void dataSetChanged() override;
     void scrolled() override { sync(false); }
     void stateChanged(db::DataState) override { sync(false); }
     void fieldChanged(db::Field*) override { update(); }

@@ -3,7 +3,9 @@
 // their texts per language; when the active language changes, every
 // registered screen re-applies its texts.
 
+#include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -43,6 +45,9 @@ private:
 class LanguageTable {
 public:
     explicit LanguageTable(QObject* owner);
+    ~LanguageTable();
+    LanguageTable(const LanguageTable&) = delete;
+    LanguageTable& operator=(const LanguageTable&) = delete;
     // Caption of a widget, action or button (setText / setTitle / setWindowTitle).
     void caption(QObject* target, const Tr& texts);
     void hint(QObject* target, const Tr& texts);
@@ -51,8 +56,11 @@ public:
     void apply();
 
 private:
+    static void applyCaption(QObject* target, const QString& text);
+    static void applyHint(QObject* target, const QString& text);
     QObject* owner_;
-    std::vector<std::pair<QObject*, Tr>> captions_, hints_;
+    QMetaObject::Connection conn_;
+    std::vector<std::pair<QPointer<QObject>, Tr>> captions_, hints_;
     std::map<QString, Tr> strings_;
 };
 

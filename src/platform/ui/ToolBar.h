@@ -53,8 +53,8 @@ class ToolBarStrip : public QWidget {
 public:
     static constexpr int Height = 37;
 
-    // Docks itself at the top of parent when parent has no layout: call
-    // placeAtTop() again after resizing, or put it in a layout yourself.
+    // Spans the top of parent and follows its width, unless it is put into
+    // a layout.
     explicit ToolBarStrip(QWidget* parent = nullptr, const QString& name = QStringLiteral("Panel_ToolBar"));
 
     QWidget* topMargin() const { return top_; }   // Panel_TopToolBar
@@ -74,7 +74,7 @@ public:
     void addStretch();
 
 protected:
-    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* obj, QEvent* e) override;
 
 private:
     QWidget* top_;

@@ -1,0 +1,141 @@
+#include "platform/ui/Application.h"
+
+#include "platform/db/Dataset.h"
+#include "platform/format/Format.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+
+namespace ui {
+
+namespace {
+
+class MessageBoxDialogs : public DialogService {
+public:
+    QMessageBox::StandardButton show(const Call& call) override {
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        switch (call.icon) {
+        case Icon::None: break;
+        case Icon::Information: icon = QMessageBox::Information; break;
+        case Icon::Warning: icon = QMessageBox::Warning; break;
+        case Icon::Error: icon = QMessageBox::Critical; break;
+        case Icon::Question: icon = QMessageBox::Question; break;
+        }
+        QString caption = call.caption;
+        if (caption.isEmpty())
+            caption = QGuiApplication::applicationDisplayName();
+        QWidget* parent = QApplication::activeModalWidget();
+        if (!parent)
+            parent = QApplication::activeWindow();
+        QMessageBox box(icon, caption, call.text, call.buttons ? call.buttons : QMessageBox::Ok, parent);
+        return QMessageBox::StandardButton(box.exec());
+    }
+};
+
+MessageBoxDialogs& defaultDialogs() {
+    static MessageBoxDialogs d;
+    return d;
+}
+
+DialogService* g_service = nullptr;
+
+}  // namespace
+
+QMessageBox::StandardButton ScriptedDialogs::show(const Call& call) {
+    calls.push_back(call);
+    if (answers.empty())
+        return fallback;
+    QMessageBox::StandardButton a = answers.front();
+    answers.erase(answers.begin());
+    return a;
+}
+
+void setDialogService(DialogService* service) { g_service = service; }
+
+DialogService& dialogs() { return g_service ? *g_service : defaultDialogs(); }
+
+void showMessage(const QString& text, DialogService::Icon icon, const QString& caption) {
+    dialogs().show({text, caption, icon, QMessageBox::Ok});
+}
+
+QMessageBox::StandardButton ask(const QString& text, QMessageBox::StandardButtons buttons, DialogService::Icon icon,
+                                const QString& caption) {
+    return dialogs().show({text, caption, icon, buttons});
+}
+
+// ---------------------------------------------------------------------------
+Application& Application::instance() {
+    static Application app;
+    return app;
+}
+
+QWidget* Application::mainWindow() {
+    if (!window_) {
+        window_ = new QWidget(nullptr, Qt::Window);
+        window_->setObjectName(QStringLiteral("Application"));
+        window_->setAttribute(Qt::WA_DontShowOnScreen, true);
+    }
+    return window_;
+}
+
+void Application::destroyMainWindow() {
+    delete window_;
+    window_ = nullptr;
+}
+
+void Application::handleException(std::exception_ptr e) {
+    if (!e)
+        return;
+    try {
+        std::rethrow_exception(e);
+    } catch (const db::Abort&) {
+        return;  // silent abort
+    } catch (...) {
+    }
+    if (hook_) {
+        try {
+            hook_(e);
+            return;
+        } catch (...) {
+            // A hook that fails must not leave through the event loop: fall
+            // back to the plain box with the hook's own error.
+            e = std::current_exception();
+        }
+    }
+    showMessage(exceptionMessage(e), DialogService::Icon::Error);
+}
+
+void Application::initializeSuite() { suiteInit_ = true; }
+void Application::finalizeSuite() { suiteInit_ = false; }
+
+QString exceptionMessage(std::exception_ptr e) {
+    if (!e)
+        return {};
+    try {
+        std::rethrow_exception(e);
+    } catch (const db::DbError& x) {
+        return x.message();
+    } catch (const db::Error& x) {
+        return x.message();
+    } catch (const fmt::ConvertError& x) {
+        return x.message();
+    } catch (const std::exception& x) {
+        return QString::fromLocal8Bit(x.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+WaitCursor::WaitCursor() {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        set_ = true;
+    }
+}
+
+WaitCursor::~WaitCursor() {
+    if (set_ && QCoreApplication::instance())
+        QGuiApplication::restoreOverrideCursor();
+}
+
+}  // namespace ui

@@ -1,0 +1,125 @@
+#include "platform/ui/Menus.h"
+
+#include "platform/ui/Application.h"
+#include "platform/ui/Form.h"
+
+#include <QAbstractButton>
+#include <QContextMenuEvent>
+#include <QPointer>
+
+namespace ui {
+
+namespace keys {
+QKeySequence ins() { return QKeySequence(Qt::Key_Insert); }
+QKeySequence altEnter() { return QKeySequence(Qt::ALT | Qt::Key_Return); }
+QKeySequence ctrlDel() { return QKeySequence(Qt::CTRL | Qt::Key_Delete); }
+QKeySequence ctrlF() { return QKeySequence(Qt::CTRL | Qt::Key_F); }
+QKeySequence ctrlP() { return QKeySequence(Qt::CTRL | Qt::Key_P); }
+QKeySequence ctrlS() { return QKeySequence(Qt::CTRL | Qt::Key_S); }
+QKeySequence esc() { return QKeySequence(Qt::Key_Escape); }
+QKeySequence altF4() { return QKeySequence(Qt::ALT | Qt::Key_F4); }
+QKeySequence enter() { return QKeySequence(Qt::Key_Return); }
+QKeySequence f3() { return QKeySequence(Qt::Key_F3); }
+}  // namespace keys
+
+namespace {
+const char* const kHandler = "ui_handler";
+
+struct HandlerBox : QObject {
+    std::function<void()> fn;
+};
+
+HandlerBox* handlerOf(QAction* a) { return a->findChild<HandlerBox*>(QString(), Qt::FindDirectChildrenOnly); }
+}  // namespace
+
+PopupMenu::PopupMenu(QWidget* parent, const QString& name) : QMenu(parent) {
+    setObjectName(name);
+    if (Form* f = Form::of(parent))
+        f->registerComponent(this);
+}
+
+void PopupMenu::attachTo(QWidget* w) {
+    target_ = w;
+    if (!w)
+        return;
+    w->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(w, &QWidget::customContextMenuRequested, this,
+                     [this, w](const QPoint& pos) { popup(w->mapToGlobal(pos)); });
+    for (QAction* a : items()) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        w->addAction(a);
+    }
+}
+
+QAction* PopupMenu::makeItem(const QString& name, const QString& caption, const QKeySequence& shortcut) {
+    auto* a = new QAction(caption, this);
+    a->setObjectName(name);
+    if (!shortcut.isEmpty()) {
+        QList<QKeySequence> seqs{shortcut};
+        // The keypad Enter works as Return.
+        const QKeyCombination k = shortcut[0];
+        if (shortcut.count() == 1 && k.key() == Qt::Key_Return)
+            seqs << QKeySequence(QKeyCombination(k.keyboardModifiers(), Qt::Key_Enter));
+        a->setShortcuts(seqs);
+    }
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    auto* box = new HandlerBox;
+    box->setParent(a);
+    box->setObjectName(QString::fromLatin1(kHandler));
+    QObject::connect(a, &QAction::triggered, a, [a] {
+        // A hidden or disabled item does nothing, whatever reached it.
+        if (!a->isEnabled() || !a->isVisible())
+            return;
+        HandlerBox* h = handlerOf(a);
+        if (h && h->fn) {
+            auto fn = h->fn;  // the handler may replace itself
+            guard(fn);
+        }
+    });
+    addAction(a);
+    if (target_)
+        target_->addAction(a);
+    if (Form* f = Form::of(parentWidget()))
+        f->registerComponent(a);
+    return a;
+}
+
+QAction* PopupMenu::addItem(const QString& name, const QString& caption, const QKeySequence& shortcut,
+                            QAbstractButton* clicks) {
+    QAction* a = makeItem(name, caption, shortcut);
+    QPointer<QAbstractButton> b(clicks);
+    onTriggered(a, [b] {
+        if (b && b->isEnabled())
+            b->click();
+    });
+    return a;
+}
+
+QAction* PopupMenu::addItem(const QString& name, const QString& caption, const QKeySequence& shortcut,
+                            std::function<void()> handler) {
+    QAction* a = makeItem(name, caption, shortcut);
+    onTriggered(a, std::move(handler));
+    return a;
+}
+
+void PopupMenu::onTriggered(QAction* item, std::function<void()> handler) {
+    if (HandlerBox* h = handlerOf(item))
+        h->fn = std::move(handler);
+}
+
+QList<QAction*> PopupMenu::items() const {
+    QList<QAction*> out;
+    for (QAction* a : actions())
+        if (!a->isSeparator())
+            out << a;
+    return out;
+}
+
+QAction* PopupMenu::item(const QString& name) const {
+    for (QAction* a : actions())
+        if (a->objectName() == name)
+            return a;
+    return nullptr;
+}
+
+}  // namespace ui
