@@ -537,6 +537,19 @@ void Dataset::writeThrough(UpdateStatus kind, Row& row)
 
 void Dataset::bindFields(const std::vector<ColumnInfo>& columns)
 {
+    // Reopening with the same result columns and field list: nothing to do.
+    if (boundFieldCount_ == fields_.size() && columns.size() == boundColumns_.size() &&
+        std::equal(columns.begin(), columns.end(), boundColumns_.begin(), [](const ColumnInfo& a, const ColumnInfo& b) {
+            return a.kind == b.kind && a.size == b.size && a.name == b.name;
+        }))
+        return;
+    bindFieldsSlow(columns);
+    boundColumns_ = columns;
+    boundFieldCount_ = fields_.size();
+}
+
+void Dataset::bindFieldsSlow(const std::vector<ColumnInfo>& columns)
+{
     // Declared fields first, in declaration order; then a field for every
     // other result column, in result order. Field objects of the previous
     // opening are reused by name so that links keep valid pointers.
@@ -685,6 +698,7 @@ Field& Dataset::addField(const QString& name, FieldKind kind, int size)
     }
     auto f = std::make_unique<Field>(this, name, kind, size);
     f->declared_ = true;
+    boundFieldCount_ = size_t(-1);  // bind again at the next opening
     // Declared fields stay ahead of fields created from a result.
     auto pos = std::find_if(fields_.begin(), fields_.end(), [](const auto& p) { return !p->declared_; });
     Field& ref = **fields_.insert(pos, std::move(f));
@@ -863,10 +877,10 @@ void Dataset::prior() { moveBy(-1); }
 void Dataset::setRecNo(int n)
 {
     checkActive();
+    checkBrowseMode();
     if (order_.empty())
         return;
     const int target = std::clamp(n, 1, int(order_.size())) - 1;
-    checkBrowseMode();
     bof_ = eof_ = false;
     doScroll(target);
 }
@@ -1151,12 +1165,6 @@ void Dataset::remove()
     if (readOnly_)
         throw Error(QStringLiteral("Cannot modify read-only dataset '%1'").arg(displayName()));
     fire(beforeDelete);
-    if (state_ == DataState::Edit) {
-        // The pending edit of the row being deleted is dropped.
-        editBuffer_ = Row();
-        rowModified_ = false;
-        state_ = DataState::Browse;
-    }
     const int rowIndex = order_[size_t(cur_)];
     Row& row = rows_[size_t(rowIndex)];
     if (!cachedUpdates_) {
@@ -1172,6 +1180,9 @@ void Dataset::remove()
         addPending(rowIndex);
         rebuildOrder();
     }
+    // A pending edit of the deleted row is dropped with it.
+    editBuffer_ = Row();
+    rowModified_ = false;
     if (cur_ >= int(order_.size()))
         cur_ = int(order_.size()) - 1;
     bof_ = order_.empty() || cur_ == 0;

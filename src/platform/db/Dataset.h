@@ -368,6 +368,9 @@ public:
     Event beforeOpen, afterOpen, afterScroll, beforePost, afterPost, beforeDelete, afterInsert,
         afterDelete, beforeInsert, beforeEdit, afterEdit, afterCancel, afterClose;
 
+    // The database the dataset reads from (null for in-memory tables).
+    virtual Database* database() const { return nullptr; }
+
     // --- data sources
     void addDataSource(DataSource* ds);
     void removeDataSource(DataSource* ds);
@@ -395,9 +398,6 @@ protected:
     virtual void doClose() {}
     // Writes one change at once when not in cached-updates mode (update object).
     virtual void writeThrough(UpdateStatus kind, Row& row);
-    // The database for update objects (null for in-memory tables).
-    virtual Database* database() const { return nullptr; }
-
     void setStateAndNotify(DataState s);
     // Drops every row and pending change, keeping the dataset open.
     void resetRows();
@@ -412,6 +412,7 @@ private:
     void checkActive() const;
     void checkEditing(const Field& f) const;
     void bindFields(const std::vector<ColumnInfo>& columns);
+    void bindFieldsSlow(const std::vector<ColumnInfo>& columns);
     void startInsert(bool atEnd);
     void doScroll(int newIndex);
     void rebuildOrder();
@@ -445,6 +446,8 @@ private:
     size_t applied_ = 0;                 // leading entries of pending_ sent by applyUpdates
     Database* registeredDb_ = nullptr;   // database whose dataset list holds this one
     size_t rowsHint_ = 0;                // rows of the previous opening (reserve)
+    std::vector<ColumnInfo> boundColumns_;  // result columns the fields were bound to
+    size_t boundFieldCount_ = size_t(-1);   // field count after that binding
 };
 
 // In-memory table: fields declared with addField, no database.
@@ -469,7 +472,7 @@ public:
     // parameters, keeping existing ones (and their values) by name.
     QStringList sql() const { return sql_; }
     void setSql(const QStringList& lines);
-    QString sqlText() const { return sql_.join(QLatin1Char('\n')); }
+    QString sqlText() const { return sqlText_; }
     void setSqlText(const QString& text);
     int sqlCount() const { return int(sql_.size()); }
     QString sqlLine(int i) const;
@@ -499,6 +502,7 @@ private:
 
     QString databaseName_ = QStringLiteral("Data_Base");
     QStringList sql_;
+    QString sqlText_;  // the lines joined, kept with them
     std::vector<Param> params_;
     long long rowsAffected_ = 0;
 };

@@ -158,7 +158,8 @@ Database* Query::database() const { return Database::find(databaseName_); }
 void Query::reparse()
 {
     close();
-    const QStringList names = parseParamNames(sqlText());
+    sqlText_ = sql_.join(QLatin1Char('\n'));
+    const QStringList names = parseParamNames(sqlText_);
     std::vector<Param> next;
     next.reserve(size_t(names.size()));
     for (const QString& n : names) {
