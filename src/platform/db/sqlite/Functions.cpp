@@ -510,7 +510,9 @@ void fnToChar(ARGS)
     const QString up = model.toUpper();
     // A model made of date elements formats a date.
     bool dateModel = false;
-    for (QChar c : up)
+    QString letters = up;
+    letters.remove(QStringLiteral("FM"));
+    for (QChar c : letters)
         if (QStringLiteral("YMDHSIRQA").contains(c))
             dateModel = true;
     QString err;

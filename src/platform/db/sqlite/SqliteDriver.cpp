@@ -501,9 +501,22 @@ private:
         for (int i = 0; i < n; ++i) {
             ColumnInfo& c = p->columns[size_t(i)];
             c.name = QString::fromUtf8(sqlite3_column_name(p->stmt, i));
-            c.kind = kindFromDecl(sqlite3_column_decltype(p->stmt, i), c.size);
-            if (c.kind == FieldKind::Unknown)
-                c.kind = tr->exprKinds.value(c.name, FieldKind::Unknown);
+            const char* decl = sqlite3_column_decltype(p->stmt, i);
+            c.kind = kindFromDecl(decl, c.size);
+            if (decl)
+                continue;
+            c.kind = tr->exprKinds.value(c.name, FieldKind::Unknown);
+            for (const auto& probe : tr->probes) {
+                if (probe.name != c.name)
+                    continue;
+                int size = 0;
+                const FieldKind k = probeKind(probe.column, probe.from, size);
+                if (k == FieldKind::DateTime || (probe.fallback == FieldKind::Unknown && k != FieldKind::Unknown)) {
+                    c.kind = k;
+                    c.size = size;
+                }
+                break;
+            }
         }
         p->busy = true;
         if (it == cache_.end() || !it.value()->busy) {
@@ -512,6 +525,19 @@ private:
             cache_.insert(tr->source, p);
         }
         return p;
+    }
+
+    // Declared kind of a column reference inside a FROM clause (Unknown when
+    // it cannot be told, e.g. a correlated reference).
+    FieldKind probeKind(const QString& column, const QString& from, int& size)
+    {
+        const QByteArray u = (QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + from).toUtf8();
+        sqlite3_stmt* st = nullptr;
+        FieldKind k = FieldKind::Unknown;
+        if (sqlite3_prepare_v2(db_, u.constData(), int(u.size()), &st, nullptr) == SQLITE_OK && st)
+            k = kindFromDecl(sqlite3_column_decltype(st, 0), size);
+        sqlite3_finalize(st);
+        return k;
     }
 
     void bind(Prepared& p, const std::vector<BoundParam>& params)

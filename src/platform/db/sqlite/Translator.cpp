@@ -314,6 +314,7 @@ QString oracleExprName(const Seq& s)
 struct Expr {
     QString text;
     FieldKind kind = FieldKind::Unknown;
+    QString probe;  // column whose declared type decides the kind
 };
 
 struct OuterRef {
@@ -333,6 +334,7 @@ private:
     // Aliases seen on columns marked with (+) while emitting a WHERE conjunct.
     std::vector<QString>* outerSink_ = nullptr;
     bool inOver_ = false;
+    QString currentFrom_;  // FROM clause of the SELECT whose items are emitted
 
     [[noreturn]] void unsupported(const QString& what) const
     {
@@ -436,6 +438,7 @@ Expr Emitter::call(const QString& name, const Node& g, const Seq& s, size_t& i)
     if (N == QLatin1String("COUNT") || N == QLatin1String("SUM") || N == QLatin1String("AVG")
         || N == QLatin1String("MIN") || N == QLatin1String("MAX")) {
         QString inner;
+        QString probe;
         FieldKind k = FieldKind::Float;
         if (g.kids.size() == 1 && !g.kids[0].group && g.kids[0].tok.text == QLatin1String("*")) {
             if (N != QLatin1String("COUNT"))
@@ -449,12 +452,14 @@ Expr Emitter::call(const QString& name, const Node& g, const Seq& s, size_t& i)
             if (a.size() != 1)
                 fail(909, QStringLiteral("invalid number of arguments"), sql_);
             inner = (distinctAgg ? QStringLiteral("DISTINCT ") : QString()) + a[0].text;
-            if (N == QLatin1String("MIN") || N == QLatin1String("MAX"))
-                k = a[0].kind == FieldKind::Unknown ? FieldKind::Unknown : a[0].kind;
+            if (N == QLatin1String("MIN") || N == QLatin1String("MAX")) {
+                k = a[0].kind;
+                probe = a[0].probe;
+            }
         }
         QString text = N + QLatin1Char('(') + inner + QLatin1Char(')');
         text += over(s, i);
-        return {text, k};
+        return {text, k, probe};
     }
     if (N == QLatin1String("DECODE")) {
         std::vector<Expr> a = args(g);
@@ -467,7 +472,8 @@ Expr Emitter::call(const QString& name, const Node& g, const Seq& s, size_t& i)
         if (a.size() != 2)
             fail(909, QStringLiteral("invalid number of arguments"), sql_);
         FieldKind k = a[0].kind != FieldKind::Unknown ? a[0].kind : a[1].kind;
-        return {QStringLiteral("COALESCE(") + joinArgs(a) + QLatin1Char(')'), k};
+        const QString probe = a[0].kind == FieldKind::Unknown ? a[0].probe : QString();
+        return {QStringLiteral("COALESCE(") + joinArgs(a) + QLatin1Char(')'), a[0].kind == FieldKind::Unknown && !probe.isEmpty() ? FieldKind::Unknown : k, probe};
     }
     if (N == QLatin1String("NVL2")) {
         std::vector<Expr> a = args(g);
@@ -504,7 +510,8 @@ Expr Emitter::call(const QString& name, const Node& g, const Seq& s, size_t& i)
         // A text second argument is a date model ('MM', 'YYYY').
         if (a.size() == 2 && a[1].text.startsWith(QLatin1Char('\'')))
             k = FieldKind::DateTime;
-        return {QStringLiteral("ORA_") + N + QLatin1Char('(') + joinArgs(a) + QLatin1Char(')'), k};
+        return {QStringLiteral("ORA_") + N + QLatin1Char('(') + joinArgs(a) + QLatin1Char(')'), k,
+                a[0].kind == FieldKind::Unknown ? a[0].probe : QString()};
     }
     struct Map { const char* ora; const char* fn; FieldKind kind; int minA; int maxA; };
     static const Map maps[] = {
@@ -641,8 +648,10 @@ Expr Emitter::nameChain(const Seq& s, size_t& i)
     if (parts.size() >= 2 && parts[0].t == T::Ident && cat.isSchema(names[0])) {
         if (parts.size() == 2)
             return {quoteId(names[0] + QLatin1Char('.') + names[1]), FieldKind::Unknown};  // a table
-        if (parts.size() == 3)
-            return {quoteId(names[1]) + QLatin1Char('.') + quoteId(names[2]), FieldKind::Unknown};
+        if (parts.size() == 3) {
+            const QString t = quoteId(names[1]) + QLatin1Char('.') + quoteId(names[2]);
+            return {t, FieldKind::Unknown, t};
+        }
         unsupported(full);
     }
     if (parts.size() > 2)
@@ -650,7 +659,8 @@ Expr Emitter::nameChain(const Seq& s, size_t& i)
     QStringList q;
     for (const QString& n : names)
         q << quoteId(n);
-    return {q.join(QLatin1Char('.')), FieldKind::Unknown};
+    const QString t = q.join(QLatin1Char('.'));
+    return {t, FieldKind::Unknown, t};
 }
 
 std::optional<Expr> Emitter::primary(const Seq& s, size_t& i)
@@ -664,7 +674,7 @@ std::optional<Expr> Emitter::primary(const Seq& s, size_t& i)
         if (n.kids.empty())
             fail(936, QStringLiteral("missing expression"), sql_);
         Expr e = expr(n.kids);
-        return Expr{QLatin1Char('(') + e.text + QLatin1Char(')'), e.kind};
+        return Expr{QLatin1Char('(') + e.text + QLatin1Char(')'), e.kind, e.probe};
     }
     switch (n.tok.t) {
     case T::Str:
@@ -808,6 +818,7 @@ Expr Emitter::expr(const Seq& s)
     // Fold arithmetic chains: term (op term)*
     QStringList out;
     FieldKind lastKind = FieldKind::Unknown;
+    QString lastProbe;
     size_t k = 0;
     int termCount = 0;
     while (k < items.size()) {
@@ -833,6 +844,7 @@ Expr Emitter::expr(const Seq& s)
         if (ops.empty()) {
             out << terms[0].text;
             lastKind = terms[0].kind;
+            lastProbe = terms[0].probe;
             continue;
         }
         // multiplicative level first
@@ -870,17 +882,20 @@ Expr Emitter::expr(const Seq& s)
                 res.text = QStringLiteral("ORA_CONCAT(") + concat.join(QLatin1String(", ")) + QLatin1Char(')');
                 concat.clear();
             }
+            // column +/- number keeps the column's kind when it is a date
+            QString probe = res.kind == FieldKind::Unknown && r.probe.isEmpty() ? res.probe : QString();
             FieldKind kind = FieldKind::Float;
             if (res.kind == FieldKind::DateTime && r.kind == FieldKind::DateTime && op == QLatin1String("-"))
                 kind = FieldKind::Float;
             else if (res.kind == FieldKind::DateTime || (r.kind == FieldKind::DateTime && op == QLatin1String("+")))
                 kind = FieldKind::DateTime;
-            res = {res.text + QLatin1Char(' ') + op + QLatin1Char(' ') + r.text, kind};
+            res = {res.text + QLatin1Char(' ') + op + QLatin1Char(' ') + r.text, kind, probe};
         }
         if (!concat.isEmpty())
             res.text = QStringLiteral("ORA_CONCAT(") + concat.join(QLatin1String(", ")) + QLatin1Char(')');
         out << res.text;
         lastKind = res.kind;
+        lastProbe = res.probe;
     }
     --depth_;
     Expr e;
@@ -889,6 +904,7 @@ Expr Emitter::expr(const Seq& s)
     if (termCount == 1 && !items.empty() && items[0].term) {
         // a single operand (possibly followed by an alias handled by callers)
         e.kind = lastKind;
+        e.probe = lastProbe;
     }
     return e;
 }
@@ -993,15 +1009,21 @@ QString Emitter::selectPart(const Seq& s)
         else if (c.kw == QLatin1String("CONNECT") || c.kw == QLatin1String("START"))
             unsupported(QStringLiteral("CONNECT BY"));
     }
-    QString out = QStringLiteral("SELECT ") + selectItems(clauses[0].body);
     QString whereText;
     bool whereDone = false;
+    QString fromText;
     if (from) {
         if (from->empty())
             fail(903, QStringLiteral("invalid table name"), sql_);
-        out += QStringLiteral(" FROM ") + fromClause(*from, where, whereText);
+        fromText = fromClause(*from, where, whereText);
         whereDone = true;
     }
+    const QString savedFrom = currentFrom_;
+    currentFrom_ = fromText;
+    QString out = QStringLiteral("SELECT ") + selectItems(clauses[0].body);
+    currentFrom_ = savedFrom;
+    if (from)
+        out += QStringLiteral(" FROM ") + fromText;
     if (where && !whereDone)
         whereText = expr(*where).text;
     if (!whereText.isEmpty())
@@ -1090,6 +1112,8 @@ QString Emitter::selectItems(const Seq& body)
             continue;
         }
         const QString name = hasAlias ? alias : oracleExprName(item);
+        if (!e.probe.isEmpty() && !currentFrom_.isEmpty())
+            tr_.probes.push_back({name, e.probe, currentFrom_, e.kind});
         if (e.kind != FieldKind::Unknown)
             tr_.exprKinds.insert(name, e.kind);
         out << e.text + QStringLiteral(" AS ") + quoteId(name);

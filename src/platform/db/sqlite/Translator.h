@@ -36,6 +36,16 @@ struct Translation {
     QString sql;                       // SQLite SQL; parameters are ?1, ?2 ...
     QStringList params;                // upper-cased parameter names, ?N = params[N-1]
     QHash<QString, FieldKind> exprKinds;  // result column name -> kind of computed columns
+    // Computed columns whose kind follows a column (NVL(d, ...), MIN(d),
+    // TRUNC(d), d + 1): the driver reads the column's declared type through
+    // "SELECT column FROM from" once per prepared statement.
+    struct KindProbe {
+        QString name;
+        QString column;
+        QString from;
+        FieldKind fallback = FieldKind::Unknown;
+    };
+    std::vector<KindProbe> probes;
     QString target;                    // DML target table ("ZUVRA_PEC.BOLETIM_ABATE")
     bool usesSequences = false;
     std::vector<BlockStep> steps;      // Block
