@@ -16,6 +16,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         path = dir.filePath(QStringLiteral("test.db"));
         ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &handle), SQLITE_OK);
+        // Test files need no durability; this keeps each test fast.
+        sqlite3_exec(handle, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
         database.setAliasName(QStringLiteral("Data_Base"));
         database.attach(handle);
     }
@@ -30,11 +32,18 @@ protected:
         return database.connection().execute(sql, params);
     }
 
+    // Table definitions go straight to the handle the test owns.
+    void ddl(const char* sql)
+    {
+        char* err = nullptr;
+        ASSERT_EQ(sqlite3_exec(handle, sql, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+    }
+
     // ITEM: ID 1..3, NAME, QTY, DT (day-based), NOTE (long text).
     void createItems()
     {
-        exec(QStringLiteral("CREATE TABLE ITEM (ID NUMBER PRIMARY KEY, NAME VARCHAR2(30), "
-                            "QTY NUMBER CHECK (QTY >= 0), DT DATE, NOTE CLOB)"));
+        ddl("CREATE TABLE ITEM (ID NUMBER PRIMARY KEY, NAME VARCHAR2(30), "
+            "QTY NUMBER CHECK (QTY >= 0), DT DATE, NOTE CLOB)");
         const char* sql = "INSERT INTO ITEM (ID, NAME, QTY, DT, NOTE) VALUES (:ID, :NAME, :QTY, :DT, :NOTE)";
         addItem(sql, 1, QStringLiteral("Boi"), 10.0, day1, QStringLiteral("first"));
         addItem(sql, 2, QStringLiteral("Vaca"), 20.5, day1 + 1.5, db::Value());

@@ -58,7 +58,7 @@ class LookupTest : public DatasetTest {};
 
 TEST_F(LookupTest, LookupFieldReadsAndStoresThroughItsKey)
 {
-    exec(QStringLiteral("CREATE TABLE LINE (ID NUMBER, LOCALIDADE_UF VARCHAR2(2))"));
+    ddl("CREATE TABLE LINE (ID NUMBER, LOCALIDADE_UF VARCHAR2(2))");
     exec(QStringLiteral("INSERT INTO LINE VALUES (1, 'DE')"));
     exec(QStringLiteral("INSERT INTO LINE VALUES (2, NULL)"));
     exec(QStringLiteral("INSERT INTO LINE VALUES (3, 'XX')"));

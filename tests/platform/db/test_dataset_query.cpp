@@ -198,7 +198,7 @@ TEST_F(QueryTest, DatabaseErrorsPropagateAndLeaveTheQueryClosed)
 
 TEST_F(QueryTest, FetchesEveryRowAtOpen)
 {
-    exec(QStringLiteral("CREATE TABLE N (V NUMBER)"));
+    ddl("CREATE TABLE N (V NUMBER)");
     database.startTransaction();
     db::Query ins;
     ins.setSqlText(QStringLiteral("INSERT INTO N (V) VALUES (:V)"));

@@ -140,6 +140,7 @@ TEST_F(StatesTest, SetAsStringConvertsOrFailsClearly)
         EXPECT_EQ(fld.asString(), c.stored) << c.field << " " << c.text.toStdString();
         EXPECT_EQ(fld.isNull(), c.stored.isEmpty());
     }
+    f("DT").setAsString(QStringLiteral("02/01/2026 08:30"));
     EXPECT_EQ(f("DT").asDateTime(), day1 + 1 + fmt::encodeTime(8, 30, 0));
 }
 
