@@ -45,6 +45,8 @@
 #include "hostdb/SessionState.h"
 #include "hostdb/Sql.h"
 
+#include "platform/db/sqlite/SqliteDriver.h"
+
 #include <sqlite3.h>
 
 #include <QDate>
@@ -391,21 +393,23 @@ struct Posting {
 
 double nextVal(sqlite3* h, db::Session* session, const QString& sequence)
 {
-    if (session) {
-        auto cur = session->connection().open(sequence + QStringLiteral(".NEXTVAL SEQ FROM DUAL").prepend(QStringLiteral("SELECT ")), {});
-        if (!cur->next())
-            appError(2289, QStringLiteral("sequence does not exist"));
-        return cur->value(0).toDouble();
+    // The driver's own NEXTVAL function, so that its high-water mark (a value
+    // drawn in a rolled-back transaction is never handed out again) holds.
+    (void)session;
+    {
+        sqlite3_stmt* probe = nullptr;
+        if (sqlite3_prepare_v2(h, "SELECT ORA_NEXTVAL(?1)", -1, &probe, nullptr) != SQLITE_OK)
+            db::sqlite::prepareHandle(h);
+        sqlite3_finalize(probe);
     }
-    sql::Stmt s(h, QStringLiteral(R"(UPDATE "ORA_SEQUENCES" SET "LAST_VALUE" = "LAST_VALUE" + "INCREMENT_BY"
-        WHERE "NAME" = ? RETURNING "LAST_VALUE")"));
+    sql::Stmt s(h, QStringLiteral("SELECT ORA_NEXTVAL(?1)"));
     s.bind(1, sequence.trimmed().toUpper());
-    if (!s.step())
-        throw db::DbError(2289, QStringLiteral("ORA-02289: sequence does not exist"));
-    const double v = s.real(0);
-    while (s.step()) {
+    try {
+        if (s.step())
+            return s.real(0);
+    } catch (const db::DbError&) {
     }
-    return v;
+    throw db::DbError(2289, QStringLiteral("ORA-02289: sequence does not exist"));
 }
 
 void gerarBoletimAbate(sqlite3* h, db::Session* session, double data, double empresa, double agrupadoIn,

@@ -7,8 +7,11 @@ void raise(sqlite3* h, int rc, const QString& what)
     const QString msg = QString::fromUtf8(sqlite3_errmsg(h));
     const int ext = sqlite3_extended_errcode(h);
     (void)rc;
-    if (ext == SQLITE_CONSTRAINT_FOREIGNKEY)
-        throw db::DbError(2292, QStringLiteral("ORA-02292: integrity constraint violated - child record found"), what);
+    if (ext == SQLITE_CONSTRAINT_FOREIGNKEY) {
+        if (what.trimmed().startsWith(QLatin1String("DELETE"), Qt::CaseInsensitive))
+            throw db::DbError(2292, QStringLiteral("ORA-02292: integrity constraint violated - child record found"), what);
+        throw db::DbError(2291, QStringLiteral("ORA-02291: integrity constraint violated - parent key not found"), what);
+    }
     if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY)
         throw db::DbError(1, QStringLiteral("ORA-00001: unique constraint violated (%1)").arg(msg), what);
     if (ext == SQLITE_CONSTRAINT_NOTNULL)
