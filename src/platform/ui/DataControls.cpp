@@ -640,14 +640,15 @@ void DBEdit::refresh() {
         t = fieldText(f);
     } catch (const std::exception&) {
     }
+    // Leave the text (and so the selection and caret) alone when it is the
+    // same: going into edit on the first key reloads the field.
+    const int maxLen = f && f->kind() == db::FieldKind::String && f->size() > 0 ? f->size() : 32767;
+    if (maxLen != maxLength())
+        setMaxLength(maxLen);
     if (t != text())
         setText(t);
     modified_ = false;
     setReadOnly(!editable(link_));
-    if (f && f->kind() == db::FieldKind::String && f->size() > 0)
-        setMaxLength(f->size());
-    else
-        setMaxLength(32767);
     loading_ = false;
 }
 
