@@ -91,8 +91,8 @@ void FlatButton::paintEvent(QPaintEvent*) {
     }
 
     const QFontMetrics fm(font());
-    const int th = fm.height();
-    int side = icon().isNull() ? 0 : qBound(0, r.height() - th - 2, 20);
+    const int th = fm.ascent() + fm.descent();  // no leading: room for the picture
+    int side = icon().isNull() ? 0 : qBound(0, r.height() - th - 1, 20);
     if (side < 8)
         side = 0;
     const int total = side + th;
