@@ -1,0 +1,304 @@
+#include "bulletin/U_BoletimAbate.h"
+
+#include "bulletin/BoletimAbateSQL.h"
+#include "bulletin/U_BoletimAbateDetalhe.h"
+#include "bulletin/U_ObservacaoBoletim.h"
+#include "data/Rotinas.h"
+#include "platform/ui/Application.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+
+#include <cmath>
+#include <memory>
+
+TF_BoletimAbate* F_BoletimAbate = nullptr;
+
+TF_BoletimAbate* CriaF_BoletimAbate(QWidget* owner) {
+    TF_BoletimAbate* f = nullptr;
+    try {
+        f = new TF_BoletimAbate(owner);
+        f->ensureCreated();
+    } catch (...) {
+        F_BoletimAbate = nullptr;
+        throw;
+    }
+    return f;
+}
+
+namespace {
+
+bool editando(const db::Dataset& ds) {
+    return ds.state() == db::DataState::Edit || ds.state() == db::DataState::Insert;
+}
+
+}  // namespace
+
+TF_BoletimAbate::TF_BoletimAbate(QWidget* parent) : TCF_BoletimAbate(parent) {
+    // The other bulletin screens find this one through F_BoletimAbate already
+    // while it is being created.
+    F_BoletimAbate = this;
+
+    MainTable.beforeOpen = [this](db::Dataset& ds) { MainTableBeforeOpen(&ds); };
+    MainTable.afterScroll = [this](db::Dataset& ds) { MainTableAfterScroll(&ds); };
+    MainTable.beforeDelete = [this](db::Dataset& ds) { MainTableBeforeDelete(&ds); };
+
+    auto on = [this](QObject* sender, void (TF_BoletimAbate::*handler)(QObject*)) {
+        return [this, sender, handler] { ui::guard([&] { (this->*handler)(sender); }); };
+    };
+    connect(B_ImprimeBoletim, &QAbstractButton::clicked, this, on(B_ImprimeBoletim, &TF_BoletimAbate::B_ImprimeBoletimClick));
+    connect(B_ImprimeDemonstrativo, &QAbstractButton::clicked, this,
+            on(B_ImprimeDemonstrativo, &TF_BoletimAbate::B_ImprimeDemonstrativoClick));
+    connect(SpeedButton1, &QAbstractButton::clicked, this, on(SpeedButton1, &TF_BoletimAbate::SpeedButton1Click));
+    connect(SpeedButton2, &QAbstractButton::clicked, this, on(SpeedButton2, &TF_BoletimAbate::SpeedButton2Click));
+    connect(SpeedButton3, &QAbstractButton::clicked, this, on(SpeedButton3, &TF_BoletimAbate::SpeedButton3Click));
+    connect(AdrockDateTimeEdit1, &QDateEdit::dateChanged, this,
+            on(AdrockDateTimeEdit1, &TF_BoletimAbate::AdrockDateTimeEditChange));
+    connect(AdrockDateTimeEdit2, &QDateEdit::dateChanged, this,
+            on(AdrockDateTimeEdit2, &TF_BoletimAbate::AdrockDateTimeEditChange));
+    DBGrid1->onDblClick = [this](QObject* sender) { DBGrid1DblClick(sender); };
+
+    // The detail screen lives exactly as long as this screen; an error while
+    // creating it leaves to the caller.
+    F_BoletimAbateDetalhe = new TF_BoletimAbateDetalhe(this);
+    F_BoletimAbateDetalhe->ensureCreated();
+}
+
+TF_BoletimAbate::~TF_BoletimAbate() {
+    MainTable.beforeOpen = nullptr;
+    MainTable.afterScroll = nullptr;
+    MainTable.beforeDelete = nullptr;
+    delete F_ObservacaoBoletim.data();
+    delete F_BoletimAbateDetalhe;
+    F_BoletimAbateDetalhe = nullptr;
+    if (F_BoletimAbate == this)
+        F_BoletimAbate = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+void TF_BoletimAbate::FormCreate(QObject* Sender) { TCF_BoletimAbate::FormCreate(Sender); }
+
+void TF_BoletimAbate::FormShow(QObject* Sender) {
+    if (!Q_Empresa.active())
+        Q_Empresa.open();
+    const QVariant empresa = EmpresaAtual();
+    if (empresa.isValid() && !Q_Empresa.isEmpty())
+        Q_Empresa.locate(QStringLiteral("CODIGO_EMPRESA"), {empresa.toDouble()});
+    const double hoje = std::floor(DataHoraServidor());
+    setDatas(hoje, hoje);
+    ImprimeLetraContinuacao = false;
+    B_LocalizaClick(this);
+    TCF_BoletimAbate::FormShow(Sender);
+}
+
+void TF_BoletimAbate::FormClose(bool& CanClose) {
+    TCF_BoletimAbate::FormClose(CanClose);
+    if (!CanClose)
+        return;
+    Q_MesmaUF.close();
+    Q_OutrasUF.close();
+}
+
+void TF_BoletimAbate::FormDestroy(QObject* Sender) {
+    TCF_BoletimAbate::FormDestroy(Sender);
+    if (F_BoletimAbateDetalhe) {
+        F_BoletimAbateDetalhe->release();
+        F_BoletimAbateDetalhe = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Buttons
+
+void TF_BoletimAbate::Ativa_Desativa_Botoes() {
+    TCF_BoletimAbate::Ativa_Desativa_Botoes();
+    // "&Gerar" has no menu twin on this screen.
+    Novo1->setEnabled(false);
+}
+
+void TF_BoletimAbate::RegraGerar() {
+    const bool mesmoDia = dataInicial() == dataFinal();
+    B_Novo->setEnabled(!NO_Insert && listaVazia() && mesmoDia);
+    Novo1->setEnabled(false);
+}
+
+void TF_BoletimAbate::RegraAgrupamento() {
+    if (!MainTable.active() || MainTable.isEmpty())
+        return;
+    const db::Field* f = MainTable.findField(boletim::col::AGRUPADO_GRUPO_ESPECIE);
+    if (!f)
+        return;
+    const boletim::EstadoAgrupamento e = boletim::estadoAgrupamento(f->isNull() ? QVariant() : f->value());
+    if (!e.changes)
+        return;
+    if (!e.keepMark)
+        ChkBxGerarPorGrupoEspecie->setChecked(e.checked);
+    ChkBxGerarPorGrupoEspecie->setEnabled(e.enabled);
+}
+
+// ---------------------------------------------------------------------------
+// The bulletin query
+
+void TF_BoletimAbate::MainTableBeforeOpen(db::Dataset*) {
+    const QVariant empresa = Q_Empresa.active() && !Q_Empresa.isEmpty()
+                                 ? Q_Empresa.fieldByName(QStringLiteral("CODIGO_EMPRESA")).value()
+                                 : QVariant();
+    if (empresa.isValid())
+        MainTable.paramByName(QStringLiteral("EMPRESA")).setAsFloat(empresa.toDouble());
+    else {
+        MainTable.paramByName(QStringLiteral("EMPRESA")).setDataType(db::ParamType::Float);
+        MainTable.paramByName(QStringLiteral("EMPRESA")).clear();
+    }
+    MainTable.paramByName(QStringLiteral("DATA_INICIAL")).setAsDate(dataInicial());
+    MainTable.paramByName(QStringLiteral("DATA_FINAL")).setAsDate(dataFinal());
+    MainTable.paramByName(QStringLiteral("TIPO_ABATE")).setAsString(tipoAbateLista());
+}
+
+void TF_BoletimAbate::MainTableAfterOpen(db::Dataset* DataSet) {
+    TCF_BoletimAbate::MainTableAfterOpen(DataSet);
+    RegraGerar();
+    for (const QString& nome : {boletim::col::QTDE_SAIDA_EMPE, boletim::col::QUANTIDADE_SAIDA1,
+                                boletim::col::QUANTIDADE_SAIDA2, boletim::col::SALDO_PROXIMO_BOLETIM})
+        if (db::Field* f = MainTable.findField(nome))
+            f->displayFormat = QStringLiteral("0");
+}
+
+void TF_BoletimAbate::MainTableAfterScroll(db::Dataset*) { RegraAgrupamento(); }
+
+void TF_BoletimAbate::MainTableBeforeDelete(db::Dataset*) {
+    const double id = MainTable.fieldByName(boletim::col::ID_BOLETIM_ABATE).asFloat();
+    for (const QString& comando : boletim::sql::excluiFilhos()) {
+        auto q = std::make_unique<db::Query>();
+        q->setDatabaseName(QStringLiteral("Data_Base"));
+        q->setSqlText(comando);
+        q->paramByName(QStringLiteral("id_boletim_abate")).setAsFloat(id);
+        q->execSQL();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Toolbar
+
+void TF_BoletimAbate::B_LocalizaClick(QObject* Sender) {
+    TCF_BoletimAbate::B_LocalizaClick(Sender);
+    MainTable.close();
+    MainTable.open();
+    if (MainTable.isEmpty())
+        ChkBxGerarPorGrupoEspecie->setEnabled(true);
+}
+
+void TF_BoletimAbate::B_NovoClick(QObject*) {
+    // The button carries the insert permission; a click that reaches here
+    // without it (a shortcut, a stale state) generates nothing.
+    if (NO_Insert)
+        return;
+    if (!Q_Empresa.active() || Q_Empresa.isEmpty())
+        return;
+    auto q = std::make_unique<db::Query>();
+    q->setDatabaseName(QStringLiteral("Data_Base"));
+    q->setSql(boletim::sql::gerarBoletim());
+    q->paramByName(QStringLiteral("DATA")).setAsDate(dataInicial());
+    q->paramByName(QStringLiteral("EMPRESA"))
+        .setAsFloat(Q_Empresa.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat());
+    q->paramByName(QStringLiteral("GERAR_AGRUPADO_GRUPO_ESPECIE")).setAsFloat(agrupado());
+    q->paramByName(QStringLiteral("TIPO_ABATE")).setAsString(tipoAbate());
+    q->execSQL();
+    B_LocalizaClick(B_Novo);
+}
+
+void TF_BoletimAbate::B_AlteraClick(QObject*) {
+    if (listaVazia())
+        return;
+    F_BoletimAbateDetalhe->AlteraRegistro(&MainTable);
+}
+
+void TF_BoletimAbate::B_ExcluiClick(QObject*) {
+    if (listaVazia() || NO_Delete)
+        return;
+    if (ui::ask(QStringLiteral("Deseja excluir o registro? "), QMessageBox::Yes | QMessageBox::No,
+                ui::DialogService::Icon::Question, QStringLiteral("Atenção")) != QMessageBox::Yes)
+        return;
+    // The children, the bulletin row and its deletion on the database go
+    // together: a failure leaves the bulletin and its children as they were.
+    db::Database* base = MainTable.database();
+    if (!base)
+        throw db::Error(QStringLiteral("Database \"%1\" not found").arg(MainTable.databaseName()));
+    const bool propria = !base->inTransaction();
+    if (propria)
+        base->startTransaction();
+    try {
+        MainTable.remove();
+        MainTable.applyUpdates();
+        if (propria)
+            base->commit();
+    } catch (...) {
+        if (propria && base->inTransaction())
+            base->rollback();
+        MainTable.cancelUpdates();
+        Ativa_Desativa_Botoes();
+        throw;
+    }
+    MainTable.commitUpdates();
+}
+
+void TF_BoletimAbate::B_PrintClick(QObject* Sender) { B_ImprimeBoletimClick(Sender); }
+
+void TF_BoletimAbate::DBGrid1DblClick(QObject* Sender) {
+    if (B_Altera->isEnabled())
+        B_AlteraClick(Sender);
+}
+
+void TF_BoletimAbate::AdrockDateTimeEditChange(QObject*) { RegraGerar(); }
+
+// ---------------------------------------------------------------------------
+// Bottom bar
+
+void TF_BoletimAbate::B_ImprimeBoletimClick(QObject*) {
+    if (listaVazia())
+        return;
+    ImprimeBoletim();
+}
+
+void TF_BoletimAbate::B_ImprimeDemonstrativoClick(QObject*) {
+    if (listaVazia())
+        return;
+    ImprimeDemonstrativo();
+}
+
+void TF_BoletimAbate::SpeedButton1Click(QObject*) {
+    if (listaVazia())
+        return;
+    ManutencaoBoletim();
+}
+
+void TF_BoletimAbate::SpeedButton2Click(QObject*) {
+    if (listaVazia())
+        return;
+    ManutencaoDemonstrativo();
+}
+
+void TF_BoletimAbate::SpeedButton3Click(QObject*) {
+    if (listaVazia())
+        return;
+    MainTable.edit();
+    delete F_ObservacaoBoletim.data();
+    F_ObservacaoBoletim = new TF_ObservacaoBoletim(&DS_MainTable, this);
+    struct Libera {
+        QPointer<TF_ObservacaoBoletim>& f;
+        ~Libera() {
+            if (f)
+                f->deleteLater();
+            f = nullptr;
+        }
+    } libera{F_ObservacaoBoletim};
+    F_ObservacaoBoletim->showModal();
+    // Closed without "&Gravar" (the frame's close button): nothing is
+    // written, and the row leaves its edit.
+    if (editando(MainTable))
+        MainTable.cancel();
+}
+
+void TF_BoletimAbate::ImprimeBoletim() {}
+void TF_BoletimAbate::ImprimeDemonstrativo() {}
+void TF_BoletimAbate::ManutencaoBoletim() {}
+void TF_BoletimAbate::ManutencaoDemonstrativo() {}

@@ -1,0 +1,81 @@
+#pragma once
+// TF_BoletimAbate: the slaughter bulletin list screen, hub of the module. Lists
+// the bulletins of a company, a range of days and a kind of slaughter;
+// generates a day's bulletins through the host package; opens the detail
+// screen; deletes a bulletin with its children; writes its observation. Its
+// current bulletin row, current company row, kind-of-slaughter choice and
+// grouping box are what every other bulletin screen and printout reads.
+
+#include "bulletin/C_BoletimAbate.h"
+
+#include <QPointer>
+
+class TF_BoletimAbateDetalhe;
+class TF_ObservacaoBoletim;
+
+class TF_BoletimAbate : public TCF_BoletimAbate {
+    Q_OBJECT
+public:
+    explicit TF_BoletimAbate(QWidget* parent = nullptr);
+    ~TF_BoletimAbate() override;
+
+    // The detail screen, created with this screen and released with it.
+    TF_BoletimAbateDetalhe* F_BoletimAbateDetalhe = nullptr;
+    // The observation window while it is open.
+    QPointer<TF_ObservacaoBoletim> F_ObservacaoBoletim;
+
+    // Continuation letters of the pre-printed bulletin (reset at every showing).
+    bool ImprimeLetraContinuacao = false;
+
+    // "&Gerar" rule: enabled exactly when the list is empty, both dates hold
+    // the same day and the user may insert.
+    void RegraGerar();
+    // Grouping box of the current bulletin row.
+    void RegraAgrupamento();
+
+    // ---- template handlers this screen replaces
+    void FormCreate(QObject* Sender) override;
+    void FormShow(QObject* Sender) override;
+    void FormClose(bool& CanClose) override;
+    void FormDestroy(QObject* Sender) override;
+    void Ativa_Desativa_Botoes() override;
+    void B_NovoClick(QObject* Sender) override;     // "&Gerar"
+    void B_AlteraClick(QObject* Sender) override;
+    void B_ExcluiClick(QObject* Sender) override;
+    void B_LocalizaClick(QObject* Sender) override;
+    void B_PrintClick(QObject* Sender) override;
+    void MainTableAfterOpen(db::Dataset* DataSet) override;
+
+    // ---- this screen's own handlers
+    void MainTableBeforeOpen(db::Dataset* DataSet);
+    void MainTableAfterScroll(db::Dataset* DataSet);
+    void MainTableBeforeDelete(db::Dataset* DataSet);
+    void DBGrid1DblClick(QObject* Sender);
+    void AdrockDateTimeEditChange(QObject* Sender);
+    void B_ImprimeBoletimClick(QObject* Sender);
+    void B_ImprimeDemonstrativoClick(QObject* Sender);
+    void SpeedButton1Click(QObject* Sender);
+    void SpeedButton2Click(QObject* Sender);
+    void SpeedButton3Click(QObject* Sender);
+
+    // ---- printouts and maintenance windows of the current bulletin. They
+    // belong to later work; until a descendant provides them these hooks do
+    // nothing. "Imprime Layout Formulário" (CheckBox1) chooses between the
+    // report layout (checked) and the pre-printed form.
+    virtual void ImprimeBoletim();
+    virtual void ImprimeDemonstrativo();
+    virtual void ManutencaoBoletim();
+    virtual void ManutencaoDemonstrativo();
+
+private:
+    bool listaVazia() const { return !MainTable.active() || MainTable.isEmpty(); }
+};
+
+// Module-wide reference: the list screen created by the most recent call of
+// the bulletin export (null when none, or when its creation failed).
+extern TF_BoletimAbate* F_BoletimAbate;
+
+// Creates a new list screen owned by owner; F_BoletimAbate designates it
+// already while it is being created. On failure F_BoletimAbate becomes null
+// and the error propagates.
+TF_BoletimAbate* CriaF_BoletimAbate(QWidget* owner);

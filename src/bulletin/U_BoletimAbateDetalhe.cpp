@@ -1,0 +1,229 @@
+#include "bulletin/U_BoletimAbateDetalhe.h"
+
+#include "bulletin/BoletimAbateDados.h"
+#include "bulletin/BoletimAbateSQL.h"
+#include "bulletin/U_BoletimAbate.h"
+#include "bulletin/U_BoletimAbateCertificadoII.h"
+#include "bulletin/U_BoletimAbateCertificadoIV.h"
+#include "data/Rotinas.h"
+#include "platform/format/Format.h"
+#include "platform/ui/Application.h"
+
+#include <QLabel>
+
+QString FormataQuantidade(double v) { return fmt::formatFloat(QStringLiteral("0"), v); }
+
+namespace {
+
+using namespace boletim;
+
+double valorOuZero(const db::Dataset& ds, const QString& campo) {
+    const db::Field* f = ds.findField(campo);
+    return f && !f->isNull() ? f->asFloat() : 0.0;
+}
+
+// TOTAL_ABATIDO of a query's first row; 0 when it returns none.
+double totalAbatido(db::Query& q) {
+    if (q.isEmpty())
+        return 0.0;
+    q.first();
+    return valorOuZero(q, QStringLiteral("TOTAL_ABATIDO"));
+}
+
+bool editando(const db::Dataset* ds) {
+    return ds && (ds->state() == db::DataState::Edit || ds->state() == db::DataState::Insert);
+}
+
+}  // namespace
+
+TF_BoletimAbateDetalhe::TF_BoletimAbateDetalhe(TF_BoletimAbate* lista)
+    : TCF_BoletimAbateDetalhe(lista), lista_(lista) {
+    Q_BoletimAnterior.setDatabaseName(QStringLiteral("Data_Base"));
+    Q_Entradas.setDatabaseName(QStringLiteral("Data_Base"));
+
+    for (ui::DBEdit* e : {DBEdit1, DBEdit3, DBEdit5}) {
+        e->onEnter = [this](QObject* s) { RecalculaSaidas(s); };
+        e->onExit = [this](QObject* s) { RecalculaSaidas(s); };
+    }
+
+    auto liga = [this](QObject* origem, std::function<void()> acao) {
+        if (auto* b = qobject_cast<QAbstractButton*>(origem))
+            connect(b, &QAbstractButton::clicked, this, [acao] { ui::guard(acao); });
+        else if (auto* a = qobject_cast<QAction*>(origem))
+            ui::PopupMenu::onTriggered(a, acao);
+    };
+    for (int tipo : {1, 0}) {
+        auto adiciona = [this, tipo] { AdicionaCertificado(tipo); };
+        auto modifica = [this, tipo] { ModificaCertificado(tipo); };
+        auto exclui = [this, tipo] { ExcluiCertificado(tipo); };
+        liga(tipo == 1 ? SpeedButton4 : SpeedButton2, adiciona);
+        liga(tipo == 1 ? Adiciona1 : MenuItem1, adiciona);
+        liga(tipo == 1 ? SpeedButton5 : SpeedButton3, modifica);
+        liga(tipo == 1 ? Modifica1 : MenuItem2, modifica);
+        liga(tipo == 1 ? SpeedButton6 : SpeedButton7, exclui);
+        liga(tipo == 1 ? Exclui1 : MenuItem3, exclui);
+        (tipo == 1 ? DBGrid1 : DBGrid2)->onDblClick = [modifica](QObject*) { modifica(); };
+        db::Query& q = certificados(tipo);
+        q.afterInsert = [this, tipo](db::Dataset& ds) { NovoCertificado(ds, tipo); };
+        q.afterOpen = [](db::Dataset& ds) {
+            if (db::Field* f = ds.findField(col::VALOR_CREDITO))
+                f->displayFormat = QStringLiteral("##,###,##0.00");
+        };
+    }
+}
+
+TF_BoletimAbateDetalhe::~TF_BoletimAbateDetalhe() {
+    for (ui::DBEdit* e : {DBEdit1, DBEdit3, DBEdit5}) {
+        e->onEnter = nullptr;
+        e->onExit = nullptr;
+    }
+    Q_CertificadoII.afterInsert = nullptr;
+    Q_CertificadoIV.afterInsert = nullptr;
+    delete F_BoletimAbateCertificadoII;
+    delete F_BoletimAbateCertificadoIV;
+}
+
+db::Query& TF_BoletimAbateDetalhe::certificados(int tipo) { return tipo == 1 ? Q_CertificadoII : Q_CertificadoIV; }
+
+TCF_BoletimAbateCertificado* TF_BoletimAbateDetalhe::dialogo(int tipo) {
+    if (tipo == 1)
+        return F_BoletimAbateCertificadoII;
+    return F_BoletimAbateCertificadoIV;
+}
+
+// ---------------------------------------------------------------------------
+void TF_BoletimAbateDetalhe::FormCreate(QObject* Sender) {
+    TCF_BoletimAbateDetalhe::FormCreate(Sender);
+    FirstTabField = DBGrid1;
+    F_BoletimAbateCertificadoII = new TF_BoletimAbateCertificadoII(&DS_CertificadoII, this);
+    F_BoletimAbateCertificadoII->ensureCreated();
+    F_BoletimAbateCertificadoIV = new TF_BoletimAbateCertificadoIV(&DS_CertificadoIV, this);
+    F_BoletimAbateCertificadoIV->ensureCreated();
+    Q_BoletimAnterior.setSql(sql::boletimAnterior());
+    Q_Entradas.setSql(sql::entradas());
+}
+
+void TF_BoletimAbateDetalhe::FormShow(QObject* Sender) {
+    TCF_BoletimAbateDetalhe::FormShow(Sender);
+
+    SubtotalEntradas = 0;
+    QtdeAbatida = 0;
+    SubtotalSaidas = 0;
+    for (QLabel* l : LabelsValor())
+        l->setText(QStringLiteral("-"));
+
+    AbreCertificados();
+
+    db::Query& bol = lista_->MainTable;
+    db::Query& emp = lista_->Q_Empresa;
+    const QString uf = emp.fieldByName(QStringLiteral("UF")).asString();
+    const double empresa = emp.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat();
+    const double data = bol.fieldByName(col::DATA).asDateTime();
+    const double grupo = bol.fieldByName(col::ID_GRUPO_ESPECIE).asFloat();
+    const double numero = bol.fieldByName(col::NUMERO).asFloat();
+    const int agrupado = lista_->agrupado();
+    const QString tipo = lista_->tipoAbate();
+
+    // Entries of the day (B).
+    Q_Entradas.close();
+    Q_Entradas.paramByName(QStringLiteral("UF")).setAsString(uf);
+    Q_Entradas.paramByName(QStringLiteral("DATA")).setAsDateTime(data);
+    Q_Entradas.paramByName(QStringLiteral("GRUPO_ESPECIE")).setAsFloat(grupo);
+    Q_Entradas.paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(empresa);
+    Q_Entradas.paramByName(QStringLiteral("P_GERAR_AGRUPADO_GRUPO_ESPECIE")).setAsFloat(agrupado);
+    Q_Entradas.paramByName(QStringLiteral("TIPO_ABATE")).setAsString(tipo);
+    Q_Entradas.open();
+
+    // Brought forward (A): the bulletin numbered one less in the year of the
+    // workstation's date; the first bulletin of a year has none.
+    const bool semAnterior = numero <= 1;
+    double anterior = 0;
+    if (semAnterior) {
+        lblQuantidadeAnterior->setText(FormataQuantidade(0));
+    } else {
+        Q_BoletimAnterior.close();
+        Q_BoletimAnterior.paramByName(QStringLiteral("NUMERO")).setAsFloat(numero - 1);
+        Q_BoletimAnterior.paramByName(QStringLiteral("ANO")).setAsFloat(fmt::yearOf(fmt::today()));
+        Q_BoletimAnterior.open();
+        if (!Q_BoletimAnterior.isEmpty()) {
+            Q_BoletimAnterior.first();
+            lblSaldoAnterior->setText(FormataQuantidade(valorOuZero(Q_BoletimAnterior, col::NUMERO)));
+            anterior = valorOuZero(Q_BoletimAnterior, col::SALDO_PROXIMO_BOLETIM);
+        } else {
+            lblSaldoAnterior->setText(FormataQuantidade(0));
+        }
+        lblQuantidadeAnterior->setText(FormataQuantidade(anterior));
+    }
+
+    const double dentro = valorOuZero(Q_Entradas, QStringLiteral("QTDE_DENTRO"));
+    const double fora = valorOuZero(Q_Entradas, QStringLiteral("QTDE_FORA"));
+    const double entradas = valorOuZero(Q_Entradas, QStringLiteral("QTDE_TOTAL"));
+    lblEntradaMesmaUF->setText(FormataQuantidade(dentro));
+    lblEntradaOutrasUF->setText(FormataQuantidade(fora));
+    lblEntradaSoma->setText(FormataQuantidade(entradas));
+
+    // C = A + B.
+    SubtotalEntradas = semAnterior ? entradas : anterior + entradas;
+    lblEntradaSubtotal->setText(FormataQuantidade(SubtotalEntradas));
+
+    // Slaughtered head: entry invoices of the day, this state and others.
+    for (db::Query* q : {&lista_->Q_MesmaUF, &lista_->Q_OutrasUF}) {
+        q->close();
+        q->paramByName(QStringLiteral("UF")).setAsString(uf);
+        q->paramByName(QStringLiteral("DATA")).setAsDate(data);
+        q->paramByName(QStringLiteral("ESPECIE")).setAsFloat(grupo);
+        q->paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(empresa);
+        q->paramByName(QStringLiteral("P_GERAR_AGRUPADO_GRUPO_ESPECIE")).setAsFloat(agrupado);
+        q->paramByName(QStringLiteral("TIPO_ABATE")).setAsString(tipo);
+        q->open();
+    }
+    QtdeAbatida = totalAbatido(lista_->Q_MesmaUF) + totalAbatido(lista_->Q_OutrasUF);
+    lblSaidaAbates->setText(FormataQuantidade(QtdeAbatida));
+
+    // D and the balance carried to the next bulletin.
+    SubtotalSaidas = valorOuZero(bol, col::QTDE_SAIDA_EMPE) + QtdeAbatida + valorOuZero(bol, col::QUANTIDADE_SAIDA1) +
+                     valorOuZero(bol, col::QUANTIDADE_SAIDA2);
+    lblSaidasSoma->setText(FormataQuantidade(SubtotalSaidas));
+    if (editando(&bol))
+        bol.fieldByName(col::SALDO_PROXIMO_BOLETIM).setAsFloat(SubtotalEntradas - SubtotalSaidas);
+}
+
+void TF_BoletimAbateDetalhe::RecalculaSaidas(QObject*) {
+    db::Query& bol = lista_->MainTable;
+    if (!bol.active())
+        return;
+    SubtotalSaidas = valorOuZero(bol, col::QTDE_SAIDA_EMPE) + QtdeAbatida + valorOuZero(bol, col::QUANTIDADE_SAIDA1) +
+                     valorOuZero(bol, col::QUANTIDADE_SAIDA2);
+    lblSaidasSoma->setText(FormataQuantidade(SubtotalSaidas));
+    if (editando(&bol))
+        bol.fieldByName(col::SALDO_PROXIMO_BOLETIM).setAsFloat(SubtotalEntradas - SubtotalSaidas);
+}
+
+// ---------------------------------------------------------------------------
+// Certificates
+
+void TF_BoletimAbateDetalhe::AbreCertificados() {
+    const double id = lista_->MainTable.fieldByName(col::ID_BOLETIM_ABATE).asFloat();
+    for (db::Query* q : {&Q_CertificadoII, &Q_CertificadoIV}) {
+        q->close();
+        q->paramByName(QStringLiteral("BOLETIM_ABATE")).setAsFloat(id);
+        q->open();
+    }
+}
+
+void TF_BoletimAbateDetalhe::NovoCertificado(db::Dataset& ds, int tipo) {
+    ds.fieldByName(col::ID_BOLETIM_ABATE_CERTIFICADO).setAsFloat(ProximoSequencial(kSeqCertificado));
+    ds.fieldByName(col::ID_BOLETIM_ABATE).setAsFloat(lista_->MainTable.fieldByName(col::ID_BOLETIM_ABATE).asFloat());
+    ds.fieldByName(col::TIPO).setAsFloat(tipo);
+}
+
+void TF_BoletimAbateDetalhe::AdicionaCertificado(int tipo) { dialogo(tipo)->NovoRegistro(&certificados(tipo)); }
+
+void TF_BoletimAbateDetalhe::ModificaCertificado(int tipo) { dialogo(tipo)->AlteraRegistro(&certificados(tipo)); }
+
+void TF_BoletimAbateDetalhe::ExcluiCertificado(int tipo) {
+    db::Query& q = certificados(tipo);
+    if (!q.active() || q.isEmpty())
+        return;
+    dialogo(tipo)->ExcluiRegistro(&q, true);
+}

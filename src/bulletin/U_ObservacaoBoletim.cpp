@@ -1,0 +1,32 @@
+#include "bulletin/U_ObservacaoBoletim.h"
+
+#include "bulletin/BoletimAbateDados.h"
+
+#include <QVBoxLayout>
+
+TF_ObservacaoBoletim::TF_ObservacaoBoletim(db::DataSource* source, QWidget* parent)
+    : TF_Single_Form5(parent), source_(source) {
+    setObjectName(QStringLiteral("F_ObservacaoBoletim"));
+    setWindowTitle(QStringLiteral("Observação Boletim"));
+    B_Sair->setText(QStringLiteral("&Gravar"));
+    B_Sair->setPicture(ui::Picture::Save);
+    siLang.caption(B_Sair, ui::Tr(QStringLiteral("&Gravar")));
+    siLang.apply();
+
+    DBMemo1 = create<ui::DBMemo>(QStringLiteral("DBMemo1"), this);
+    DBMemo1->setDataSource(source_);
+    DBMemo1->setDataField(boletim::col::OBSERVACAO);
+    clientLayout()->addWidget(DBMemo1, 1);
+    setClientSize(520, 300);
+}
+
+void TF_ObservacaoBoletim::B_SairClick(QObject* Sender) {
+    TF_Single_Form5::B_SairClick(Sender);
+    db::Dataset* ds = source_ ? source_->dataSet() : nullptr;
+    if (!ds || (ds->state() != db::DataState::Edit && ds->state() != db::DataState::Insert))
+        return;
+    DBMemo1->updateRecord();
+    ds->post();
+    ds->applyUpdates();
+    ds->commitUpdates();
+}
