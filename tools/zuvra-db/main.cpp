@@ -1,0 +1,187 @@
+// zuvra-db: runs one Oracle-dialect statement or block on a database file
+// through the embedded driver and prints the result as tab-separated text.
+//
+//   zuvra-db sql DBFILE "STATEMENT" [NAME=VALUE ...]
+//
+// A value that reads as a number binds as a float, dd/mm/yyyy as a date,
+// anything else as text; NAME= binds NULL.
+
+#include "platform/db/Driver.h"
+#include "platform/db/sqlite/SqliteDriver.h"
+#include "platform/db/sqlite/Translator.h"
+#include "platform/format/Format.h"
+
+#if defined(HAVE_HOSTDB) && __has_include("hostdb/Cli.h")
+#include "hostdb/Cli.h"
+#define ZUVRA_DB_HOSTDB 1
+#endif
+
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+void out(const QString& s, FILE* f = stdout)
+{
+    std::fputs(s.toUtf8().constData(), f);
+}
+
+int usage()
+{
+    out(QStringLiteral("usage: zuvra-db sql DBFILE \"STATEMENT\" [NAME=VALUE ...]\n"), stderr);
+#ifdef ZUVRA_DB_HOSTDB
+    out(QStringLiteral("       zuvra-db create|info ...\n"), stderr);
+#endif
+    return 2;
+}
+
+db::BoundParam paramOf(const QString& arg)
+{
+    const int eq = int(arg.indexOf(QLatin1Char('=')));
+    db::BoundParam p;
+    p.name = arg.left(eq).trimmed();
+    if (p.name.startsWith(QLatin1Char(':')))
+        p.name.remove(0, 1);
+    const QString v = arg.mid(eq + 1);
+    if (v.isEmpty()) {
+        p.type = db::ParamType::Unknown;  // NULL
+        return p;
+    }
+    bool ok = false;
+    double d = v.toDouble(&ok);
+    if (ok || fmt::tryStrToFloat(v, d)) {
+        p.type = db::ParamType::Float;
+        p.value = d;
+        return p;
+    }
+    static const QRegularExpression date(QStringLiteral("^\\d{1,2}/\\d{1,2}/\\d{4}$"));
+    if (date.match(v).hasMatch()) {
+        fmt::FormatSettings s;
+        s.shortDateFormat = QStringLiteral("dd/mm/yyyy");
+        fmt::DateTime dt;
+        if (fmt::tryStrToDate(v, dt, s)) {
+            p.type = db::ParamType::Date;
+            p.value = dt;
+            return p;
+        }
+    }
+    p.type = db::ParamType::String;
+    p.value = v;
+    return p;
+}
+
+QString text(const db::Value& v, db::FieldKind kind)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (kind) {
+    case db::FieldKind::Float:
+    case db::FieldKind::Integer:
+        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong)
+            return fmt::floatToStr(v.toDouble());
+        return v.toString();
+    case db::FieldKind::DateTime:
+        if (v.typeId() == QMetaType::Double)
+            return fmt::formatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), v.toDouble());
+        return v.toString();
+    case db::FieldKind::Blob:
+        return QStringLiteral("<BLOB %1 bytes>").arg(v.toByteArray().size());
+    default: {
+        QString s = v.toString();
+        s.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        return s;
+    }
+    }
+}
+
+int runSql(const QStringList& args)
+{
+    if (args.size() < 3)
+        return usage();
+    const QString file = args[1];
+    const QString sql = args[2];
+    std::vector<db::BoundParam> params;
+    for (int i = 3; i < args.size(); ++i) {
+        if (!args[i].contains(QLatin1Char('='))) {
+            out(QStringLiteral("zuvra-db: parameter without '=': %1\n").arg(args[i]), stderr);
+            return 2;
+        }
+        params.push_back(paramOf(args[i]));
+    }
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        out(QStringLiteral("zuvra-db: cannot open %1: %2\n").arg(file, QString::fromUtf8(raw ? sqlite3_errmsg(raw) : "out of memory")),
+            stderr);
+        sqlite3_close(raw);
+        return 1;
+    }
+    sqlite3_exec(raw, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(raw, 5000);
+    // Schemas of the tables in the file ("SCHEMA.TABLE"), so that any file works.
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(raw, "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') AND instr(name, '.') > 1",
+                           -1, &st, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW)
+            db::Catalog::instance().addSchema(
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).section(QLatin1Char('.'), 0, 0));
+    }
+    sqlite3_finalize(st);
+    int rc = 0;
+    try {
+        auto conn = db::driver::attach(raw);
+        auto tr = db::sqlite::translateCached(sql);
+        if (tr->kind == db::sqlite::Translation::Kind::Query) {
+            auto c = conn->open(sql, params);
+            QStringList header;
+            for (const auto& col : c->columns())
+                header << col.name;
+            out(header.join(QLatin1Char('\t')) + QLatin1Char('\n'));
+            while (c->next()) {
+                QStringList row;
+                for (int i = 0; i < int(c->columns().size()); ++i)
+                    row << text(c->value(i), c->columns()[size_t(i)].kind);
+                out(row.join(QLatin1Char('\t')) + QLatin1Char('\n'));
+            }
+        } else {
+            const long long n = conn->execute(sql, params);
+            if (tr->kind == db::sqlite::Translation::Kind::Insert || tr->kind == db::sqlite::Translation::Kind::Update
+                || tr->kind == db::sqlite::Translation::Kind::Delete)
+                out(QStringLiteral("%1 row(s) affected\n").arg(n));
+            else
+                out(QStringLiteral("done\n"));
+        }
+    } catch (const db::DbError& e) {
+        out(e.message() + QLatin1Char('\n'), stderr);
+        rc = 1;
+    }
+    sqlite3_close_v2(raw);
+    return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return usage();
+    const QString cmd = args[0];
+#ifdef ZUVRA_DB_HOSTDB
+    if (cmd == QLatin1String("create") || cmd == QLatin1String("info"))
+        return hostdb::cliMain(args);
+#endif
+    if (cmd == QLatin1String("sql")) {
+#ifdef ZUVRA_DB_HOSTDB
+        hostdb::registerAll();
+#endif
+        return runSql(args);
+    }
+    return usage();
+}
