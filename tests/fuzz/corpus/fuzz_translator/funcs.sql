@@ -1,0 +1,1 @@
+SELECT NVL(zuvra.pkg_zuvra.get_empresa,0) E, ZUVRA_PEC.SEQ.NEXTVAL, SYSDATE "Data", TRUNC(SYSDATE) FROM DUAL
