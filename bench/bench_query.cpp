@@ -4,7 +4,8 @@
 //     translated statement;
 //  2. 10,000 reopenings of a parameterized query (new parameter value,
 //     close, open, read the row) against re-executing one prepared statement.
-// Prints both ratios at the end (targets: 1.3x and 1.5x).
+// Prints both ratios at the end (targets: 1.3x and 1.5x), computed on CPU
+// time: the machine is shared, wall time carries other processes' load.
 
 #include "platform/db/Dataset.h"
 #include "platform/db/sqlite/Translator.h"
@@ -124,13 +125,32 @@ void BM_Walk_Query(benchmark::State& state)
         int rows = 0;
         for (q.first(); !q.eof(); q.next()) {
             sum += id.asFloat();
-            chars += name.value().toString().size();
-            chars += city.value().toString().size();
+            chars += name.asString().size();
+            chars += city.asString().size();
             sum += qty.asFloat() + price.asFloat() + dt.asDateTime();
             ++rows;
         }
         benchmark::DoNotOptimize(sum);
         benchmark::DoNotOptimize(chars);
+        if (rows != kRows)
+            state.SkipWithError("wrong row count");
+    }
+}
+
+// The driver's cursor alone (values produced and dropped): the share of the
+// time that lies below the dataset layer.
+void BM_Walk_DriverCursor(benchmark::State& state)
+{
+    db::Connection& conn = env().database.connection();
+    for (auto _ : state) {
+        auto cursor = conn.open(kWalkSql, {});
+        const int n = int(cursor->columns().size());
+        int rows = 0;
+        while (cursor->next()) {
+            for (int i = 0; i < n; ++i)
+                benchmark::DoNotOptimize(cursor->value(i));
+            ++rows;
+        }
         if (rows != kRows)
             state.SkipWithError("wrong row count");
     }
@@ -184,6 +204,7 @@ void BM_Reopen_Query(benchmark::State& state)
 
 BENCHMARK(BM_Walk_Raw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Walk_Query)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Walk_DriverCursor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reopen_Raw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reopen_Query)->Unit(benchmark::kMillisecond);
 
@@ -195,7 +216,7 @@ public:
     {
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
+                times[r.benchmark_name()] = r.GetAdjustedCPUTime();
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -216,6 +237,7 @@ int main(int argc, char** argv)
     };
     ratio("BM_Walk_Query", "BM_Walk_Raw", 1.3, "open+fetch+walk 100,000 rows:");
     ratio("BM_Reopen_Query", "BM_Reopen_Raw", 1.5, "10,000 reopenings with a parameter:");
+    ratio("BM_Walk_DriverCursor", "BM_Walk_Raw", 1.3, "(driver cursor alone, 100,000 rows)");
     benchmark::Shutdown();
     return 0;
 }

@@ -16,7 +16,13 @@ namespace db {
 
 namespace {
 
-bool isNullValue(const Value& v) { return !v.isValid() || v.isNull(); }
+bool isNullValue(const Value& v)
+{
+    const int type = v.typeId();
+    if (type == QMetaType::Double || type == QMetaType::QString)
+        return false;  // stored values: null is an invalid variant
+    return !v.isValid() || v.isNull();
+}
 
 const QDate kDayZero(1899, 12, 30);
 
@@ -38,7 +44,12 @@ QString kindName(FieldKind k)
 // variant holds something else.
 bool toDayValue(const Value& v, double& out)
 {
-    switch (v.typeId()) {
+    const int type = v.typeId();
+    if (type == QMetaType::Double) {
+        out = *static_cast<const double*>(v.constData());
+        return true;
+    }
+    switch (type) {
     case QMetaType::QDate:
         out = double(kDayZero.daysTo(v.toDate()));
         return true;
@@ -139,29 +150,44 @@ void Field::setLookup(Dataset* lookupDataset, const QString& keyFields, const QS
 
 Value Field::value() const
 {
-    if (role_ == Role::Lookup) {
-        if (!lookupDataset_ || !lookupDataset_->active() || !owner_->active())
-            return {};
-        std::vector<Value> keys;
-        for (const QString& k : splitNames(keyFields_)) {
-            const Value v = owner_->fieldByName(k).value();
-            if (isNullValue(v))
-                return {};
-            keys.push_back(v);
-        }
-        auto r = lookupDataset_->lookup(lookupKeyFields_, keys, lookupResultField_);
-        return r ? *r : Value();
-    }
-    if (column_ < 0)
-        return {};
-    return owner_->rowValue(column_);
+    if (role_ == Role::Data)
+        return column_ < 0 ? Value() : owner_->cell(column_);
+    return lookupValue();
 }
 
-bool Field::isNull() const { return isNullValue(value()); }
+// Reads the value without copying it where the row buffer holds it.
+#define BA_FIELD_VALUE(name)                                                  \
+    Value name##Holder;                                                       \
+    const Value& name = role_ == Role::Data ? (column_ < 0 ? name##Holder : owner_->cell(column_)) \
+                                            : (name##Holder = lookupValue());
+
+Value Field::lookupValue() const
+{
+    if (!lookupDataset_ || !lookupDataset_->active() || !owner_->active())
+        return {};
+    std::vector<Value> keys;
+    for (const QString& k : splitNames(keyFields_)) {
+        const Value v = owner_->fieldByName(k).value();
+        if (isNullValue(v))
+            return {};
+        keys.push_back(v);
+    }
+    auto r = lookupDataset_->lookup(lookupKeyFields_, keys, lookupResultField_);
+    return r ? *r : Value();
+}
+
+bool Field::isNull() const
+{
+    BA_FIELD_VALUE(v)
+    return isNullValue(v);
+}
 
 QString Field::asString() const
 {
-    const Value v = value();
+    BA_FIELD_VALUE(v)
+    if (v.typeId() == QMetaType::QString && kind_ != FieldKind::Float && kind_ != FieldKind::Integer &&
+        kind_ != FieldKind::DateTime)
+        return *static_cast<const QString*>(v.constData());  // plain copy, no conversion
     if (isNullValue(v))
         return QString();
     switch (kind_) {
@@ -186,7 +212,7 @@ QString Field::asString() const
 
 double Field::asFloat() const
 {
-    const Value v = value();
+    BA_FIELD_VALUE(v)
     if (isNullValue(v))
         return 0;
     double d = 0;
@@ -212,7 +238,7 @@ qint64 Field::asInteger() const
 
 double Field::asDateTime() const
 {
-    const Value v = value();
+    BA_FIELD_VALUE(v)
     if (isNullValue(v))
         return 0;
     double d = 0;
@@ -241,7 +267,7 @@ bool Field::asBoolean() const
 
 QString Field::displayText() const
 {
-    const Value v = value();
+    BA_FIELD_VALUE(v)
     if (isNullValue(v))
         return QString();
     if (!displayFormat.isEmpty()) {
@@ -622,12 +648,18 @@ void Dataset::open()
         return;
     fire(beforeOpen);
     std::vector<ColumnInfo> columns;
-    std::vector<Row> rows;
-    rows.reserve(rowsHint_);
-    doOpen(columns, rows);
-    bindFields(columns);
-    rowsHint_ = rows.size();
-    rows_ = std::move(rows);
+    // The row list keeps its capacity from the previous opening: reopening a
+    // large result does not map and fault in fresh memory each time.
+    rows_.clear();
+    rows_.reserve(rowsHint_);
+    try {
+        doOpen(columns, rows_);
+        bindFields(columns);
+    } catch (...) {
+        rows_.clear();
+        throw;
+    }
+    rowsHint_ = rows_.size();
     const int n = int(rows_.size());
     all_.resize(size_t(n));
     for (int i = 0; i < n; ++i)
@@ -761,16 +793,19 @@ const Dataset::Row* Dataset::currentRow() const
     return &rows_[size_t(order_[size_t(cur_)])];
 }
 
-Value Dataset::rowValue(int column) const
+Value Dataset::rowValue(int column) const { return cell(column); }
+
+const Value& Dataset::cell(int column) const
 {
+    static const Value null;
     if (state_ == DataState::Edit || state_ == DataState::Insert) {
         if (column >= 0 && column < int(editBuffer_.values.size()))
             return editBuffer_.values[size_t(column)];
-        return {};
+        return null;
     }
     const Row* r = currentRow();
     if (!r || column < 0 || column >= int(r->values.size()))
-        return {};
+        return null;
     return r->values[size_t(column)];
 }
 

@@ -175,6 +175,7 @@ private:
     QString keyFields_, lookupKeyFields_, lookupResultField_;
     int column_ = -1;  // column in the row buffer (-1 for lookup fields)
     bool declared_ = false;  // declared in code: survives reopenings
+    Value lookupValue() const;
     void checkWritable() const;
     Value coerce(const Value& v) const;
 };
@@ -380,6 +381,7 @@ public:
 
     // --- row buffer access for fields and update objects
     Value rowValue(int column) const;       // current row (edit buffer while editing)
+    const Value& cell(int column) const;    // the same without a copy (valid until the row changes)
     Value oldRowValue(int column) const;    // before the edit / since last commit
     void setRowValue(Field& f, const Value& v);
     bool blobModified(int column) const;
