@@ -362,3 +362,60 @@ TEST_F(DriverTest, TransactionsCommitAndRollBack)
 }
 
 }  // namespace
+
+namespace {
+
+// The printout's company query: unnamed SUBSTR columns, t.*, a correlated
+// scalar subquery, an outer join and windows over an inline view.
+TEST_F(CatalogTest, CompanyPrintoutQueryShape)
+{
+    const QString sql = QStringLiteral(
+        "SELECT /*PRG# 3287*/ SUBSTR(T.NUMERO_BOLETIM_ANTERIOR,1,3),SUBSTR(T.NUMERO_BOLETIM_ANTERIOR,5,4),\n"
+        " t.*, nvl((zuvra_pec.pkg_boletim_abate.saldo(T.CODIGO_EMPRESA,SUBSTR(T.NUMERO_BOLETIM_ANTERIOR,5,4))\n"
+        "),0) SALDO_BOLETIM_ANTERIOR FROM (\n"
+        " SELECT E.CODIGO_EMPRESA, E.RAZAO_SOCIAL RAZAO_EMPRESA, E.ENDERECO||' '||E.NUMERO ENDERECO,\n"
+        "  TO_CHAR(BA.NUMERO, '000')||'/'||BA.ANO NUMERO_ANO,\n"
+        "  (SELECT trim(to_char(BANTERIOR.numero,'000')||'/'||BANTERIOR.ano) FROM ZUVRA_PEC.BOLETIM_ABATE BANTERIOR\n"
+        "    WHERE BANTERIOR.ID_BOLETIM_ABATE = (SELECT MAX(B2.ID_BOLETIM_ABATE) FROM ZUVRA_PEC.BOLETIM_ABATE B2\n"
+        "      WHERE B2.CODIGO_EMPRESA = BA.CODIGO_EMPRESA AND B2.ID_GRUPO_ESPECIE = BA.ID_GRUPO_ESPECIE\n"
+        "        AND B2.ID_BOLETIM_ABATE < BA.ID_BOLETIM_ABATE)) NUMERO_BOLETIM_ANTERIOR,\n"
+        "  BA.DATA, NVL(RB.LOCALIDADE_UF,'DE') LOCALIDADE_UF, RB.QUANTIDADE, SUM(RB.QUANTIDADE) OVER() TOTAL_QUANTIDADE\n"
+        " FROM ZUVRA_PEC.BOLETIM_ABATE BA, ZUVRA_FIS.EMPRESA E, ZUVRA_PEC.REL_BOLETIM_ABATE RB\n"
+        " WHERE RB.ID_BOLETIM_ABATE(+) = BA.ID_BOLETIM_ABATE AND RB.LOCALIDADE_UF(+) = 'DE'\n"
+        "   AND E.CODIGO_EMPRESA = BA.CODIGO_EMPRESA AND BA.ID_BOLETIM_ABATE = :ID_BOLETIM_ABATE) T");
+    Result r = query(sql, {P("ID_BOLETIM_ABATE", ParamType::Float, 12.0)});
+    ASSERT_EQ(r.rows.size(), 1u);
+    QStringList names;
+    for (auto& c : r.columns)
+        names << c.name;
+    EXPECT_EQ(names.join(QLatin1Char(',')),
+              QStringLiteral("SUBSTR(T.NUMERO_BOLETIM_ANTERIOR,1,3),SUBSTR(T.NUMERO_BOLETIM_ANTERIOR,5,4),CODIGO_EMPRESA,"
+                             "RAZAO_EMPRESA,ENDERECO,NUMERO_ANO,NUMERO_BOLETIM_ANTERIOR,DATA,LOCALIDADE_UF,QUANTIDADE,"
+                             "TOTAL_QUANTIDADE,SALDO_BOLETIM_ANTERIOR"));
+    const auto& row = r.rows[0];
+    EXPECT_EQ(row[0].toString(), QStringLiteral("005"));
+    EXPECT_EQ(row[1].toString(), QStringLiteral("2026"));
+    EXPECT_EQ(row[4].toString(), QStringLiteral("RUA A 100"));
+    EXPECT_EQ(row[5].toString(), QStringLiteral(" 007/2025"));
+    EXPECT_EQ(row[6].toString(), QStringLiteral("005/2026"));
+    EXPECT_EQ(r.columns[7].kind, FieldKind::DateTime);
+    EXPECT_EQ(row[8].toString(), QStringLiteral("DE"));
+    EXPECT_FALSE(row[9].isValid());
+    EXPECT_DOUBLE_EQ(row[11].toDouble(), 10 + 2026);
+}
+
+// Grouped entries with a window over the groups and a GROUP BY.
+TEST_F(DriverTest, GroupByWithWindowOverGroups)
+{
+    Result r = query(QStringLiteral(
+        "SELECT /*PRG# 3287*/ * FROM(SELECT RB.LOCALIDADE_UF, SUM(RB.PESO) PESO, ((SUM(RB.QUANTIDADE) * 12) / 100) CREDITO,\n"
+        " SUM(SUM(RB.QUANTIDADE)) OVER() TOTAL_ABATIDO FROM ZUVRA_PEC.REL_BOLETIM_ABATE RB\n"
+        " GROUP BY RB.LOCALIDADE_UF)ORDER BY LOCALIDADE_UF"));
+    ASSERT_EQ(r.rows.size(), 2u);
+    EXPECT_DOUBLE_EQ(r.rows[0][1].toDouble(), 7500.5);
+    EXPECT_DOUBLE_EQ(r.rows[0][2].toDouble(), 1.8);
+    EXPECT_DOUBLE_EQ(r.rows[1][3].toDouble(), 24.0);
+    EXPECT_EQ(r.columns[2].kind, FieldKind::Float);
+}
+
+}  // namespace
