@@ -164,6 +164,9 @@ void BM_Reopen_Raw(benchmark::State& state)
     const QByteArray sql = translated(kReopenSql);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr);
+    // Both sides run inside one transaction, so that SQLite's per-statement
+    // file locking (the same on both sides) does not hide the layer's cost.
+    env().database.startTransaction();
     for (auto _ : state) {
         double sum = 0;
         for (int i = 0; i < kReopens; ++i) {
@@ -177,6 +180,7 @@ void BM_Reopen_Raw(benchmark::State& state)
         }
         benchmark::DoNotOptimize(sum);
     }
+    env().database.rollback();
     sqlite3_finalize(st);
 }
 
@@ -186,6 +190,7 @@ void BM_Reopen_Query(benchmark::State& state)
     db::Query q;
     q.setSqlText(kReopenSql);
     db::Param& id = q.paramByName(QStringLiteral("ID"));
+    env().database.startTransaction();
     for (auto _ : state) {
         double sum = 0;
         for (int i = 0; i < kReopens; ++i) {
@@ -200,6 +205,7 @@ void BM_Reopen_Query(benchmark::State& state)
         }
         benchmark::DoNotOptimize(sum);
     }
+    env().database.rollback();
 }
 
 BENCHMARK(BM_Walk_Raw)->Unit(benchmark::kMillisecond);
