@@ -501,8 +501,9 @@ void create(const QString& path, const DemoOptions& options)
         setRolePassword(h, QStringLiteral("ZUVRA_USER"), password);
         buildDemo(h, options);
         sql::exec(h, QStringLiteral("COMMIT"));
-        sql::exec(h, QStringLiteral("PRAGMA foreign_keys=ON"));
-        sql::exec(h, QStringLiteral("ANALYZE"));
+        // No ANALYZE: with statistics the planner drives the screens' entries
+        // query from the small reference tables (seconds on ten years of
+        // data); its default guesses keep to the indexed keys (milliseconds).
     } catch (...) {
         sqlite3_close(h);
         QFile::remove(path);
