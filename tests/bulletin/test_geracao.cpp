@@ -1,0 +1,87 @@
+// "&Gerar": the host package generates the day's bulletins of the company,
+// grouping and kind of slaughter, commits, and the list is queried again.
+
+#include "BulletinFixture.h"
+
+#include <QCheckBox>
+
+using namespace bt;
+
+class Geracao : public BulletinTest {
+protected:
+    // Entries of the day for company 1: cattle (group 1) and buffalo (group 2).
+    void movimento(const QString& tipo, int base) {
+        const double d = hoje();
+        ordem(base, d, tipo);
+        notaProdutor(base, base, propriedade(true), d, 1, 10);
+        notaProdutor(base + 1, base, propriedade(true), d, 5, 4);
+    }
+    double boletins(const QString& filtro) {
+        return numero(QStringLiteral("SELECT COUNT(*) FROM \"ZUVRA_PEC.BOLETIM_ABATE\" WHERE %1").arg(filtro));
+    }
+};
+
+TEST_F(Geracao, ProprioGroupedCreatesOneBulletinPerGroupAndListsThem) {
+    movimento(QStringLiteral("P"), 100);
+    movimento(QStringLiteral("T"), 200);
+    auto* t = abreLista();
+    ASSERT_TRUE(t->B_Novo->isEnabled());
+    t->B_Novo->click();
+
+    EXPECT_EQ(boletins(QStringLiteral("TIPO_ABATE = 'P' AND AGRUPADO_GRUPO_ESPECIE = 1")), 2);
+    EXPECT_EQ(boletins(QStringLiteral("TIPO_ABATE = 'T'")), 0);
+    EXPECT_EQ(t->MainTable.recordCount(), 2);  // queried again
+    EXPECT_FALSE(t->B_Novo->isEnabled());       // the day now has bulletins
+    EXPECT_TRUE(t->ChkBxGerarPorGrupoEspecie->isChecked());
+    EXPECT_FALSE(t->ChkBxGerarPorGrupoEspecie->isEnabled());
+    EXPECT_FALSE(database.inTransaction());
+}
+
+TEST_F(Geracao, TerceiroUngroupedPassesKindAndFlag) {
+    movimento(QStringLiteral("T"), 200);
+    auto* t = abreLista();
+    t->RadioGroup1->setItemIndex(int(boletim::Abate::Terceiro));
+    t->ChkBxGerarPorGrupoEspecie->setChecked(false);
+    t->B_Localiza->click();
+    ASSERT_TRUE(t->B_Novo->isEnabled());
+    t->B_Novo->click();
+
+    EXPECT_EQ(boletins(QStringLiteral("TIPO_ABATE = 'T' AND AGRUPADO_GRUPO_ESPECIE = 0")), 1);
+    EXPECT_EQ(boletins(QStringLiteral("1 = 1")), 1);
+    EXPECT_EQ(t->MainTable.recordCount(), 1);
+    EXPECT_FALSE(t->ChkBxGerarPorGrupoEspecie->isChecked());
+}
+
+TEST_F(Geracao, TodosGeneratesThirdPartySlaughter) {
+    movimento(QStringLiteral("T"), 200);
+    auto* t = abreLista();
+    t->RadioGroup1->setItemIndex(int(boletim::Abate::Todos));
+    t->B_Localiza->click();
+    t->B_Novo->click();
+    EXPECT_EQ(boletins(QStringLiteral("TIPO_ABATE = 'T'")), 2);
+    EXPECT_EQ(boletins(QStringLiteral("IFNULL(TIPO_ABATE, 'P') = 'P'")), 0);
+}
+
+TEST_F(Geracao, FailureCommitsNothingAndShowsTheTranslatedMessage) {
+    // No movement on the day: the package refuses.
+    auto* t = abreLista();
+    ASSERT_TRUE(t->B_Novo->isEnabled());
+    const QString mostrado = erroDe([&] { t->B_Novo->click(); });
+    EXPECT_TRUE(mostrado.startsWith(QStringLiteral("Não há movimento de gado"))) << mostrado.toStdString();
+    EXPECT_FALSE(mostrado.contains(QStringLiteral("ORA-")));
+    EXPECT_TRUE(F_Erro->sMensagemTecnica.contains(QStringLiteral("ORA-20003")));
+    EXPECT_EQ(boletins(QStringLiteral("1 = 1")), 0);
+    EXPECT_FALSE(database.inTransaction());
+}
+
+TEST_F(Geracao, FailureInsideTheRoutineRollsBackWhatItWrote) {
+    movimento(QStringLiteral("P"), 100);
+    // The second bulletin the routine inserts is refused by the database.
+    exec(QStringLiteral("CREATE TRIGGER recusa BEFORE INSERT ON \"ZUVRA_PEC.BOLETIM_ABATE\" WHEN NEW.ID_GRUPO_ESPECIE = 2 "
+                        "BEGIN SELECT RAISE(ABORT, 'recusado'); END"));
+    auto* t = abreLista();
+    const QString mostrado = erroDe([&] { t->B_Novo->click(); });
+    EXPECT_FALSE(mostrado.isEmpty());
+    EXPECT_EQ(boletins(QStringLiteral("1 = 1")), 0);
+    EXPECT_EQ(t->MainTable.recordCount(), 0);
+}
