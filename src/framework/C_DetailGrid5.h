@@ -24,7 +24,7 @@
 #include <vector>
 
 class QKeyEvent;
-class QVBoxLayout;
+#include <QVBoxLayout>
 
 // One entry of the restricted mode's saved-state table.
 struct TSavedObject {

@@ -19,7 +19,7 @@
 #include <QPointer>
 
 class QKeyEvent;
-class QVBoxLayout;
+#include <QVBoxLayout>
 class TF_FiltroGlobal2;
 
 // Lines at which sorting and filtering cut and rebuild a statement's tail.

@@ -10,7 +10,7 @@
 #include "platform/ui/ToolBar.h"
 
 class QKeyEvent;
-class QVBoxLayout;
+#include <QVBoxLayout>
 
 class TFilter5 : public ui::Form {
     Q_OBJECT

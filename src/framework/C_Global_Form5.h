@@ -7,7 +7,7 @@
 #include "platform/ui/Language.h"
 #include "platform/ui/ToolBar.h"
 
-class QVBoxLayout;
+#include <QVBoxLayout>
 
 class TF_Global_Form5 : public ui::Form {
     Q_OBJECT

@@ -1,0 +1,180 @@
+// TNumEdit: key rules with the Brazilian separators, sign, decimals, display
+// with and without focus, reading mixed text, and the range check on exit.
+
+#include "Fixture.h"
+#include "framework/NumEdit.h"
+
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace fwtest {
+namespace {
+
+struct Window {
+    QWidget w;
+    TNumEdit* num;
+    QLineEdit* other;
+    Window() {
+        auto* l = new QVBoxLayout(&w);
+        num = new TNumEdit(&w);
+        num->setObjectName(QStringLiteral("NumEdit1"));
+        num->setFixedWidth(160);
+        other = new QLineEdit(&w);
+        l->addWidget(num);
+        l->addWidget(other);
+        w.show();
+        w.activateWindow();
+        QApplication::setActiveWindow(&w);
+        num->setFocus();
+        QApplication::processEvents();
+    }
+    // Puts text and caret as the user would leave them.
+    void set(const QString& text, int caret) {
+        num->setText(text);
+        num->deselect();
+        num->setCursorPosition(caret);
+    }
+};
+
+class NumEditTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app();
+        fmt::setCurrentSettings(fmt::FormatSettings{});  // Brazilian: ',' decimal, '.' thousands
+    }
+};
+
+TEST_F(NumEditTest, KeyRulesWithBrazilianSeparators) {
+    struct Case {
+        const char* name;
+        QString text;
+        int caret;
+        int decimals;
+        QString keys;
+        QString result;
+        int beeps;
+    };
+    const std::vector<Case> cases = {
+        {"dot enters comma", "12", 2, 2, ".", "12,", 0},
+        {"comma enters comma", "12", 2, 2, ",", "12,", 0},
+        {"no separator with 0 decimals", "12", 2, 0, ".,", "12", 2},
+        {"letters refused", "12", 2, 2, "a ", "12", 2},
+        {"digit inside full decimals drops the last", "1,23", 3, 2, "9", "1,92", 0},
+        {"digit at end of full decimals refused", "1,23", 4, 2, "9", "1,23", 1},
+        {"separator jumps behind the existing one", "1,23", 0, 2, ",4", "1,43", 0},
+        {"separator cuts to the allowed decimals", "12345", 1, 2, ",", "1,23", 0},
+        {"minus on positive", "5", 1, 2, "-", "-5", 0},
+        {"minus on negative", "-5", 2, 2, "-", "5", 0},
+        {"minus on zero", "0", 1, 2, "-", "0", 0},
+        {"no digit before the minus sign", "-5", 0, 2, "7", "-5", 1},
+        {"digits typed normally", "", 0, 2, "1234", "1234", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window win;
+        win.num->setDecimals(quint8(c.decimals));
+        win.set(c.text, c.caret);
+        int beeps = 0;
+        QObject::connect(win.num, &TNumEdit::beeped, [&] { ++beeps; });
+        keyClicks(win.num, c.keys);
+        EXPECT_EQ(win.num->text(), c.result);
+        EXPECT_EQ(beeps, c.beeps);
+    }
+}
+
+TEST_F(NumEditTest, MinusReplacesWholeSelectionAndCaretFollowsTheSign) {
+    Window win;
+    win.set(QStringLiteral("123"), 1);
+    keyClick(win.num, Qt::Key_Minus);
+    EXPECT_EQ(win.num->text(), QStringLiteral("-123"));
+    EXPECT_EQ(win.num->cursorPosition(), 2);  // still before the "2"
+    win.num->selectAll();
+    keyClick(win.num, Qt::Key_Minus);
+    EXPECT_EQ(win.num->text(), QStringLiteral("-"));
+}
+
+TEST_F(NumEditTest, BackspaceWorksInsideAndAtEndOfFullDecimals) {
+    Window win;
+    win.set(QStringLiteral("1,23"), 4);
+    keyClick(win.num, Qt::Key_Backspace);
+    EXPECT_EQ(win.num->text(), QStringLiteral("1,2"));
+    win.set(QStringLiteral("1,23"), 3);
+    keyClick(win.num, Qt::Key_Backspace);
+    EXPECT_EQ(win.num->text(), QStringLiteral("1,3"));
+}
+
+TEST_F(NumEditTest, ValueReadsDigitsAndFirstSeparatorOnly) {
+    Window win;
+    const std::vector<std::pair<QString, double>> cases = {
+        {QStringLiteral("a1b2c3"), 123},
+        {QStringLiteral("1.234,56"), 1234.56},
+        {QStringLiteral("-1,5"), -1.5},
+        {QStringLiteral("-"), 0},
+        {QStringLiteral(""), 0},
+        {QStringLiteral("1,2,3"), 1.23},
+    };
+    for (const auto& [text, value] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        win.num->setText(text);
+        EXPECT_DOUBLE_EQ(win.num->Value(), value);
+    }
+}
+
+TEST_F(NumEditTest, DisplayWithAndWithoutFocus) {
+    Window win;
+    win.num->setValue(1234567.891);
+    EXPECT_EQ(win.num->text(), QStringLiteral("1234567,89"));   // focused: plain fixed
+    EXPECT_EQ(win.num->selectedText(), win.num->text());        // and wholly selected
+    win.other->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(win.num->paintedText(), QStringLiteral("1.234.567,89"));
+    win.num->setShowSeparator(false);
+    EXPECT_EQ(win.num->paintedText(), QStringLiteral("1234567,89"));
+    win.num->setDecimals(0);
+    EXPECT_EQ(win.num->text(), QStringLiteral("1234568"));
+    // Gaining the focus rewrites the text in fixed notation.
+    win.num->setText(QStringLiteral("1.000"));
+    win.num->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(win.num->text(), QStringLiteral("1000"));
+    win.num->setNumAlignment(TNumEdit::TAlignment::taCenter);
+    EXPECT_TRUE(win.num->alignment() & Qt::AlignHCenter);
+}
+
+TEST_F(NumEditTest, RangeCheckKeepsTheFocus) {
+    struct Case {
+        double min, max, value;
+        bool withHandler;
+        bool keepsFocus;
+    };
+    const std::vector<Case> cases = {
+        {1, 10, 11, false, true},
+        {1, 10, 11, true, true},
+        {1, 10, 10, false, false},
+        {0, 0, 99999, false, false},
+    };
+    for (const Case& c : cases) {
+        Window win;
+        win.num->MinValue = c.min;
+        win.num->MaxValue = c.max;
+        int called = 0, exits = 0;
+        if (c.withHandler)
+            win.num->OnOutOfRange = [&](TNumEdit*) { ++called; };
+        win.num->OnExit = [&](TNumEdit*) { ++exits; };
+        win.num->setValue(c.value);
+        int beeps = 0;
+        QObject::connect(win.num, &TNumEdit::beeped, [&] { ++beeps; });
+        win.other->setFocus();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(win.num->hasFocus(), c.keepsFocus);
+        EXPECT_EQ(exits, c.keepsFocus ? 0 : 1);
+        EXPECT_EQ(called, c.keepsFocus && c.withHandler ? 1 : 0);
+        EXPECT_EQ(beeps, c.keepsFocus && !c.withHandler ? 1 : 0);
+        if (c.keepsFocus)
+            EXPECT_EQ(win.num->selectedText(), win.num->text());
+    }
+}
+
+}  // namespace
+}  // namespace fwtest
