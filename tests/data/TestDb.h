@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,21 @@ inline QApplication& testApp()
     static QApplication* app = QCoreApplication::instance() ? nullptr : new QApplication(argc, argv);
     (void)app;
     return *qobject_cast<QApplication*>(QCoreApplication::instance());
+}
+
+// Runs fn once a modal window is up (polling the event loop), then stops.
+inline void whenModalShown(std::function<void()> fn)
+{
+    auto* t = new QTimer;
+    QObject::connect(t, &QTimer::timeout, [t, fn] {
+        if (!QApplication::activeModalWidget())
+            return;
+        t->stop();
+        t->deleteLater();
+        QApplication::setActiveWindow(QApplication::activeModalWidget());
+        fn();
+    });
+    t->start(0);
 }
 
 class TestDb {

@@ -1,0 +1,217 @@
+// The error dialog: Translate on the ordinary and the accounting path, the
+// exception hook, the clipboard text.
+
+#include "data/TestDb.h"
+#include "data/U_Datamodule_Library.h"
+#include "errors/U_Erro.h"
+#include "errors/U_ProcessarContabilizacaoInconsistencia.h"
+#include "hostdb/SessionState.h"
+#include "platform/format/Format.h"
+#include "platform/ui/Application.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Runs fn on the first turn of the next modal loop.
+void whenModal(std::function<void()> fn)
+{
+    whenModalShown(std::move(fn));
+}
+
+class ErroTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testApp();
+        qputenv("BOLETIMABATE_CONFIG", "/nonexistent/boletimabate.ini");
+        dm = std::make_unique<TDataModule_Library>();
+        dm->Database1.attach(db.handle());
+        erro = std::make_unique<TF_Erro>();
+        F_Erro = erro.get();
+    }
+    void TearDown() override
+    {
+        F_Erro = nullptr;
+        ui::Application::instance().setExceptionHook({});
+    }
+    int inconsistencias() { return db.scalar(QStringLiteral("SELECT count(*) FROM \"ZUVRA_FIS.INCONSISTENCIA_CONTABILIZACAO\"")).toInt(); }
+
+    TestDb db;
+    std::unique_ptr<TDataModule_Library> dm;
+    std::unique_ptr<TF_Erro> erro;
+};
+
+TEST_F(ErroTest, OrdinaryPathShowsTheDatabaseTextAndKeepsTheRawMessage)
+{
+    const QString raw = QStringLiteral("ORA-00942: table or view does not exist");
+    const QString expected = hostdb::mensagemErro(db.handle(), raw);
+    ASSERT_FALSE(expected.isEmpty());
+    QString shown;
+    bool visible = false;
+    whenModal([&] {
+        visible = erro->isVisible();
+        shown = erro->Memo1->toPlainText();
+        erro->SpeedButton1->click();
+    });
+    erro->Translate(nullptr, std::make_exception_ptr(db::DbError(942, raw)));
+    EXPECT_TRUE(visible);
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(erro->sMensagemTecnica, raw);
+    EXPECT_FALSE(erro->isVisible());
+    EXPECT_EQ(erro->windowTitle(), QStringLiteral("Mensagem"));
+    EXPECT_TRUE(erro->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(erro->size(), QSize(479, 208));
+}
+
+TEST_F(ErroTest, HookSendsAnEscapingExceptionToTheDialogAndDropsSilentAbort)
+{
+    ui::Application::instance().setExceptionHook([](std::exception_ptr e) { F_Erro->Translate(nullptr, e); });
+    int shown = 0;
+    whenModal([&] {
+        ++shown;
+        erro->SpeedButton1->click();
+    });
+    ui::guard([] { throw db::DbError(1, QStringLiteral("ORA-00001: unique constraint (X) violated")); });
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(erro->sMensagemTecnica, QStringLiteral("ORA-00001: unique constraint (X) violated"));
+    erro->sMensagemTecnica.clear();
+    ui::guard([] { throw db::Abort(); });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(erro->sMensagemTecnica.isEmpty()) << "a silent abort reaches no dialog";
+}
+
+TEST_F(ErroTest, EnterInTheMemoCloses)
+{
+    bool closedByEnter = false;
+    whenModal([&] {
+        erro->Memo1->setFocus();
+        QTest::keyClick(erro->Memo1, Qt::Key_Return);
+        closedByEnter = !erro->isVisible();
+        if (!closedByEnter)
+            erro->SpeedButton1->click();
+    });
+    erro->Translate(nullptr, QStringLiteral("ORA-01403: no data found"));
+    EXPECT_TRUE(closedByEnter);
+}
+
+TEST_F(ErroTest, FailingTranslationLeavesTranslateWithoutShowing)
+{
+    dm->Database1.detach();
+    bool shown = false;
+    QTimer t;
+    QObject::connect(&t, &QTimer::timeout, [&] {
+        if (erro->isVisible()) {
+            shown = true;
+            erro->SpeedButton1->click();
+        }
+    });
+    t.start(0);
+    EXPECT_ANY_THROW(erro->Translate(nullptr, QStringLiteral("ORA-00942: table or view does not exist")));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shown);
+}
+
+TEST_F(ErroTest, ClipboardTextOfTheTechnicalInformation)
+{
+    erro->Memo1->setPlainText(QStringLiteral("Linha um\nLinha dois"));
+    erro->sMensagemTecnica = QStringLiteral("ORA-00942: table or view does not exist");
+    erro->Copiarinformaestcnicas1->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringLiteral("****** Mensagem Exibida ******\r\nLinha um\r\nLinha dois\r\n\r\n\r\n"
+                             "****** Mensagem Técnica ******\r\nORA-00942: table or view does not exist\r\n"));
+}
+
+TEST_F(ErroTest, AccountingPathListsTheInconsistenciesThenClearsThem)
+{
+    db.addCompany(1, QStringLiteral("Frigorífico Um"));
+    hostdb::setCurrentCompany(db.handle(), 1);
+    const double day = fmt::encodeDate(2024, 3, 5);
+    hostdb::state::setPendentes(db.handle(), {{1, day, 10, QStringLiteral("NF"), QStringLiteral("123"),
+                                               QString(300, QLatin1Char('x'))},
+                                              {1, day, 11, QStringLiteral("NF"), QStringLiteral("124"),
+                                               QStringLiteral("Conta contábil não cadastrada")}});
+    int rows = -1;
+    QString footer, empresa, periodo, descricao;
+    bool memoShown = false;
+    whenModal([&] {
+        auto* w = F_ProcessarContabilizacaoInconsistencia;
+        ASSERT_NE(w, nullptr);
+        rows = w->Q_Inconsistencia->recordCount();
+        footer = w->lblTotal->text();
+        empresa = w->sEmpresaContabil;
+        periodo = w->sPeriodoContabil;
+        w->Q_Inconsistencia->first();
+        descricao = w->Q_Inconsistencia->fieldByName(QStringLiteral("DESCRICAO")).asString();
+        memoShown = erro->isVisible();
+        w->B_Sair->click();
+    });
+    erro->Translate(nullptr, QStringLiteral("ORA-20001: CTB_ONLINE: lançamento rejeitado"));
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(footer, QStringLiteral("Total:2"));
+    EXPECT_EQ(empresa, QStringLiteral("FRIGORÍFICO UM"));
+    const QString today = fmt::dateToStr(fmt::now());
+    EXPECT_EQ(periodo, today + QStringLiteral(" a ") + today);
+    EXPECT_EQ(descricao.size(), 250) << "the grid shows the first 250 characters";
+    EXPECT_FALSE(memoShown);
+    EXPECT_EQ(F_ProcessarContabilizacaoInconsistencia, nullptr);
+    EXPECT_EQ(inconsistencias(), 0) << "cleared after the window";
+}
+
+TEST_F(ErroTest, AccountingPathWithoutInconsistenciesShowsNothing)
+{
+    bool anything = false;
+    QTimer t;
+    QObject::connect(&t, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget()) {
+            anything = true;
+            QApplication::activeModalWidget()->close();
+        }
+    });
+    t.start(0);
+    erro->Translate(nullptr, QStringLiteral("ORA-20001: falha CTB_ONLINE"));
+    EXPECT_FALSE(anything);
+    EXPECT_EQ(inconsistencias(), 0);
+    EXPECT_TRUE(erro->sMensagemTecnica.isEmpty()) << "the raw message is not shown on this path";
+}
+
+TEST_F(ErroTest, LowerCaseMarkerTakesTheOrdinaryPath)
+{
+    bool dialog = false;
+    whenModal([&] {
+        dialog = erro->isVisible();
+        erro->SpeedButton1->click();
+    });
+    erro->Translate(nullptr, QStringLiteral("ORA-20001: ctb_online falhou"));
+    EXPECT_TRUE(dialog);
+    EXPECT_EQ(erro->sMensagemTecnica, QStringLiteral("ORA-20001: ctb_online falhou"));
+}
+
+TEST(Inconsistencia, FooterCountsWithThousandsSeparators)
+{
+    EXPECT_EQ(TF_ProcessarContabilizacaoInconsistencia::totalText(0), QStringLiteral("Total:0"));
+    EXPECT_EQ(TF_ProcessarContabilizacaoInconsistencia::totalText(1234567), QStringLiteral("Total:1.234.567"));
+}
+
+TEST_F(ErroTest, CompanyCaptionForAllCompanies)
+{
+    hostdb::setCurrentCompany(db.handle(), 0);
+    TF_ProcessarContabilizacaoInconsistencia w;
+    EXPECT_EQ(w.sEmpresaContabil, QStringLiteral("<Todas>"));
+    EXPECT_EQ(w.DBGrid1->columnCount(), 6);
+    EXPECT_EQ(w.DBGrid1->column(0).title, QStringLiteral("Empresa"));
+    EXPECT_EQ(w.DBGrid1->column(5).fieldName, QStringLiteral("DESCRICAO"));
+}
+
+}  // namespace
