@@ -103,6 +103,7 @@ void TF_DetailGrid5::LigaCliqueTitulo(ui::DBGrid* grid) {
 // Openings
 
 void TF_DetailGrid5::NovoRegistro(db::Query* MTable) {
+    ensureCreated();
     MainTable = MTable;
     LePermissoes(NO_Insert, NO_Update, NO_Delete);
     RestauraObjetos();
@@ -112,6 +113,7 @@ void TF_DetailGrid5::NovoRegistro(db::Query* MTable) {
 }
 
 void TF_DetailGrid5::AlteraRegistro(db::Query* MTable) {
+    ensureCreated();
     MainTable = MTable;
     LePermissoes(NO_Insert, NO_Update, NO_Delete);
     // The states saved by an earlier restricted opening come back first, so
@@ -128,6 +130,7 @@ void TF_DetailGrid5::AlteraRegistro(db::Query* MTable) {
 }
 
 void TF_DetailGrid5::ConsultaRegistro(db::Query* MTable) {
+    ensureCreated();
     MainTable = MTable;
     const bool podeGravar = Grava1->isEnabled();
     const bool podeNovo = Novo1->isEnabled();
@@ -153,6 +156,7 @@ void TF_DetailGrid5::ExcluiRegistro(db::Query* MTable, bool Pergunta, int Retorn
         Retorno = ui::ask(siLang_F_DetailGrid5.string(QStringLiteral("IDS_0")), QMessageBox::Yes | QMessageBox::No);
     if (Retorno != QMessageBox::Yes)
         return;
+    ensureCreated();
     MainTable = MTable;
     db::Database* dbase = MainTable->database();
     if (!dbase)

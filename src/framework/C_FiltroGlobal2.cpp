@@ -69,7 +69,18 @@ Valor valorCriterio(const QString& nome, const QString& texto, const QString& op
         }
         return {nome, db::ParamType::Date, db::Value(fmt::dateOf(d))};
     }
-    // Text fields get the text; other kinds too, for the database to convert.
+    // A number field compared with a number: the text is converted as the
+    // server converts it (decimal separator of the settings); a text that is
+    // no number fails the test with the server's invalid-number error.
+    const bool like = operador == QLatin1String("INICIADO") || operador == QLatin1String("FINALIZADO") ||
+                      operador == QLatin1String("CONTENDO");
+    if ((f.kind() == db::FieldKind::Float || f.kind() == db::FieldKind::Integer) && !like) {
+        double n = 0;
+        if (fmt::tryStrToFloat(v, n))
+            return {nome, db::ParamType::Float, db::Value(n)};
+        return {nome, db::ParamType::Float, db::Value(v)};
+    }
+    // Text fields (and LIKE patterns) get the text itself.
     return {nome, db::ParamType::String, db::Value(v)};
 }
 

@@ -37,8 +37,13 @@ struct Criterio {
 };
 
 // Adds the rows through the navigator and closes with "&OK" (or "&Cancela").
-inline void preencheFiltro(TF_FiltroGlobal2* d, const std::vector<Criterio>& rows, bool ok = true) {
-    for (const Criterio& c : rows) {
+// With clear, the kept rows are deleted first.
+inline void preencheFiltro(TF_FiltroGlobal2* d, const std::vector<Criterio>& rows, bool ok = true, bool clear = false) {
+    while (clear && !d->Q_Criterio.isEmpty())
+        mouseClick(d->DBNavigator1->button(ui::DBNavigator::Delete));
+    // The navigator inserts before the current row: the last row goes in first.
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        const Criterio& c = *it;
         mouseClick(d->DBNavigator1->button(ui::DBNavigator::Insert));
         if (!c.conector.isEmpty())
             choose(d->DBComboBox3, c.conector);

@@ -19,6 +19,14 @@
 
 #include <functional>
 
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << "{";
+    for (const QString& s : l)
+        *os << "\n  \"" << s.toStdString() << "\"";
+    *os << "}";
+}
+
 namespace fwtest {
 
 inline QApplication& app() {

@@ -6,6 +6,7 @@
 #include "framework/C_EntryGrid5.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 namespace fwtest {
@@ -64,7 +65,7 @@ public:
     ui::DBEdit* DBEdit1;   // ID
     ui::DBEdit* DBEdit2;   // NOME
     ui::DBEdit* DBEdit3;   // VALOR
-    ui::DBMemo* DBMemo1;   // free notes, not bound
+    QPlainTextEdit* Memo1;   // free notes, not bound
     ui::DBGrid* DBGrid1;
     ui::FlatButton* SpeedButton4;
     db::DataSource DS;
@@ -79,12 +80,12 @@ public:
         DBEdit2 = create<ui::DBEdit>(QStringLiteral("DBEdit2"), body);
         DBEdit2->setCharCase(ui::DBEdit::CharCase::Upper);
         DBEdit3 = create<ui::DBEdit>(QStringLiteral("DBEdit3"), body);
-        DBMemo1 = create<ui::DBMemo>(QStringLiteral("DBMemo1"), body);
+        Memo1 = create<QPlainTextEdit>(QStringLiteral("Memo1"), body);
         SpeedButton4 = create<ui::FlatButton>(QStringLiteral("SpeedButton4"), body);
         SpeedButton4->setPicture(ui::Picture::Add);
         DBGrid1 = create<ui::DBGrid>(QStringLiteral("DBGrid1"), body);
         for (QWidget* w : {static_cast<QWidget*>(DBEdit1), static_cast<QWidget*>(DBEdit2),
-                           static_cast<QWidget*>(DBEdit3), static_cast<QWidget*>(DBMemo1),
+                           static_cast<QWidget*>(DBEdit3), static_cast<QWidget*>(Memo1),
                            static_cast<QWidget*>(SpeedButton4), static_cast<QWidget*>(DBGrid1)})
             l->addWidget(w);
         clientLayout()->addWidget(body, 1);

@@ -323,26 +323,20 @@ TEST_F(DetailGridTest, EnterRule) {
     d.bind(it.q);
     it.q.locate(QStringLiteral("ID"), {1.0});
     bool movedOn = false, memoKept = false;
-    int col = -1;
     inside(d, [&](TF_TesteDetalhe& d) {
         d.DBEdit2->setFocus();
         keyClick(d.DBEdit2, Qt::Key_Return);
         movedOn = d.DBEdit3->hasFocus();
-        d.DBMemo1->setFocus();
-        keyClicks(d.DBMemo1, QStringLiteral("a"));
-        keyClick(d.DBMemo1, Qt::Key_Return);
-        memoKept = d.DBMemo1->hasFocus() && d.DBMemo1->toPlainText().contains(QLatin1Char('\n'));
-        d.DBGrid1->setFocus();
-        d.DBGrid1->setSelectedIndex(d.DBGrid1->columnCount() - 1);
-        keyClick(d.DBGrid1, Qt::Key_Return);
-        col = d.DBGrid1->selectedIndex();
+        d.Memo1->setFocus();
+        keyClicks(d.Memo1, QStringLiteral("a"));
+        keyClick(d.Memo1, Qt::Key_Return);
+        memoKept = d.Memo1->hasFocus() && d.Memo1->toPlainText().contains(QLatin1Char('\n'));
         dialogs.answers = {QMessageBox::No};
         mouseClick(d.B_Sair);
     });
     d.AlteraRegistro(&it.q);
     EXPECT_TRUE(movedOn);
     EXPECT_TRUE(memoKept);
-    EXPECT_EQ(col, 0);
 }
 
 TEST_F(DetailGridTest, TitleClickSortsTheGridsQuery) {

@@ -19,11 +19,11 @@ protected:
         QApplication::processEvents();
     }
     // Runs the filter dialog with these rows.
-    void filtra(TF_TesteLista& s, const std::vector<Criterio>& rows, bool ok = true) {
-        whenModal([rows, ok](QWidget* w) {
+    void filtra(TF_TesteLista& s, const std::vector<Criterio>& rows, bool ok = true, bool clear = false) {
+        whenModal([rows, ok, clear](QWidget* w) {
             auto* d = qobject_cast<TF_FiltroGlobal2*>(w);
             ASSERT_NE(d, nullptr);
-            preencheFiltro(d, rows, ok);
+            preencheFiltro(d, rows, ok, clear);
         });
         mouseClick(s.B_Filtro);
     }
@@ -150,11 +150,11 @@ TEST_F(EntryGridTest, CriteriaJoinWithoutParenthesesAndValuesAreBound) {
     EXPECT_EQ(s.MainTable.paramByName(QStringLiteral("FILTRO_2")).asString(), QStringLiteral("B%"));
 
     // A value that looks like SQL stays a value; DENTRO takes a list; NULO none.
-    filtra(s, {{"", "NOME", "DENTRO", "'ALFA', DELTA", ""}, {"OU", "DATA", "NULO", "", ""}});
+    filtra(s, {{"", "NOME", "DENTRO", "'ALFA', DELTA", ""}, {"OU", "DATA", "NULO", "", ""}}, true, true);
     EXPECT_EQ(s.MainTable.sqlLine(s.MainTable.sqlCount() - 2), QStringLiteral("  \"NOME\" IN (:FILTRO_1,:FILTRO_2)"));
     EXPECT_EQ(s.MainTable.sqlLine(s.MainTable.sqlCount() - 1), QStringLiteral("OR  \"DATA\" IS NULL "));
     EXPECT_EQ(column(s.MainTable, QStringLiteral("NOME")), (QStringList{"ALFA", "DELTA"}));
-    filtra(s, {{"", "NOME", "CONTENDO", "' OR 1=1 --", ""}});
+    filtra(s, {{"", "NOME", "CONTENDO", "' OR 1=1 --", ""}}, true, true);
     EXPECT_TRUE(s.MainTable.isEmpty());
     EXPECT_FALSE(s.MainTable.sqlText().contains(QStringLiteral("1=1")));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();

@@ -62,8 +62,8 @@ TEST_F(FormsTest, OkCancelDialogWritesTheFocusedFieldFirst) {
         SCOPED_TRACE(ok);
         TFilter5 f;
         auto* e1 = f.create<ui::DBEdit>(QStringLiteral("DBEdit1"));
-        auto* e2 = f.create<QLineEdit>(QStringLiteral("Edit2"));
         auto* memo = f.create<ui::DBMemo>(QStringLiteral("DBMemo1"));
+        auto* e2 = f.create<QLineEdit>(QStringLiteral("Edit2"));
         f.clientLayout()->addWidget(e1);
         f.clientLayout()->addWidget(memo);
         f.clientLayout()->addWidget(e2);
