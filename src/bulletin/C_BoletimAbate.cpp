@@ -72,7 +72,7 @@ TCF_BoletimAbate::TCF_BoletimAbate(QWidget* parent) : TF_EntryGrid5(parent) {
 
     // ---- filter panel
     Panel1 = create<QWidget>(QStringLiteral("Panel1"), this);
-    Panel1->setFixedHeight(58);
+    Panel1->setFixedHeight(66);
     Label1 = create<QLabel>(QStringLiteral("Label1"), QStringLiteral("Empresa"), Panel1);
     Label1->setGeometry(8, 6, 200, 14);
     DBLookupComboBox1 = create<ui::DBLookupComboBox>(QStringLiteral("DBLookupComboBox1"), Panel1);
@@ -95,11 +95,11 @@ TCF_BoletimAbate::TCF_BoletimAbate(QWidget* parent) : TF_EntryGrid5(parent) {
     RadioGroup1->setGeometry(560, 2, 240, 44);
     RadioGroup1->setItemIndex(int(boletim::Abate::Proprio));
     CheckBox1 = create<QCheckBox>(QStringLiteral("CheckBox1"), QStringLiteral("Imprime Layout Formulário"), Panel1);
-    CheckBox1->setGeometry(8, 46, 200, 12);
+    CheckBox1->setGeometry(8, 47, 200, 17);
     CheckBox1->setChecked(true);
     ChkBxGerarPorGrupoEspecie = create<QCheckBox>(QStringLiteral("ChkBxGerarPorGrupoEspecie"),
                                                   QStringLiteral("Gerar Agrupado por Grupo de Espécie"), Panel1);
-    ChkBxGerarPorGrupoEspecie->setGeometry(220, 46, 260, 12);
+    ChkBxGerarPorGrupoEspecie->setGeometry(220, 47, 260, 17);
     ChkBxGerarPorGrupoEspecie->setChecked(true);
     ChkBxGerarPorGrupoEspecie->setEnabled(false);
     clientLayout()->addWidget(Panel1);
