@@ -247,6 +247,31 @@ TEST_F(CatalogTest, BlockIsAtomicAndCommitInsideCommits)
               QStringLiteral("NOVO"));
 }
 
+// A procedure reads back through its session's connection while the block
+// that called it runs (its argument cursor still open), as a package routine
+// queries its own tables and draws from a sequence.
+TEST_F(CatalogTest, ProcedureQueriesItsConnectionInsideABlock)
+{
+    struct Seen { db::Value count, seq; };
+    auto seen = std::make_shared<Seen>();
+    db::Catalog::instance().addProcedure(
+        {QStringLiteral("ZUVRA_PEC.PKG_TESTE.CONTA_ANO"), 1, 1, [seen](db::Session& s, const db::RoutineArgs& a) {
+             auto c = s.connection().open(
+                 QStringLiteral("SELECT COUNT(1) N FROM ZUVRA_PEC.BOLETIM_ABATE WHERE ANO = :ANO"),
+                 {P("ANO", ParamType::Float, a[0])});
+             seen->count = c->next() ? c->value(0) : db::Value();
+             auto q = s.connection().open(QStringLiteral("SELECT ZUVRA_PEC.SEQ_BOLETIM_ABATE.NEXTVAL SEQ FROM DUAL"), {});
+             seen->seq = q->next() ? q->value(0) : db::Value();
+         }});
+    struct { double ano; double count; double seq; } cases[] = {{2026, 2, 100}, {2025, 1, 101}, {1999, 0, 102}};
+    for (auto& c : cases) {
+        *seen = {};
+        conn->execute(QStringLiteral("BEGIN ZUVRA_PEC.PKG_TESTE.CONTA_ANO(:p); END;"), {P("p", ParamType::Float, c.ano)});
+        EXPECT_EQ(seen->count.toDouble(), c.count) << c.ano;
+        EXPECT_EQ(seen->seq.toDouble(), c.seq) << c.ano;
+    }
+}
+
 TEST_F(CatalogTest, BlockErrors)
 {
     struct { const char* block; const char* prefix; } cases[] = {
