@@ -84,13 +84,6 @@ Valor valorCriterio(const QString& nome, const QString& texto, const QString& op
     return {nome, db::ParamType::String, db::Value(v)};
 }
 
-bool contemNome(const QStringList& nomes, const QString& n) {
-    for (const QString& s : nomes)
-        if (s.compare(n, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
 void setParam(db::Param& p, const Valor& v) {
     p.setDataType(v.tipo);
     p.setValue(v.valor);
