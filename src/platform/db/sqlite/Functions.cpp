@@ -638,6 +638,50 @@ void truncRound(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool trunc
 void fnTrunc(ARGS) { truncRound(ctx, argc, argv, true); }
 void fnRound(ARGS) { truncRound(ctx, argc, argv, false); }
 
+// Bounds of the values v that TRUNC(v) (ORA_TRUNC with one argument) can
+// map to a range of whole numbers, for "TRUNC(col) op X" on an index of col:
+//   TRUNC(v) >= X (> X when strict)  implies  v >= ORA_TRUNC_FROM(X, strict)
+//   TRUNC(v) <= X (< X when strict)  implies  v <  ORA_TRUNC_BELOW(X, strict)
+// TRUNC cuts toward zero (a first whole number N > 0 starts at N itself, one
+// of N <= 0 at N - 1) on the value's 15-digit form, so a value just below N
+// that prints as N truncates to N: the lower bound keeps that margin. From
+// 1e14 on TRUNC may keep the value as is, so no bound is given there. NULL
+// for NULL or a non-numeric X (the comparison then never holds).
+bool truncBoundArg(sqlite3_value* v, double& x)
+{
+    const int t = sqlite3_value_numeric_type(v);
+    if (t != SQLITE_INTEGER && t != SQLITE_FLOAT)
+        return false;
+    x = sqlite3_value_double(v);
+    return !std::isnan(x);
+}
+
+constexpr double kTruncExact = 1e14;
+
+void fnTruncFrom(ARGS)
+{
+    (void)argc;
+    double x;
+    if (!truncBoundArg(argv[0], x))
+        return sqlite3_result_null(ctx);
+    if (!(std::fabs(x) < kTruncExact))
+        return sqlite3_result_double(ctx, -HUGE_VAL);
+    const double n = sqlite3_value_int(argv[1]) ? std::floor(x) + 1 : std::ceil(x);
+    sqlite3_result_double(ctx, n > 0 ? n - n * 1e-14 : n - 1);
+}
+
+void fnTruncBelow(ARGS)
+{
+    (void)argc;
+    double x;
+    if (!truncBoundArg(argv[0], x))
+        return sqlite3_result_null(ctx);
+    if (!(std::fabs(x) < kTruncExact))
+        return sqlite3_result_double(ctx, HUGE_VAL);
+    const double m = sqlite3_value_int(argv[1]) ? std::ceil(x) - 1 : std::floor(x);
+    sqlite3_result_double(ctx, m + 1);
+}
+
 void fnSubstr(ARGS)
 {
     if (isNull(argv[0]) || isNull(argv[1]) || (argc > 2 && isNull(argv[2])))
@@ -1023,6 +1067,8 @@ const Builtin kBuiltins[] = {
     {"ORA_TO_NUMBER", 2, fnToNumber, true},
     {"ORA_TRUNC", 1, fnTrunc, true},
     {"ORA_TRUNC", 2, fnTrunc, true},
+    {"ORA_TRUNC_FROM", 2, fnTruncFrom, true},
+    {"ORA_TRUNC_BELOW", 2, fnTruncBelow, true},
     {"ORA_ROUND", 1, fnRound, true},
     {"ORA_ROUND", 2, fnRound, true},
     {"ORA_SUBSTR", 2, fnSubstr, true},

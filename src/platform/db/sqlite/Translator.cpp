@@ -312,10 +312,138 @@ QString oracleExprName(const Seq& s)
 // Emitter
 
 struct Expr {
+    Expr() = default;
+    Expr(QString t, FieldKind k = FieldKind::Unknown, QString p = {}, QString tr = {})
+        : text(std::move(t)), kind(k), probe(std::move(p)), truncOf(std::move(tr)) {}
     QString text;
     FieldKind kind = FieldKind::Unknown;
     QString probe;  // column whose declared type decides the kind
+    QString truncOf;  // TRUNC(column) with one argument: the column reference
 };
+
+// An entry of an emitted expression: an operand (a folded chain) or an
+// operator/keyword between operands.
+struct Operand {
+    bool term = false;
+    QString truncOf;  // the operand is TRUNC(truncOf) of a plain column
+};
+
+// A value that may be evaluated more than once without changing the result:
+// no clock, sequence, catalog routine or subquery.
+bool repeatable(const QString& sqlText)
+{
+    for (const char* fn : {"ORA_SYSDATE", "ORA_NEXTVAL", "ORA_CURRVAL", "ORAFN_", "SELECT"})
+        if (sqlText.contains(QLatin1String(fn), Qt::CaseInsensitive))
+            return false;
+    return true;
+}
+
+// Conditions on TRUNC(column) in a WHERE, ON or HAVING: "TRUNC(col) = X"
+// (either side), <, <=, >, >= and "TRUNC(col) BETWEEN X AND Y" get range
+// terms on the column itself, so that an index on it serves them:
+//   (ORA_TRUNC(col) = X AND col >= CAST(ORA_TRUNC_FROM(X, 0) AS REAL)
+//                       AND col < CAST(ORA_TRUNC_BELOW(X, 0) AS REAL))
+// (the bounds of "=" wrapped in likelihood(), a planner hint).
+// The comparison stays in the conjunction, and the bounds hold for every
+// value whose TRUNC satisfies it (see Functions.cpp), so the result is the
+// same for every row, NULLs and times of day included, also under NOT: a
+// bound is NULL only where the comparison is NULL too. The REAL cast makes
+// the bounds compare as numbers whatever the column's affinity; only a
+// numeric (DATE or NUMBER) column's index takes them.
+void boundTruncComparisons(QStringList& out, std::vector<Operand>& ops)
+{
+    // ANDs that belong to a BETWEEN.
+    std::vector<bool> betweenAnd(size_t(out.size()), false);
+    int pending = 0;
+    for (qsizetype k = 0; k < out.size(); ++k) {
+        if (ops[size_t(k)].term)
+            continue;
+        if (out[k] == QLatin1String("BETWEEN"))
+            ++pending;
+        else if (out[k] == QLatin1String("AND") && pending > 0) {
+            betweenAnd[size_t(k)] = true;
+            --pending;
+        }
+    }
+    // The rewritten comparison must stand alone at the boolean level.
+    auto edge = [&](qsizetype k, bool before) {
+        if (k < 0 || k >= out.size())
+            return true;
+        if (ops[size_t(k)].term)
+            return false;
+        const QString& w = out[k];
+        if ((w == QLatin1String("AND") && !betweenAnd[size_t(k)]) || w == QLatin1String("OR"))
+            return true;
+        return before ? w == QLatin1String("NOT") || w == QLatin1String("WHEN") : w == QLatin1String("THEN");
+    };
+    auto isCmp = [&](qsizetype k) {
+        if (ops[size_t(k)].term)
+            return false;
+        const QString& w = out[k];
+        return w == QLatin1String("=") || w == QLatin1String("<") || w == QLatin1String("<=")
+            || w == QLatin1String(">") || w == QLatin1String(">=");
+    };
+    auto operand = [&](qsizetype k) { return ops[size_t(k)].term && repeatable(out[k]); };
+    // A day (TRUNC(col) = X) is a small part of a dated table; without
+    // statistics the planner would take any equality elsewhere for more
+    // selective than a range and walk the other table.
+    auto bound = [](const QString& col, const char* cmp, const char* fn, const QString& x, bool strict, bool day) {
+        const QString t = QStringLiteral("%1 %2 CAST(%3(%4, %5) AS REAL)")
+                              .arg(col, QLatin1String(cmp), QLatin1String(fn), x, strict ? QStringLiteral("1") : QStringLiteral("0"));
+        return day ? QStringLiteral("likelihood(%1, 0.001)").arg(t) : t;
+    };
+    auto from = [&](const QString& col, const QString& x, bool strict, bool day = false) {
+        return bound(col, ">=", "ORA_TRUNC_FROM", x, strict, day);
+    };
+    auto below = [&](const QString& col, const QString& x, bool strict, bool day = false) {
+        return bound(col, "<", "ORA_TRUNC_BELOW", x, strict, day);
+    };
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        qsizetype last = -1;
+        QStringList bounds;
+        if (i + 4 < out.size() && !ops[size_t(i)].truncOf.isEmpty() && out[i + 1] == QLatin1String("BETWEEN")
+            && !ops[size_t(i + 1)].term && operand(i + 2) && betweenAnd[size_t(i + 3)] && operand(i + 4)) {
+            const QString& col = ops[size_t(i)].truncOf;
+            bounds << from(col, out[i + 2], false) << below(col, out[i + 4], false);
+            last = i + 4;
+        } else if (i + 2 < out.size() && isCmp(i + 1)) {
+            QString op = out[i + 1];
+            QString col, x;
+            if (!ops[size_t(i)].truncOf.isEmpty() && operand(i + 2)) {
+                col = ops[size_t(i)].truncOf;
+                x = out[i + 2];
+            } else if (!ops[size_t(i + 2)].truncOf.isEmpty() && operand(i)) {
+                col = ops[size_t(i + 2)].truncOf;
+                x = out[i];
+                // X op TRUNC(col)  ->  TRUNC(col) op' X
+                if (op.startsWith(QLatin1Char('<')))
+                    op.replace(0, 1, QLatin1Char('>'));
+                else if (op.startsWith(QLatin1Char('>')))
+                    op.replace(0, 1, QLatin1Char('<'));
+            }
+            if (!col.isEmpty()) {
+                last = i + 2;
+                const bool day = op == QLatin1String("=");
+                if (day || op == QLatin1String(">=") || op == QLatin1String(">"))
+                    bounds << from(col, x, op == QLatin1String(">"), day);
+                if (day || op == QLatin1String("<=") || op == QLatin1String("<"))
+                    bounds << below(col, x, op == QLatin1String("<"), day);
+            }
+        }
+        if (last < 0 || !edge(i - 1, true) || !edge(last + 1, false))
+            continue;
+        QStringList whole;
+        for (qsizetype k = i; k <= last; ++k)
+            whole << out[k];
+        const QString text = QLatin1Char('(') + whole.join(QLatin1Char(' ')) + QStringLiteral(" AND ")
+            + bounds.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+        out.replace(i, text);
+        out.remove(i + 1, last - i);
+        ops[size_t(i)] = {true, {}};
+        ops.erase(ops.begin() + std::ptrdiff_t(i + 1), ops.begin() + std::ptrdiff_t(last + 1));
+        betweenAnd.erase(betweenAnd.begin() + std::ptrdiff_t(i + 1), betweenAnd.begin() + std::ptrdiff_t(last + 1));
+    }
+}
 
 struct OuterRef {
     QString alias;  // upper-cased qualifier of the column marked with (+)
@@ -334,6 +462,22 @@ private:
     // Aliases seen on columns marked with (+) while emitting a WHERE conjunct.
     std::vector<QString>* outerSink_ = nullptr;
     bool inOver_ = false;
+    // True while a condition (WHERE, ON, HAVING) is emitted: comparisons at
+    // its boolean level may be rewritten for index use.
+    bool predicate_ = false;
+
+    struct PredicateScope {
+        PredicateScope(bool& flag, bool value) : flag_(flag), saved_(flag) { flag_ = value; }
+        ~PredicateScope() { flag_ = saved_; }
+        bool& flag_;
+        bool saved_;
+    };
+    // A condition: WHERE, ON and HAVING bodies.
+    Expr cond(const Seq& s)
+    {
+        PredicateScope scope(predicate_, true);
+        return expr(s);
+    }
     QString currentFrom_;  // FROM clause of the SELECT whose items are emitted
 
     [[noreturn]] void unsupported(const QString& what) const
@@ -391,6 +535,7 @@ bool isArith(const Node& n)
 
 std::vector<Expr> Emitter::args(const Node& group)
 {
+    PredicateScope scope(predicate_, false);
     std::vector<Expr> out;
     if (group.kids.empty())
         return out;
@@ -414,6 +559,7 @@ QString Emitter::over(const Seq& s, size_t& i)
 {
     // OVER ( [PARTITION BY ...] [ORDER BY ...] [frame] )
     if (i + 1 < s.size() && isKw(s[i], "OVER") && s[i + 1].group) {
+        PredicateScope scope(predicate_, false);
         const bool saved = inOver_;
         inOver_ = true;
         QString inner = expr(s[i + 1].kids).text;
@@ -510,8 +656,11 @@ Expr Emitter::call(const QString& name, const Node& g, const Seq& s, size_t& i)
         // A text second argument is a date model ('MM', 'YYYY').
         if (a.size() == 2 && a[1].text.startsWith(QLatin1Char('\'')))
             k = FieldKind::DateTime;
+        const bool plainColumn = a.size() == 1 && a[0].kind == FieldKind::Unknown && !a[0].probe.isEmpty()
+            && a[0].probe == a[0].text;
         return {QStringLiteral("ORA_") + N + QLatin1Char('(') + joinArgs(a) + QLatin1Char(')'), k,
-                a[0].kind == FieldKind::Unknown ? a[0].probe : QString()};
+                a[0].kind == FieldKind::Unknown ? a[0].probe : QString(),
+                plainColumn && N == QLatin1String("TRUNC") ? a[0].text : QString()};
     }
     struct Map { const char* ora; const char* fn; FieldKind kind; int minA; int maxA; };
     static const Map maps[] = {
@@ -817,16 +966,15 @@ Expr Emitter::expr(const Seq& s)
 
     // Fold arithmetic chains: term (op term)*
     QStringList out;
+    std::vector<Operand> operands;  // beside out: what each entry is
     FieldKind lastKind = FieldKind::Unknown;
     QString lastProbe;
     size_t k = 0;
     int termCount = 0;
     while (k < items.size()) {
         if (!items[k].term) {
-            if (items[k].arith)  // an operator without a left operand
-                out << items[k].op;
-            else
-                out << items[k].op;
+            out << items[k].op;
+            operands.push_back({});
             ++k;
             continue;
         }
@@ -843,6 +991,7 @@ Expr Emitter::expr(const Seq& s)
         ++termCount;
         if (ops.empty()) {
             out << terms[0].text;
+            operands.push_back({true, terms[0].truncOf});
             lastKind = terms[0].kind;
             lastProbe = terms[0].probe;
             continue;
@@ -894,10 +1043,13 @@ Expr Emitter::expr(const Seq& s)
         if (!concat.isEmpty())
             res.text = QStringLiteral("ORA_CONCAT(") + concat.join(QLatin1String(", ")) + QLatin1Char(')');
         out << res.text;
+        operands.push_back({true, {}});
         lastKind = res.kind;
         lastProbe = res.probe;
     }
     --depth_;
+    if (predicate_)
+        boundTruncComparisons(out, operands);
     Expr e;
     e.text = out.join(QLatin1Char(' '));
     e.kind = (termCount == 1 && items.size() >= 1 && items[0].term) ? lastKind : FieldKind::Unknown;
@@ -914,6 +1066,7 @@ Expr Emitter::expr(const Seq& s)
 
 QString Emitter::query(const Seq& s)
 {
+    PredicateScope scope(predicate_, false);
     if (!s.empty() && isKw(s[0], "WITH")) {
         // WITH name AS (query) [, ...] query
         QString out = QStringLiteral("WITH ");
@@ -1025,14 +1178,15 @@ QString Emitter::selectPart(const Seq& s)
     if (from)
         out += QStringLiteral(" FROM ") + fromText;
     if (where && !whereDone)
-        whereText = expr(*where).text;
+        whereText = cond(*where).text;
     if (!whereText.isEmpty())
         out += QStringLiteral(" WHERE ") + whereText;
     for (const Clause& c : clauses) {
         if (c.kw == QLatin1String("GROUP BY") || c.kw == QLatin1String("HAVING") || c.kw == QLatin1String("ORDER BY")) {
             if (c.body.empty())
                 fail(936, QStringLiteral("missing expression"), sql_);
-            out += QLatin1Char(' ') + c.kw + QLatin1Char(' ') + expr(c.body).text;
+            const Expr body = c.kw == QLatin1String("HAVING") ? cond(c.body) : expr(c.body);
+            out += QLatin1Char(' ') + c.kw + QLatin1Char(' ') + body.text;
         }
         // FOR UPDATE: SQLite locks the whole database on write; dropped.
     }
@@ -1221,7 +1375,7 @@ QString Emitter::fromClause(const Seq& from, const Seq* where, QString& whereOut
                                             && joinWords.contains(from[j].tok.up))
                        && !(!from[j].group && from[j].tok.t == T::Comma))
                     ++j;
-                out << n.tok.up << expr(slice(from, i + 1, j)).text;
+                out << n.tok.up << cond(slice(from, i + 1, j)).text;
                 i = j;
                 continue;
             }
@@ -1230,7 +1384,7 @@ QString Emitter::fromClause(const Seq& from, const Seq* where, QString& whereOut
         }
         flushRef();
         if (where)
-            whereOut = expr(*where).text;
+            whereOut = cond(*where).text;
         return out.join(QLatin1Char(' '));
     }
 
@@ -1275,7 +1429,7 @@ QString Emitter::fromClause(const Seq& from, const Seq* where, QString& whereOut
             fail(936, QStringLiteral("missing expression"), sql_);
         std::vector<QString> outer;
         outerSink_ = topOr ? nullptr : &outer;
-        Expr e = expr(c);
+        Expr e = cond(c);
         outerSink_ = nullptr;
         if (outer.empty()) {
             whereParts.push_back(e.text);
@@ -1338,7 +1492,7 @@ QString Emitter::dml(const Seq& s)
         const size_t w = untilKw(i, {"WHERE"});
         QString out = QStringLiteral("DELETE FROM ") + tableRef(slice(s, i, w), true);
         if (w < s.size())
-            out += QStringLiteral(" WHERE ") + expr(slice(s, w + 1, s.size())).text;
+            out += QStringLiteral(" WHERE ") + cond(slice(s, w + 1, s.size())).text;
         return out;
     }
     if (verb == QLatin1String("UPDATE")) {
@@ -1350,7 +1504,7 @@ QString Emitter::dml(const Seq& s)
         QString out = QStringLiteral("UPDATE ") + tableRef(slice(s, i, set), true) + QStringLiteral(" SET ")
             + expr(slice(s, set + 1, w)).text;
         if (w < s.size())
-            out += QStringLiteral(" WHERE ") + expr(slice(s, w + 1, s.size())).text;
+            out += QStringLiteral(" WHERE ") + cond(slice(s, w + 1, s.size())).text;
         return out;
     }
     // INSERT INTO table [alias] [(cols)] VALUES (...) | SELECT ...
