@@ -176,6 +176,22 @@ Value Field::lookupValue() const
     return r ? *r : Value();
 }
 
+// The same at another row, read without moving the dataset.
+Value Field::lookupValueAt(int recNo) const
+{
+    if (!lookupDataset_ || !lookupDataset_->active() || !owner_->active())
+        return {};
+    std::vector<Value> keys;
+    for (const QString& k : splitNames(keyFields_)) {
+        const Value v = owner_->valueAt(recNo, owner_->fieldByName(k));
+        if (isNullValue(v))
+            return {};
+        keys.push_back(v);
+    }
+    auto r = lookupDataset_->lookup(lookupKeyFields_, keys, lookupResultField_);
+    return r ? *r : Value();
+}
+
 bool Field::isNull() const
 {
     BA_FIELD_VALUE(v)
@@ -185,6 +201,11 @@ bool Field::isNull() const
 QString Field::asString() const
 {
     BA_FIELD_VALUE(v)
+    return textOf(v);
+}
+
+QString Field::textOf(const Value& v) const
+{
     if (v.typeId() == QMetaType::QString && kind_ != FieldKind::Float && kind_ != FieldKind::Integer &&
         kind_ != FieldKind::DateTime)
         return *static_cast<const QString*>(v.constData());  // plain copy, no conversion
@@ -268,6 +289,11 @@ bool Field::asBoolean() const
 QString Field::displayText() const
 {
     BA_FIELD_VALUE(v)
+    return displayTextOf(v);
+}
+
+QString Field::displayTextOf(const Value& v) const
+{
     if (isNullValue(v))
         return QString();
     if (!displayFormat.isEmpty()) {
@@ -277,7 +303,7 @@ QString Field::displayText() const
         if (kind_ == FieldKind::DateTime && toDayValue(v, d))
             return fmt::formatDateTime(displayFormat, d);
     }
-    return asString();
+    return textOf(v);
 }
 
 void Field::checkWritable() const
@@ -820,6 +846,39 @@ Value Dataset::oldRowValue(int column) const
         return {};
     const auto& src = r->original.empty() ? r->values : r->original;
     return column < int(src.size()) ? src[size_t(column)] : Value();
+}
+
+Value Dataset::valueAtPos(int pos, int column) const
+{
+    if (!active() || pos < 0 || pos >= int(order_.size()) || column < 0)
+        return {};
+    const bool editing = state_ == DataState::Edit || state_ == DataState::Insert;
+    const auto& vals = editing && pos == cur_ ? editBuffer_.values : rows_[size_t(order_[size_t(pos)])].values;
+    return column < int(vals.size()) ? vals[size_t(column)] : Value();
+}
+
+void Dataset::checkOwnField(const Field& f) const
+{
+    if (f.owner_ != this)
+        throw Error(QStringLiteral("Field '%1' does not belong to dataset '%2'").arg(f.name_, displayName()));
+}
+
+Value Dataset::valueAt(int recNo, const Field& f) const
+{
+    checkOwnField(f);
+    if (f.role_ == Field::Role::Lookup)
+        return recNo >= 1 && recNo <= recordCount() ? f.lookupValueAt(recNo) : Value();
+    return valueAtPos(recNo - 1, f.column_);
+}
+
+QString Dataset::asStringAt(int recNo, const Field& f) const
+{
+    return f.textOf(valueAt(recNo, f));
+}
+
+QString Dataset::displayTextAt(int recNo, const Field& f) const
+{
+    return f.displayTextOf(valueAt(recNo, f));
 }
 
 std::vector<Value> Dataset::oldValuesOf(const Row& r) const

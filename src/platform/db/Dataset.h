@@ -176,6 +176,9 @@ private:
     int column_ = -1;  // column in the row buffer (-1 for lookup fields)
     bool declared_ = false;  // declared in code: survives reopenings
     Value lookupValue() const;
+    Value lookupValueAt(int recNo) const;
+    QString textOf(const Value& v) const;         // asString of a value of this field
+    QString displayTextOf(const Value& v) const;  // displayText of a value of this field
     void checkWritable() const;
     Value coerce(const Value& v) const;
 };
@@ -334,6 +337,15 @@ public:
     std::optional<Value> lookup(const QString& keyFields, const std::vector<Value>& keys,
                                 const QString& resultField) const;
 
+    // --- reading any row without moving to it (grids, lists, pipelines)
+    // recNo is 1-based as recNo(). The current row reads the edit buffer while
+    // editing; lookup fields are resolved. No event fires and no control is
+    // told anything. Out of range or closed: null (empty text). A field of
+    // another dataset is an error.
+    Value valueAt(int recNo, const Field& f) const;
+    QString asStringAt(int recNo, const Field& f) const;     // as Field::asString
+    QString displayTextAt(int recNo, const Field& f) const;  // as Field::displayText
+
     // --- editing
     void insert();
     void append();
@@ -422,6 +434,10 @@ private:
     void finishEdit();
     void addPending(int rowIndex);
     std::vector<Value> oldValuesOf(const Row& r) const;
+    // Value of a column at a position of order_ (edit buffer for the current
+    // row while editing); null out of range.
+    Value valueAtPos(int pos, int column) const;
+    void checkOwnField(const Field& f) const;
     void fire(const Event& e);
     Row* currentRow();
     const Row* currentRow() const;

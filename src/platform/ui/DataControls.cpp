@@ -62,6 +62,14 @@ void forEachRow(db::Dataset& ds, const std::function<void()>& read) {
 
 bool isWalking(const db::Dataset* ds) { return walking().contains(ds); }
 
+void forEachRecord(const db::Dataset& ds, const std::function<void(int)>& read) {
+    if (!ds.active())
+        return;
+    const int n = ds.recordCount();
+    for (int rec = 1; rec <= n; ++rec)
+        read(rec);
+}
+
 // ---------------------------------------------------------------------------
 db::Field* FieldLink::field() const {
     db::Dataset* ds = dataset();
@@ -127,7 +135,7 @@ public:
             db::Dataset& lk = *f->lookupDataset();
             if (lk.active() && lk.findField(f->lookupResultField())) {
                 db::Field& r = lk.fieldByName(f->lookupResultField());
-                guard([&] { forEachRow(lk, [&] { out << r.asString(); }); });
+                guard([&] { forEachRecord(lk, [&](int rec) { out << lk.asStringAt(rec, r); }); });
             }
         }
         return out;
@@ -191,7 +199,7 @@ private:
 
 DatasetModel::DatasetModel(DBGrid* grid) : QAbstractTableModel(grid), grid_(grid) {}
 
-int DatasetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+int DatasetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
 int DatasetModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(grid_->shown_.size());
@@ -204,43 +212,6 @@ db::Field* DatasetModel::fieldOfColumn(int column) const {
     return ds->findField(grid_->shown_[size_t(column)].fieldName);
 }
 
-std::vector<DatasetModel::Cell> DatasetModel::readCurrentRow() const {
-    std::vector<Cell> row;
-    row.reserve(grid_->shown_.size());
-    for (int c = 0; c < int(grid_->shown_.size()); ++c) {
-        db::Field* f = fieldOfColumn(c);
-        Cell cell;
-        if (f) {
-            try {
-                cell.value = f->value();
-                cell.text = fieldText(f);
-            } catch (const std::exception&) {
-                // a lookup that cannot resolve shows nothing
-            }
-        }
-        row.push_back(std::move(cell));
-    }
-    return row;
-}
-
-void DatasetModel::snapshotRows() {
-    rows_.clear();
-    db::Dataset* ds = dataset();
-    if (!ds || !ds->active())
-        return;
-    if (isBrowsing(ds)) {
-        rows_.reserve(size_t(ds->recordCount()));
-        reading_ = true;
-        try {
-            forEachRow(*ds, [this] { rows_.push_back(readCurrentRow()); });
-        } catch (...) {
-            reading_ = false;
-            throw;
-        }
-        reading_ = false;
-    }
-}
-
 void DatasetModel::reload() {
     db::Dataset* ds = dataset();
     if (ds && isWalking(ds))
@@ -248,19 +219,7 @@ void DatasetModel::reload() {
     const int sel = grid_->selectedIndex();
     beginResetModel();
     grid_->shown_ = grid_->shownColumns();
-    if (ds && ds->active() && !isBrowsing(ds)) {
-        // Editing: no walk possible; keep the rows and fit the current one in.
-        const int n = ds->recordCount();
-        const int cur = ds->recNo() - 1;
-        while (int(rows_.size()) < n)
-            rows_.insert(rows_.begin() + std::clamp(cur, 0, int(rows_.size())), std::vector<Cell>());
-        while (int(rows_.size()) > n)
-            rows_.erase(rows_.begin() + std::clamp(cur, 0, int(rows_.size()) - 1));
-        if (cur >= 0 && cur < int(rows_.size()))
-            rows_[size_t(cur)] = readCurrentRow();
-    } else {
-        guard([this] { snapshotRows(); });
-    }
+    rows_ = ds && ds->active() ? ds->recordCount() : 0;
     endResetModel();
     grid_->applyColumns();
     grid_->selCol_ = sel;
@@ -271,14 +230,13 @@ void DatasetModel::refreshCurrentRow() {
     db::Dataset* ds = dataset();
     if (!ds || !ds->active() || isWalking(ds))
         return;
-    const int cur = ds->recNo() - 1;
-    if (int(rows_.size()) != ds->recordCount()) {
+    if (rows_ != ds->recordCount()) {
         reload();
         return;
     }
-    if (cur < 0 || cur >= int(rows_.size()))
+    const int cur = ds->recNo() - 1;
+    if (cur < 0 || cur >= rows_)
         return;
-    rows_[size_t(cur)] = readCurrentRow();
     emit dataChanged(index(cur, 0), index(cur, columnCount() - 1));
 }
 
@@ -289,7 +247,7 @@ void DatasetModel::scrolled() {
     db::Dataset* ds = dataset();
     if (!ds || isWalking(ds))
         return;
-    if (int(rows_.size()) != ds->recordCount())
+    if (rows_ != ds->recordCount())
         reload();
     else
         grid_->followDataset();
@@ -299,7 +257,7 @@ void DatasetModel::stateChanged(db::DataState s) {
     db::Dataset* ds = dataset();
     if (!ds || isWalking(ds))
         return;
-    if (s == db::DataState::Browse && int(rows_.size()) != ds->recordCount())
+    if (s == db::DataState::Browse && rows_ != ds->recordCount())
         reload();
     else
         refreshCurrentRow();
@@ -317,24 +275,22 @@ void DatasetModel::updateData() {
 }
 
 QVariant DatasetModel::data(const QModelIndex& idx, int role) const {
-    if (!idx.isValid() || idx.row() >= int(rows_.size()))
+    if (!idx.isValid() || idx.row() >= rows_)
         return {};
     const GridColumn& col = grid_->shown_[size_t(idx.column())];
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole: {
+        // Read in place (the row being edited shows what was typed so far).
         db::Dataset* ds = dataset();
-        // The row being edited shows what was typed so far.
-        if (ds && !isBrowsing(ds) && ds->recNo() - 1 == idx.row() && !isWalking(ds)) {
-            db::Field* f = fieldOfColumn(idx.column());
-            try {
-                return fieldText(f);
-            } catch (const std::exception&) {
-                return QString();
-            }
+        db::Field* f = fieldOfColumn(idx.column());
+        if (!ds || !f)
+            return QString();
+        try {
+            return ds->displayTextAt(idx.row() + 1, *f);
+        } catch (const std::exception&) {
+            return QString();  // a lookup that cannot resolve shows nothing
         }
-        const auto& row = rows_[size_t(idx.row())];
-        return idx.column() < int(row.size()) ? row[size_t(idx.column())].text : QString();
     }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(col.alignment | Qt::AlignVCenter);
@@ -1067,7 +1023,7 @@ void DBLookupComboBox::reloadList() {
         guard([&] {
             db::Field& k = ds->fieldByName(keyField_);
             db::Field& t = ds->fieldByName(listField_);
-            forEachRow(*ds, [&] { addItem(t.asString(), k.value()); });
+            forEachRecord(*ds, [&](int rec) { addItem(ds->asStringAt(rec, t), ds->valueAt(rec, k)); });
         });
     }
     loading_ = false;
@@ -1212,14 +1168,7 @@ void DBCtrlGrid::setRowLayout(int rowCount, int rowHeight) {
 void DBCtrlGrid::activeChanged(bool) { sync(true); }
 void DBCtrlGrid::dataSetChanged() { sync(true); }
 
-QStringList DBCtrlGrid::fieldsShown() const {
-    QStringList out;
-    for (QWidget* c : controls_)
-        out << c->property("ui_field").toString();
-    return out;
-}
-
-void DBCtrlGrid::sync(bool reread) {
+void DBCtrlGrid::sync(bool) {
     db::Dataset* ds = dataset();
     if (ds && isWalking(ds))
         return;
@@ -1228,23 +1177,6 @@ void DBCtrlGrid::sync(bool reread) {
     for (QWidget* c : panel_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         controls_.push_back(c);
     const int n = ds && ds->active() ? ds->recordCount() : 0;
-    if (reread || int(texts_.size()) != n) {
-        texts_.clear();
-        if (ds && ds->active() && isBrowsing(ds)) {
-            guard([&] {
-                const QStringList names = fieldsShown();
-                forEachRow(*ds, [&] {
-                    std::vector<QString> texts;
-                    for (const QString& name : names) {
-                        db::Field* f = name.isEmpty() ? nullptr : ds->findField(name);
-                        texts.push_back(fieldText(f));
-                    }
-                    texts_.push_back(std::move(texts));
-                });
-            });
-        }
-        texts_.resize(size_t(n));
-    }
     const int cur = ds && ds->active() ? ds->recNo() - 1 : -1;
     syncing_ = true;
     if (cur >= 0) {
@@ -1288,25 +1220,36 @@ void DBCtrlGrid::paintEvent(QPaintEvent*) {
     p.drawRect(rect().adjusted(0, 0, -1, -1));
     db::Dataset* ds = dataset();
     const int cur = ds && ds->active() ? ds->recNo() - 1 : -1;
+    const int n = ds && ds->active() ? ds->recordCount() : 0;
     for (int r = 0; r < rows_; ++r) {
         const int rec = top_ + r;
         const int y = 1 + r * rowHeight_;
         p.setPen(QColor(0xc0, 0xc0, 0xc0));
         p.drawLine(1, y + rowHeight_ - 1, width() - 2, y + rowHeight_ - 1);
-        if (rec == cur || rec >= int(texts_.size()))
+        if (rec == cur || rec >= n)
             continue;
-        const auto& texts = texts_[size_t(rec)];
-        for (size_t i = 0; i < controls_.size() && i < texts.size(); ++i) {
+        for (size_t i = 0; i < controls_.size(); ++i) {
             QWidget* c = controls_[i];
             if (!c->isVisibleTo(panel_))
                 continue;
+            // The other rows show the controls' fields as text, read in place.
+            const QString name = c->property("ui_field").toString();
+            db::Field* f = name.isEmpty() ? nullptr : ds->findField(name);
+            QString text;
+            if (f) {
+                try {
+                    text = ds->displayTextAt(rec + 1, *f);
+                } catch (const std::exception&) {
+                    // a lookup that cannot resolve shows nothing
+                }
+            }
             QRect g = c->geometry().translated(1, y);
             p.fillRect(g, Qt::white);
             p.setPen(QColor(0xa0, 0xa0, 0xa0));
             p.drawRect(g.adjusted(0, 0, -1, -1));
             p.setFont(c->font());
             p.setPen(c->palette().color(QPalette::Text));
-            p.drawText(g.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, texts[i]);
+            p.drawText(g.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
         }
     }
 }

@@ -36,10 +36,18 @@ namespace ui {
 
 using Handler = std::function<void(QObject* sender)>;
 
-// Reads every row of a browsing dataset through read(), then returns to the
-// row it was on. Controls are disabled meanwhile; the dataset's after-scroll
-// event does run for each row. While it runs, isWalking(ds) is true (links
-// then ignore the dataset's change notifications, which are only the walk's).
+// Calls read(recNo) for every record of an open dataset (1-based, in order)
+// without moving it: read through db::Dataset::valueAt / displayTextAt. No
+// event fires and the controls are told nothing. This is how the grids and
+// lists read rows.
+void forEachRecord(const db::Dataset& ds, const std::function<void(int recNo)>& read);
+
+// Visits every row of a browsing dataset (moving it) through read(), then
+// returns to the row it was on. Controls are disabled meanwhile; the
+// dataset's after-scroll event does run for each row. While it runs,
+// isWalking(ds) is true (links then ignore the dataset's change
+// notifications, which are only the walk's). Only for code that needs the
+// dataset positioned on each row; reading values needs forEachRecord.
 void forEachRow(db::Dataset& ds, const std::function<void()>& read);
 bool isWalking(const db::Dataset* ds);
 
@@ -83,7 +91,8 @@ struct GridColumn {
 
 class DBGrid;
 
-// Table model over a dataset (rows kept as a snapshot, current row live).
+// Table model over a dataset: cells are read where they are shown, through
+// db::Dataset::displayTextAt, so painting never moves the dataset.
 class DatasetModel : public QAbstractTableModel, public db::DataLink {
     Q_OBJECT
 public:
@@ -108,12 +117,8 @@ public:
     db::Field* fieldOfColumn(int column) const;
 
 private:
-    struct Cell { QVariant value; QString text; };
-    void snapshotRows();
-    std::vector<Cell> readCurrentRow() const;
     DBGrid* grid_;
-    std::vector<std::vector<Cell>> rows_;
-    bool reading_ = false;
+    int rows_ = 0;   // record count the view was last told of
 };
 
 class DBGrid : public QTableView {
@@ -358,15 +363,13 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
 
 private:
-    void sync(bool reread);
+    void sync(bool reread);  // reread: the rows changed (they are read when painted)
     void placePanel();
-    QStringList fieldsShown() const;
     QWidget* panel_;
     class QScrollBar* bar_;
     int rows_ = 8;
     int rowHeight_ = 29;
     int top_ = 0;
-    std::vector<std::vector<QString>> texts_;   // per record, per control of the panel
     std::vector<QWidget*> controls_;
     bool syncing_ = false;
 };

@@ -161,6 +161,83 @@ TEST_F(QueryTest, LocateAndLookup)
     EXPECT_EQ(q.recNo(), 1) << "lookup does not move";
 }
 
+// Any row read in place (what grids and lists do): no move, no event; the
+// edit buffer for the current row while editing; lookups resolved per row;
+// positions follow inserted and hidden rows.
+TEST_F(QueryTest, ValueAtReadsAnyRowInPlace)
+{
+    db::MemTable kinds;
+    kinds.addField(QStringLiteral("NAME"), db::FieldKind::String, 20);
+    kinds.addField(QStringLiteral("DESCR"), db::FieldKind::String, 20);
+    kinds.open();
+    for (const auto& [n, d] : {std::pair{"Boi", "Macho"}, std::pair{"Vaca", "Fêmea"}}) {
+        kinds.append();
+        kinds.fieldByName(QStringLiteral("NAME")).setAsString(QString::fromUtf8(n));
+        kinds.fieldByName(QStringLiteral("DESCR")).setAsString(QString::fromUtf8(d));
+        kinds.post();
+    }
+    const db::Field& kind = q.addLookupField(QStringLiteral("KIND"), 20, &kinds, QStringLiteral("NAME"),
+                                             QStringLiteral("NAME"), QStringLiteral("DESCR"));
+    q.open();
+    db::Field& name = q.fieldByName(QStringLiteral("NAME"));
+    db::Field& qty = q.fieldByName(QStringLiteral("QTY"));
+    const db::Field& dt = q.fieldByName(QStringLiteral("DT"));
+    qty.displayFormat = QStringLiteral("##0.00");
+    q.setRecNo(2);
+    int scrolls = 0;
+    q.afterScroll = [&](db::Dataset&) { ++scrolls; };
+
+    struct Case {
+        int rec;
+        const char *name, *qty, *qtyShown, *dt, *kind;
+    };
+    const Case cases[] = {
+        {1, "Boi", "10", "10,00", "01/01/2026", "Macho"},
+        {2, "Vaca", "20,5", "20,50", "02/01/2026 12:00:00", "Fêmea"},
+        {3, "Novilho", "", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rec);
+        EXPECT_EQ(q.asStringAt(c.rec, name), QString::fromUtf8(c.name));
+        EXPECT_EQ(q.asStringAt(c.rec, qty), QString::fromUtf8(c.qty));
+        EXPECT_EQ(q.displayTextAt(c.rec, qty), QString::fromUtf8(c.qtyShown));
+        EXPECT_EQ(q.asStringAt(c.rec, dt), QString::fromUtf8(c.dt));
+        EXPECT_EQ(q.displayTextAt(c.rec, kind), QString::fromUtf8(c.kind));
+    }
+    EXPECT_EQ(q.valueAt(2, qty).toDouble(), 20.5);
+    EXPECT_EQ(q.valueAt(1, dt).toDouble(), day1);
+    for (int rec : {3, 0, 4, -1})
+        EXPECT_FALSE(q.valueAt(rec, qty).isValid()) << rec;
+    EXPECT_THROW(q.valueAt(1, kinds.fieldByName(QStringLiteral("NAME"))), db::Error);
+    EXPECT_EQ(scrolls, 0);
+    EXPECT_EQ(q.recNo(), 2);
+
+    q.edit();
+    name.setAsString(QStringLiteral("Boi"));
+    EXPECT_EQ(q.asStringAt(2, name), QStringLiteral("Boi"));
+    EXPECT_EQ(q.displayTextAt(2, kind), QStringLiteral("Macho"));
+    EXPECT_EQ(q.asStringAt(3, name), QStringLiteral("Novilho"));
+    q.cancel();
+    EXPECT_EQ(q.asStringAt(2, name), QStringLiteral("Vaca"));
+
+    q.insert();  // the new row takes position 2
+    EXPECT_EQ(q.recordCount(), 4);
+    EXPECT_FALSE(q.valueAt(2, name).isValid());
+    EXPECT_EQ(q.asStringAt(3, name), QStringLiteral("Vaca"));
+    q.cancel();
+    EXPECT_EQ(scrolls, 0);
+
+    q.setCachedUpdates(true);
+    q.first();
+    q.remove();  // hidden until applied: the rest move up
+    EXPECT_EQ(q.asStringAt(1, name), QStringLiteral("Vaca"));
+    EXPECT_FALSE(q.valueAt(3, name).isValid());
+    q.cancelUpdates();
+    EXPECT_EQ(q.asStringAt(1, name), QStringLiteral("Boi"));
+    q.close();
+    EXPECT_FALSE(q.valueAt(1, name).isValid());
+}
+
 TEST_F(QueryTest, DeclaredFieldsKeepSettingsAcrossReopenings)
 {
     db::Field& qty = q.addField(QStringLiteral("QTY"), db::FieldKind::Float);

@@ -265,6 +265,63 @@ TEST_F(DBEditTest, DetachedExitHandlerDoesNotRunWhenTheFormTakesTheFocus) {
     EXPECT_EQ(exits, 1);
 }
 
+// A list screen sets controls from the current row in afterScroll: grids,
+// lookup lists and control grids read the other rows in place, so re-reading
+// and repainting them never scrolls the dataset.
+TEST_F(DBGridTest, ReadingRowsForDisplayFiresNoAfterScroll) {
+    table.setRecNo(2);
+    int scrolls = 0;
+    table.afterScroll = [&](db::Dataset&) { ++scrolls; };
+    ui::DBGrid* g = makeGrid();
+    db::DataSource list(&table);
+    auto* lk = form.create<ui::DBLookupComboBox>("DBLookupComboBox1", &form);
+    lk->setListSource(&list);
+    lk->setKeyField("ID");
+    lk->setListField("NOME");
+    auto* cg = form.create<ui::DBCtrlGrid>("DBCtrlGrid1", &form);
+    form.layout()->addWidget(cg);
+    auto* edit = new ui::DBEdit(cg->panel());
+    edit->setDataSource(&ds);
+    edit->setDataField("NOME");
+    cg->setDataSource(&ds);
+    ASSERT_TRUE(uitest::showActive(&form));
+    g->viewport()->repaint();
+    cg->repaint();
+    table.disableControls();
+    table.enableControls();  // every control re-reads the whole dataset
+    g->viewport()->repaint();
+    cg->repaint();
+    EXPECT_EQ(scrolls, 0);
+    EXPECT_EQ(table.recNo(), 2);
+    EXPECT_EQ(g->currentIndex().row(), 1);
+
+    const QStringList want[] = {{"ana", "10,50", "DE"}, {"bia", "11,50", "DE"}, {"caio", "12,50", "DE"}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(cell(g, r, c), want[r][c]) << r << "," << c;
+    ASSERT_EQ(lk->count(), 3);
+    EXPECT_EQ(lk->itemText(2), "caio");
+    EXPECT_EQ(lk->itemData(2).toDouble(), 3.0);
+    EXPECT_EQ(lk->currentText(), "bia");
+
+    // While editing, the current row shows what was typed and the others
+    // their stored values; a key change shows through the lookup column.
+    table.edit();
+    table.fieldByName("NOME").setAsString("BIBI");
+    table.fieldByName("LOCALIDADE_UF").setAsString("FE");
+    g->viewport()->repaint();
+    cg->repaint();
+    EXPECT_EQ(cell(g, 1, 0), "BIBI");
+    EXPECT_EQ(cell(g, 1, 2), "FE");
+    EXPECT_EQ(cell(g, 0, 0), "ana");
+    EXPECT_EQ(cell(g, 2, 2), "DE");
+    EXPECT_EQ(scrolls, 0);
+    table.cancel();
+    EXPECT_EQ(cell(g, 1, 0), "bia");
+    lk->setListSource(nullptr);
+    cg->setDataSource(nullptr);
+}
+
 // ---------------------------------------------------------------------------
 using OtherControls = Fixture;
 
