@@ -645,27 +645,31 @@ void fnRound(ARGS) { truncRound(ctx, argc, argv, false); }
 // TRUNC cuts toward zero (a first whole number N > 0 starts at N itself, one
 // of N <= 0 at N - 1) on the value's 15-digit form, so a value just below N
 // that prints as N truncates to N: the lower bound keeps that margin. From
-// 1e14 on TRUNC may keep the value as is, so no bound is given there. NULL
-// for NULL or a non-numeric X (the comparison then never holds).
-bool truncBoundArg(sqlite3_value* v, double& x)
-{
-    const int t = sqlite3_value_numeric_type(v);
-    if (t != SQLITE_INTEGER && t != SQLITE_FLOAT)
-        return false;
-    x = sqlite3_value_double(v);
-    return !std::isnan(x);
-}
+// 1e14 on TRUNC may keep the value as is, and a text or binary X compares by
+// type or as text, not by its numeric value: no bound then (an infinity).
+// NULL for a NULL X, where the comparison is NULL too.
+enum class TruncBound { Null, None, Value };
 
-constexpr double kTruncExact = 1e14;
+TruncBound truncBoundArg(sqlite3_value* v, double& x)
+{
+    const int t = sqlite3_value_type(v);
+    if (t == SQLITE_NULL)
+        return TruncBound::Null;
+    if (t != SQLITE_INTEGER && t != SQLITE_FLOAT)
+        return TruncBound::None;
+    x = sqlite3_value_double(v);
+    return std::fabs(x) < 1e14 ? TruncBound::Value : TruncBound::None;
+}
 
 void fnTruncFrom(ARGS)
 {
     (void)argc;
-    double x;
-    if (!truncBoundArg(argv[0], x))
-        return sqlite3_result_null(ctx);
-    if (!(std::fabs(x) < kTruncExact))
-        return sqlite3_result_double(ctx, -HUGE_VAL);
+    double x = 0;
+    switch (truncBoundArg(argv[0], x)) {
+    case TruncBound::Null: return sqlite3_result_null(ctx);
+    case TruncBound::None: return sqlite3_result_double(ctx, -HUGE_VAL);
+    case TruncBound::Value: break;
+    }
     const double n = sqlite3_value_int(argv[1]) ? std::floor(x) + 1 : std::ceil(x);
     sqlite3_result_double(ctx, n > 0 ? n - n * 1e-14 : n - 1);
 }
@@ -673,11 +677,12 @@ void fnTruncFrom(ARGS)
 void fnTruncBelow(ARGS)
 {
     (void)argc;
-    double x;
-    if (!truncBoundArg(argv[0], x))
-        return sqlite3_result_null(ctx);
-    if (!(std::fabs(x) < kTruncExact))
-        return sqlite3_result_double(ctx, HUGE_VAL);
+    double x = 0;
+    switch (truncBoundArg(argv[0], x)) {
+    case TruncBound::Null: return sqlite3_result_null(ctx);
+    case TruncBound::None: return sqlite3_result_double(ctx, HUGE_VAL);
+    case TruncBound::Value: break;
+    }
     const double m = sqlite3_value_int(argv[1]) ? std::ceil(x) - 1 : std::floor(x);
     sqlite3_result_double(ctx, m + 1);
 }
