@@ -1,16 +1,16 @@
 #include "module/BoletimAbateScreen.h"
 
-// TO BE COMPLETED BY THE BULLETIN LIST SCREEN: create TF_BoletimAbate here
-// (F_BoletimAbate = new TF_BoletimAbate(owner), reset to nullptr when the
-// creation throws) and return it. Until the list screen exists the library
-// has no screen to show and returns nullptr.
+#include "bulletin/U_BoletimAbate.h"
+
 QWidget* createBoletimAbateScreen(QWidget* owner)
 {
-    (void)owner;
-    return nullptr;
+    // CriaF_BoletimAbate makes F_BoletimAbate designate the screen while it is
+    // being created and nulls it when the creation throws.
+    return CriaF_BoletimAbate(owner);
 }
 
 void forgetBoletimAbateScreen(QWidget* screen)
 {
-    (void)screen;
+    if (F_BoletimAbate == screen)
+        F_BoletimAbate = nullptr;
 }

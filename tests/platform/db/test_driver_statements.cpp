@@ -98,6 +98,35 @@ TEST_F(DriverTest, OuterJoinOnSeveralColumns)
     EXPECT_FALSE(r.rows[1][1].isValid());
 }
 
+TEST_F(DriverTest, AndBindsTighterThanOrInWhere)
+{
+    // Bulletins 10 (5/2026, P), 11 (12/2026, T), 12 (7/2025, no kind). Each
+    // case gives another result when read as "(A OR B) AND C".
+    struct Case {
+        const char* where;
+        std::vector<double> ids;
+    };
+    const std::vector<Case> cases{
+        {"NUMERO = 5 OR NUMERO = 12 AND TIPO_ABATE = 'T'", {10, 11}},
+        {"NUMERO = 5 OR NUMERO = 7 AND TIPO_ABATE IS NULL", {10, 12}},
+        {"NUMERO = 5 AND TIPO_ABATE = 'P' OR NUMERO = 12", {10, 11}},
+        {"(NUMERO = 5 OR NUMERO = 12) AND TIPO_ABATE = 'T'", {11}},
+    };
+    for (const Case& c : cases) {
+        Result r = query(QStringLiteral("SELECT ID_BOLETIM_ABATE FROM ZUVRA_PEC.BOLETIM_ABATE BA, ZUVRA_PEC.GRUPO_ESPECIE G "
+                                        "WHERE ")
+                         + QString::fromLatin1(c.where) + QStringLiteral(" ORDER BY 1"));
+        std::vector<double> ids;
+        for (const auto& row : r.rows)
+            ids.push_back(row[0].toDouble());
+        // the cross join with two groups doubles every row
+        std::vector<double> expected;
+        for (double id : c.ids)
+            expected.insert(expected.end(), {id, id});
+        EXPECT_EQ(ids, expected) << c.where;
+    }
+}
+
 TEST_F(DriverTest, BulletinListStatementWithInlineViewAndAppendedClauses)
 {
     const QString sql = QStringLiteral(

@@ -1422,6 +1422,11 @@ QString Emitter::fromClause(const Seq& from, const Seq* where, QString& whereOut
         }
         conj.back().push_back(n);
     }
+    // A top-level OR binds looser than AND: the condition stays whole (and no
+    // (+) may be moved out of it), else "A OR B AND C" would turn into
+    // "(A OR B) AND C".
+    if (topOr)
+        conj.assign(1, *where);
     std::vector<QString> whereParts;
     std::vector<std::pair<QString, QStringList>> onParts;  // alias -> conditions
     for (const Seq& c : conj) {
