@@ -192,14 +192,41 @@ Value Field::lookupValueAt(int recNo) const
     return r ? *r : Value();
 }
 
+// The stored cell behind the field on the current row when the row is read
+// straight from the row store: the common reads take it without a variant.
+#define BA_STORED_CELL(name) \
+    const StoredCell* name = role_ == Role::Data ? owner_->storedCell(column_) : nullptr;
+
 bool Field::isNull() const
 {
+    BA_STORED_CELL(c)
+    if (c && c->tag != StoredCell::Other)
+        return c->tag == StoredCell::Null;
     BA_FIELD_VALUE(v)
     return isNullValue(v);
 }
 
 QString Field::asString() const
 {
+    BA_STORED_CELL(c)
+    if (c) {
+        switch (c->tag) {
+        case StoredCell::Null:
+            return QString();
+        case StoredCell::Text:
+            if (kind_ != FieldKind::Float && kind_ != FieldKind::Integer && kind_ != FieldKind::DateTime)
+                return owner_->store_.text(*c);
+            break;
+        case StoredCell::Double:
+            if (kind_ == FieldKind::Float)
+                return fmt::floatToStr(c->d);
+            if (kind_ == FieldKind::DateTime)
+                return c->d == std::floor(c->d) ? fmt::dateToStr(c->d) : fmt::dateTimeToStr(c->d);
+            break;
+        default:
+            break;
+        }
+    }
     BA_FIELD_VALUE(v)
     return textOf(v);
 }
@@ -233,6 +260,15 @@ QString Field::textOf(const Value& v) const
 
 double Field::asFloat() const
 {
+    BA_STORED_CELL(c)
+    if (c) {
+        switch (c->tag) {
+        case StoredCell::Null: return 0;
+        case StoredCell::Double: return c->d;
+        case StoredCell::Int: return double(c->i);
+        default: break;
+        }
+    }
     BA_FIELD_VALUE(v)
     if (isNullValue(v))
         return 0;
@@ -259,6 +295,15 @@ qint64 Field::asInteger() const
 
 double Field::asDateTime() const
 {
+    BA_STORED_CELL(c)
+    if (c) {
+        switch (c->tag) {
+        case StoredCell::Null: return 0;
+        case StoredCell::Double: return c->d;
+        case StoredCell::Int: return double(c->i);
+        default: break;
+        }
+    }
     BA_FIELD_VALUE(v)
     if (isNullValue(v))
         return 0;
@@ -288,6 +333,17 @@ bool Field::asBoolean() const
 
 QString Field::displayText() const
 {
+    BA_STORED_CELL(c)
+    if (c) {
+        if (c->tag == StoredCell::Null)
+            return QString();
+        if (displayFormat.isEmpty())
+            return asString();
+        if (c->tag == StoredCell::Double && (kind_ == FieldKind::Float || kind_ == FieldKind::Integer))
+            return fmt::formatFloat(displayFormat, c->d);
+        if (c->tag == StoredCell::Double && kind_ == FieldKind::DateTime)
+            return fmt::formatDateTime(displayFormat, c->d);
+    }
     BA_FIELD_VALUE(v)
     return displayTextOf(v);
 }
@@ -674,24 +730,31 @@ void Dataset::open()
         return;
     fire(beforeOpen);
     std::vector<ColumnInfo> columns;
-    // The row list keeps its capacity from the previous opening: reopening a
-    // large result does not map and fault in fresh memory each time.
-    rows_.clear();
-    rows_.reserve(rowsHint_);
+    // The row store, the row lists and the text arena keep their memory from
+    // the previous opening: reopening a large result does not map and fault
+    // in fresh memory each time.
+    clearRows();
     try {
         doOpen(columns, rows_);
         bindFields(columns);
     } catch (...) {
-        rows_.clear();
+        clearRows();
         throw;
     }
-    rowsHint_ = rows_.size();
-    const int n = int(rows_.size());
+    const int stored = store_.rows();
+    const int n = stored + int(rows_.size());
+    slot_.resize(size_t(n));
+    std::fill(slot_.begin(), slot_.begin() + stored, -1);
     all_.resize(size_t(n));
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
         all_[size_t(i)] = i;
+        if (i >= stored)
+            slot_[size_t(i)] = i - stored;
+    }
     order_ = all_;
     dead_.assign(size_t(n), 0);
+    cellCache_.assign(size_t(columnCount_), Value());
+    cellCacheRow_.assign(size_t(columnCount_), -1);
     pending_.clear();
     applied_ = 0;
     cur_ = n > 0 ? 0 : -1;
@@ -719,10 +782,7 @@ void Dataset::close()
     if (!active())
         return;
     doClose();
-    rows_.clear();
-    all_.clear();
-    order_.clear();
-    dead_.clear();
+    clearRows();
     pending_.clear();
     applied_ = 0;
     editBuffer_ = Row();
@@ -805,18 +865,65 @@ QStringList Dataset::fieldNames() const
 
 // --- row buffer ------------------------------------------------------------
 
-Dataset::Row* Dataset::currentRow()
+void Dataset::clearRows()
 {
-    if (cur_ < 0 || cur_ >= int(order_.size()))
-        return nullptr;
-    return &rows_[size_t(order_[size_t(cur_)])];
+    store_.reset(0);
+    rows_.clear();
+    slot_.clear();
+    all_.clear();
+    order_.clear();
+    dead_.clear();
+    cellCache_.assign(size_t(columnCount_), Value());
+    cellCacheRow_.assign(size_t(columnCount_), -1);
 }
 
-const Dataset::Row* Dataset::currentRow() const
+int Dataset::currentIndex() const
 {
     if (cur_ < 0 || cur_ >= int(order_.size()))
-        return nullptr;
-    return &rows_[size_t(order_[size_t(cur_)])];
+        return -1;
+    return order_[size_t(cur_)];
+}
+
+Dataset::Row& Dataset::materialize(int rowIndex)
+{
+    if (Row* r = changedRow(rowIndex))
+        return *r;
+    Row r;
+    r.values = valuesOf(rowIndex);
+    slot_[size_t(rowIndex)] = int(rows_.size());
+    rows_.push_back(std::move(r));
+    return rows_.back();
+}
+
+Value Dataset::valueOf(int rowIndex, int column) const
+{
+    if (const Row* r = changedRow(rowIndex))
+        return column < int(r->values.size()) ? r->values[size_t(column)] : Value();
+    return column < store_.columns() ? store_.value(store_.at(rowIndex, column)) : Value();
+}
+
+std::vector<Value> Dataset::valuesOf(int rowIndex) const
+{
+    if (const Row* r = changedRow(rowIndex))
+        return r->values;
+    std::vector<Value> out;
+    out.reserve(size_t(store_.columns()));
+    for (int c = 0; c < store_.columns(); ++c)
+        out.push_back(store_.value(store_.at(rowIndex, c)));
+    return out;
+}
+
+std::vector<Value> Dataset::oldValuesAt(int rowIndex) const
+{
+    if (const Row* r = changedRow(rowIndex))
+        return oldValuesOf(*r);
+    return valuesOf(rowIndex);
+}
+
+UpdateStatus Dataset::statusOf(int rowIndex) const
+{
+    const Row* r = changedRow(rowIndex);
+    return r ? r->status : UpdateStatus::Unmodified;
 }
 
 Value Dataset::rowValue(int column) const { return cell(column); }
@@ -829,19 +936,29 @@ const Value& Dataset::cell(int column) const
             return editBuffer_.values[size_t(column)];
         return null;
     }
-    const Row* r = currentRow();
-    if (!r || column < 0 || column >= int(r->values.size()))
+    const int ri = currentIndex();
+    if (ri < 0 || column < 0 || column >= columnCount_)
         return null;
-    return r->values[size_t(column)];
+    if (const Row* r = changedRow(ri))
+        return column < int(r->values.size()) ? r->values[size_t(column)] : null;
+    // Decoded from the store once per row and column.
+    if (cellCacheRow_[size_t(column)] != ri) {
+        cellCache_[size_t(column)] = store_.value(store_.at(ri, column));
+        cellCacheRow_[size_t(column)] = ri;
+    }
+    return cellCache_[size_t(column)];
 }
 
 Value Dataset::oldRowValue(int column) const
 {
-    const Row* r = currentRow();
-    if (!r || column < 0)
+    const int ri = currentIndex();
+    if (ri < 0 || column < 0)
         return {};
     if (state_ == DataState::Insert)
         return {};
+    const Row* r = changedRow(ri);
+    if (!r)
+        return valueOf(ri, column);
     if (r->status == UpdateStatus::Inserted && r->original.empty())
         return {};
     const auto& src = r->original.empty() ? r->values : r->original;
@@ -850,11 +967,11 @@ Value Dataset::oldRowValue(int column) const
 
 Value Dataset::valueAtPos(int pos, int column) const
 {
-    if (!active() || pos < 0 || pos >= int(order_.size()) || column < 0)
+    if (!active() || pos < 0 || pos >= int(order_.size()) || column < 0 || column >= columnCount_)
         return {};
-    const bool editing = state_ == DataState::Edit || state_ == DataState::Insert;
-    const auto& vals = editing && pos == cur_ ? editBuffer_.values : rows_[size_t(order_[size_t(pos)])].values;
-    return column < int(vals.size()) ? vals[size_t(column)] : Value();
+    if ((state_ == DataState::Edit || state_ == DataState::Insert) && pos == cur_)
+        return column < int(editBuffer_.values.size()) ? editBuffer_.values[size_t(column)] : Value();
+    return valueOf(order_[size_t(pos)], column);
 }
 
 void Dataset::checkOwnField(const Field& f) const
@@ -1069,15 +1186,16 @@ std::optional<Value> Dataset::lookup(const QString& keyFields, const std::vector
     const Field& result = fieldByName(resultField);
     const bool editing = state_ == DataState::Edit || state_ == DataState::Insert;
     for (int i = 0; i < int(order_.size()); ++i) {
-        const Row& r = rows_[size_t(order_[size_t(i)])];
         const bool useBuffer = editing && i == cur_;
-        const auto& vals = useBuffer ? editBuffer_.values : r.values;
+        auto valueIn = [&](int column) {
+            return useBuffer ? editBuffer_.values[size_t(column)] : valueOf(order_[size_t(i)], column);
+        };
         bool all = true;
         for (size_t k = 0; k < fs.size() && all; ++k)
-            all = keyMatches(*fs[k], vals[size_t(fs[k]->column_)], keys[k], {});
+            all = keyMatches(*fs[k], valueIn(fs[k]->column_), keys[k], {});
         if (all) {
             if (result.role_ == Field::Role::Data)
-                return vals[size_t(result.column_)];
+                return valueIn(result.column_);
             return std::nullopt;  // lookup of a lookup: not supported
         }
     }
@@ -1107,10 +1225,11 @@ void Dataset::startInsert(bool atEnd)
     checkBrowseMode();
     fire(beforeInsert);
     // The new row takes its place in the row list at once, so that grids show it.
-    const int rowIndex = int(rows_.size());
+    const int rowIndex = int(slot_.size());
     Row r;
     r.values.assign(size_t(columnCount_), Value());
     r.status = UpdateStatus::Inserted;
+    slot_.push_back(int(rows_.size()));
     rows_.push_back(r);
     dead_.push_back(0);
     int pos;  // in order_
@@ -1151,7 +1270,7 @@ void Dataset::edit()
     if (readOnly_)
         throw Error(QStringLiteral("Cannot modify read-only dataset '%1'").arg(displayName()));
     fire(beforeEdit);
-    editBuffer_.values = currentRow()->values;
+    editBuffer_.values = valuesOf(currentIndex());
     rowModified_ = false;
     std::fill(blobTouched_.begin(), blobTouched_.end(), false);
     setStateAndNotify(DataState::Edit);
@@ -1171,18 +1290,19 @@ void Dataset::post()
             throw Error(QStringLiteral("Field '%1' must have a value").arg(f->displayLabel.isEmpty()
                                                                                ? f->name_
                                                                                : f->displayLabel));
-    Row& row = *currentRow();
     const int rowIndex = order_[size_t(cur_)];
     const bool inserting = state_ == DataState::Insert;
     if (!cachedUpdates_) {
         // Written at once; on failure nothing changes here and the row stays in edit.
         Row change;
         change.values = editBuffer_.values;
-        change.original = inserting ? std::vector<Value>(size_t(columnCount_)) : row.values;
+        change.original = inserting ? std::vector<Value>(size_t(columnCount_)) : valuesOf(rowIndex);
         writeThrough(inserting ? UpdateStatus::Inserted : UpdateStatus::Modified, change);
+        Row& row = materialize(rowIndex);
         row.values = std::move(editBuffer_.values);
         row.status = UpdateStatus::Unmodified;
     } else {
+        Row& row = materialize(rowIndex);
         if (inserting) {
             row.status = UpdateStatus::Inserted;
         } else if (row.status == UpdateStatus::Unmodified) {
@@ -1228,8 +1348,10 @@ void Dataset::dropRow(int rowIndex)
     order_.erase(std::remove(order_.begin(), order_.end(), rowIndex), order_.end());
     pending_.erase(std::remove(pending_.begin(), pending_.end(), rowIndex), pending_.end());
     applied_ = std::min(applied_, pending_.size());
-    rows_[size_t(rowIndex)].values.clear();
-    rows_[size_t(rowIndex)].original.clear();
+    if (Row* r = changedRow(rowIndex)) {
+        r->values.clear();
+        r->original.clear();
+    }
 }
 
 void Dataset::rebuildOrder()
@@ -1237,7 +1359,7 @@ void Dataset::rebuildOrder()
     order_.clear();
     order_.reserve(all_.size());
     for (int r : all_)
-        if (rows_[size_t(r)].status != UpdateStatus::Deleted)
+        if (statusOf(r) != UpdateStatus::Deleted)
             order_.push_back(r);
 }
 
@@ -1260,17 +1382,16 @@ void Dataset::remove()
         throw Error(QStringLiteral("Cannot modify read-only dataset '%1'").arg(displayName()));
     fire(beforeDelete);
     const int rowIndex = order_[size_t(cur_)];
-    Row& row = rows_[size_t(rowIndex)];
     if (!cachedUpdates_) {
         Row change;
-        change.values = row.values;
-        change.original = row.values;
+        change.values = valuesOf(rowIndex);
+        change.original = change.values;
         writeThrough(UpdateStatus::Deleted, change);
         dropRow(rowIndex);
-    } else if (row.status == UpdateStatus::Inserted) {
+    } else if (statusOf(rowIndex) == UpdateStatus::Inserted) {
         dropRow(rowIndex);  // never reached the database
     } else {
-        row.status = UpdateStatus::Deleted;
+        materialize(rowIndex).status = UpdateStatus::Deleted;
         addPending(rowIndex);
         rebuildOrder();
     }
@@ -1317,7 +1438,7 @@ void Dataset::applyUpdates()
     // Nothing is marked before every change went through: a failure leaves
     // the whole cache pending and intact for a retry after rollback.
     for (int rowIndex : pending_) {
-        const Row& r = rows_[size_t(rowIndex)];
+        const Row& r = *changedRow(rowIndex);
         updateObject_->execute(*this, r.status, r.values, oldValuesOf(r));
     }
     applied_ = pending_.size();
@@ -1330,7 +1451,7 @@ void Dataset::commitUpdates()
     bool removedRows = false;
     for (size_t i = 0; i < applied_; ++i) {
         const int rowIndex = pending_[i];
-        Row& r = rows_[size_t(rowIndex)];
+        Row& r = *changedRow(rowIndex);
         if (r.status == UpdateStatus::Deleted) {
             dead_[size_t(rowIndex)] = 1;
             r.values.clear();
@@ -1361,7 +1482,7 @@ void Dataset::cancelUpdates()
     const int current = cur_ >= 0 && cur_ < int(order_.size()) ? order_[size_t(cur_)] : -1;
     const std::vector<int> pending = pending_;
     for (int rowIndex : pending) {
-        Row& r = rows_[size_t(rowIndex)];
+        Row& r = *changedRow(rowIndex);
         if (r.status == UpdateStatus::Inserted) {
             dropRow(rowIndex);
             continue;
@@ -1388,12 +1509,12 @@ bool Dataset::updatesPending() const
 
 UpdateStatus Dataset::updateStatus() const
 {
-    const Row* r = currentRow();
-    if (!r)
+    const int ri = currentIndex();
+    if (ri < 0)
         return UpdateStatus::Unmodified;
     if (state_ == DataState::Insert)
         return UpdateStatus::Inserted;
-    return r->status;
+    return statusOf(ri);
 }
 
 // --- data sources --------------------------------------------------------
@@ -1464,10 +1585,7 @@ void Dataset::resetRows()
 {
     editBuffer_ = Row();
     rowModified_ = false;
-    rows_.clear();
-    all_.clear();
-    order_.clear();
-    dead_.clear();
+    clearRows();
     pending_.clear();
     applied_ = 0;
     cur_ = -1;

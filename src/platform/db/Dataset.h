@@ -407,8 +407,11 @@ protected:
         std::vector<Value> original;  // values when cached (for OLD_ and cancel)
         UpdateStatus status = UpdateStatus::Unmodified;
     };
-    // Produces columns and rows for open(); the default is an empty in-memory table.
+    // Produces columns and rows for open(); the default is an empty in-memory
+    // table. Rows go into rowStore() (fetched results: compact) or into rows;
+    // the store's rows come first.
     virtual void doOpen(std::vector<ColumnInfo>& columns, std::vector<Row>& rows);
+    RowStore& rowStore() { return store_; }
     virtual void doClose() {}
     // Writes one change at once when not in cached-updates mode (update object).
     virtual void writeThrough(UpdateStatus kind, Row& row);
@@ -439,13 +442,39 @@ private:
     Value valueAtPos(int pos, int column) const;
     void checkOwnField(const Field& f) const;
     void fire(const Event& e);
-    Row* currentRow();
-    const Row* currentRow() const;
+
+    // Rows by index: a fetched row lives in store_ until it changes; then it,
+    // like every added row, is a Row in rows_ (slot_ says where).
+    int currentIndex() const;                  // row index of the current row, -1 when none
+    Row* changedRow(int rowIndex) { return slot_[size_t(rowIndex)] >= 0 ? &rows_[size_t(slot_[size_t(rowIndex)])] : nullptr; }
+    const Row* changedRow(int rowIndex) const
+    {
+        return slot_[size_t(rowIndex)] >= 0 ? &rows_[size_t(slot_[size_t(rowIndex)])] : nullptr;
+    }
+    Row& materialize(int rowIndex);            // the row as a Row in rows_
+    Value valueOf(int rowIndex, int column) const;
+    std::vector<Value> valuesOf(int rowIndex) const;
+    std::vector<Value> oldValuesAt(int rowIndex) const;
+    UpdateStatus statusOf(int rowIndex) const;
+    // The stored cell of a column of the current row when it is read from
+    // store_ (browsing a fetched, unchanged row), else null.
+    const StoredCell* storedCell(int column) const
+    {
+        if (state_ != DataState::Browse || cur_ < 0 || cur_ >= int(order_.size()) || column < 0)
+            return nullptr;
+        const int r = order_[size_t(cur_)];
+        return slot_[size_t(r)] < 0 ? &store_.at(r, column) : nullptr;
+    }
+    void clearRows();
 
     QString name_;
     std::vector<std::unique_ptr<Field>> fields_;
     int columnCount_ = 0;
-    std::vector<Row> rows_;              // every row fetched or added; dead rows are skipped
+    RowStore store_;                     // fetched rows (row indexes below store_.rows())
+    std::vector<int> slot_;              // per row index: its Row in rows_, -1 while as fetched
+    std::vector<Row> rows_;              // changed and added rows; dead rows are skipped
+    mutable std::vector<Value> cellCache_;   // cell(): values decoded from store_, per column
+    mutable std::vector<int> cellCacheRow_;  // row index each cached value belongs to
     std::vector<int> all_;               // placed rows in order, hidden (cached deleted) included
     std::vector<int> order_;             // visible rows in order
     std::vector<char> dead_;             // per row: dropped (cancelled insert, deleted at once)
@@ -463,7 +492,6 @@ private:
     std::vector<int> pending_;           // rows with pending changes, in order of first change
     size_t applied_ = 0;                 // leading entries of pending_ sent by applyUpdates
     Database* registeredDb_ = nullptr;   // database whose dataset list holds this one
-    size_t rowsHint_ = 0;                // rows of the previous opening (reserve)
     std::vector<ColumnInfo> boundColumns_;  // result columns the fields were bound to
     size_t boundFieldCount_ = size_t(-1);   // field count after that binding
 };

@@ -5,6 +5,8 @@
 // reports columns with the field kinds an Oracle server would describe, and
 // words its errors as the server does ("ORA-00942: table or view does not exist").
 
+#include "platform/db/RowStore.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -71,6 +73,10 @@ public:
     // Value of column i of the current row, converted to the column's kind
     // (dates as day-based doubles).
     virtual Value value(int i) const = 0;
+    // Resets out to the width of the result and stores every row not yet
+    // read, with the values value() would give. Drivers override it to fill
+    // the cells straight from their buffers.
+    virtual void fetchAll(RowStore& out);
 };
 
 // One session on a database. Session state (current company, user, role,

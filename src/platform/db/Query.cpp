@@ -249,7 +249,7 @@ std::vector<BoundParam> Query::boundParams() const
     return out;
 }
 
-void Query::doOpen(std::vector<ColumnInfo>& columns, std::vector<Row>& rows)
+void Query::doOpen(std::vector<ColumnInfo>& columns, std::vector<Row>&)
 {
     Database* db = database();
     if (!db)
@@ -258,14 +258,8 @@ void Query::doOpen(std::vector<ColumnInfo>& columns, std::vector<Row>& rows)
     Connection& conn = db->connection();
     std::unique_ptr<Cursor> cursor = conn.open(sqlText(), bound);
     columns = cursor->columns();
-    const size_t ncols = columns.size();
-    // Every row is fetched now; the values move straight into the row buffer.
-    while (cursor->next()) {
-        Row& r = rows.emplace_back();
-        r.values.reserve(ncols);
-        for (size_t i = 0; i < ncols; ++i)
-            r.values.push_back(cursor->value(int(i)));
-    }
+    // Every row is fetched now, into the compact store.
+    cursor->fetchAll(rowStore());
 }
 
 long long Query::execSQL()
@@ -285,12 +279,12 @@ void Query::writeThrough(UpdateStatus kind, Row& row) { Dataset::writeThrough(ki
 
 void UpdateSQL::apply(Dataset& ds, UpdateStatus kind)
 {
-    const Dataset::Row* r = ds.currentRow();
-    if (!r)
+    const int ri = ds.currentIndex();
+    if (ri < 0)
         throw Error(QStringLiteral("Dataset '%1' has no current row to apply").arg(ds.displayName()));
     const bool editing = ds.state() == DataState::Edit || ds.state() == DataState::Insert;
-    const std::vector<Value>& values = editing ? ds.editBuffer_.values : r->values;
-    std::vector<Value> old = ds.state() == DataState::Insert ? std::vector<Value>(values.size()) : ds.oldValuesOf(*r);
+    const std::vector<Value> values = editing ? ds.editBuffer_.values : ds.valuesOf(ri);
+    std::vector<Value> old = ds.state() == DataState::Insert ? std::vector<Value>(values.size()) : ds.oldValuesAt(ri);
     execute(ds, kind, values, old);
 }
 

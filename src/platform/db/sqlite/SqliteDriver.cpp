@@ -301,6 +301,56 @@ public:
         }
     }
 
+    // Cells straight from SQLite's values. The connection's mutex is held
+    // for the whole fetch: the values read are protected, and SQLite's own
+    // calls inside only re-enter it.
+    void fetchAll(RowStore& out) override
+    {
+        const int n = int(cols_.size());
+        out.reset(n);
+        struct Lock {
+            sqlite3_mutex* m;
+            explicit Lock(sqlite3* db) : m(sqlite3_db_mutex(db)) { sqlite3_mutex_enter(m); }
+            ~Lock() { sqlite3_mutex_leave(m); }
+        } lock(db_);
+        sqlite3_stmt* const st = p_->stmt;
+        while (next()) {
+            StoredCell* cells = out.appendRow();
+            for (int i = 0; i < n; ++i) {
+                sqlite3_value* v = sqlite3_column_value(st, i);
+                const int t = sqlite3_value_type(v);
+                if (t == SQLITE_NULL)
+                    continue;  // cells start null
+                StoredCell& c = cells[i];
+                switch (cols_[size_t(i)].kind) {
+                case FieldKind::Float:
+                case FieldKind::DateTime:
+                    if (t == SQLITE_FLOAT || t == SQLITE_INTEGER) {
+                        RowStore::setDouble(c, sqlite3_value_double(v));
+                        continue;
+                    }
+                    break;
+                case FieldKind::Integer:
+                    if (t == SQLITE_FLOAT || t == SQLITE_INTEGER) {
+                        RowStore::setInt(c, sqlite3_value_int64(v));
+                        continue;
+                    }
+                    break;
+                case FieldKind::Blob:
+                    break;
+                default:
+                    if (t == SQLITE_TEXT) {
+                        const char* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+                        out.setUtf8(c, text, sqlite3_value_bytes(v));
+                        continue;
+                    }
+                    break;
+                }
+                out.setValue(c, value(i));  // the rarer conversions
+            }
+        }
+    }
+
 private:
     void fetch()
     {
