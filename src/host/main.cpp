@@ -88,7 +88,7 @@ int main(int argc, char** argv)
                                                 {QStringLiteral("DEFAULT COMPANY"), QString::number(session.company)}});
     } catch (const std::exception& e) {
         if (handle)
-            sqlite3_close(handle);
+            sqlite3_close_v2(handle);
         return fail(QString::fromLocal8Bit(e.what()), true);
     }
     std::fprintf(stderr, "zuvra-host: session user %s, company %g, language %d\n", qPrintable(session.user),
@@ -102,7 +102,7 @@ int main(int argc, char** argv)
             module.dbSync(handle);
         } catch (const std::exception& e) {
             module.unload();
-            sqlite3_close(handle);
+            sqlite3_close_v2(handle);
             return fail(QString::fromLocal8Bit(e.what()), true);
         }
         HostWindow window(session, module);
@@ -110,6 +110,6 @@ int main(int argc, char** argv)
         rc = app.exec();
         module.unload();  // LibExit, then dlclose
     }
-    sqlite3_close(handle);
+    sqlite3_close_v2(handle);
     return rc;
 }
