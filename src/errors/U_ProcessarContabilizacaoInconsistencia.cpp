@@ -4,40 +4,23 @@
 #include "platform/format/Format.h"
 #include "platform/ui/Application.h"
 
-#include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QVBoxLayout>
 
 TF_ProcessarContabilizacaoInconsistencia* F_ProcessarContabilizacaoInconsistencia = nullptr;
 
 TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistencia(QWidget* parent)
-    : ui::Form(parent)
+    : TF_Single_Form5(parent)
 {
     setObjectName(QStringLiteral("F_ProcessarContabilizacaoInconsistencia"));
     setWindowTitle(QStringLiteral("Inconsistências Contábeis"));
-    setBorder(Border::Sizeable, true);
-    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-    setClientSize(885, 560);
-    setKeyPreview(true);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    Panel_ToolBar = new ui::ToolBarStrip(this);
-    layout->addWidget(Panel_ToolBar);
-    Panel_ToolBar->addGap(5);
-    B_Sair = Panel_ToolBar->addButton(QStringLiteral("B_Sair"), QStringLiteral("&Sair"), ui::Picture::Exit,
-                                      QStringLiteral("Fechar a tela"));
     Panel_ToolBar->addDivider();
     B_Imprime = Panel_ToolBar->addButton(QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
                                          ui::Picture::Print, QStringLiteral("Imprimir o relatório"));
-    PopupMenu3 = new ui::PopupMenu(this, QStringLiteral("PopupMenu3"));
-    PopupMenu3->addItem(QStringLiteral("Sair1"), QStringLiteral("&Sair"), ui::keys::esc(), B_Sair);
-    PopupMenu3->attachTo(this);
-    connect(B_Sair, &QToolButton::clicked, this, [this] { ui::guard([this] { B_SairClick(); }); });
-    connect(B_Imprime, &QToolButton::clicked, this, [this] { ui::guard([this] { B_ImprimeClick(); }); });
+    connect(B_Imprime, &QAbstractButton::clicked, this,
+            [this] { ui::guard([this] { B_ImprimeClick(B_Imprime); }); });
 
     Q_Inconsistencia = new db::Query(QStringLiteral("Q_Inconsistencia"));
     Q_Inconsistencia->setDatabaseName(QStringLiteral("Data_Base"));
@@ -61,16 +44,25 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     DBGrid1->applyColumns();
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
     DBGrid1->setDataSource(&DS_Inconsistencia);
-    layout->addWidget(DBGrid1, 1);
+    clientLayout()->addWidget(DBGrid1, 1);
 
-    lblTotal = create<QLabel>(QStringLiteral("lblTotal"), this);
+    // The grid's footer: one row under the columns, the count under "Empresa".
+    auto* footer = create<QWidget>(QStringLiteral("Panel_Footer"), this);
+    auto* footerLayout = new QHBoxLayout(footer);
+    footerLayout->setContentsMargins(0, 0, 0, 0);
+    lblTotal = create<QLabel>(QStringLiteral("lblTotal"), footer);
+    lblTotal->setFrameShape(QFrame::StyledPanel);
     lblTotal->setFixedWidth(76);
-    lblTotal->setIndent(4);
-    layout->addWidget(lblTotal);
+    lblTotal->setIndent(2);
+    footerLayout->addWidget(lblTotal);
+    footerLayout->addStretch();
+    clientLayout()->addWidget(footer);
     Q_Inconsistencia->afterOpen = [this](db::Dataset&) { updateFooter(); };
     Q_Inconsistencia->afterClose = [this](db::Dataset&) { updateFooter(); };
+    updateFooter();
 
-    FormCreate();
+    setClientSize(885, 560);
+    FormCreate(this);
 }
 
 TF_ProcessarContabilizacaoInconsistencia::~TF_ProcessarContabilizacaoInconsistencia()
@@ -90,24 +82,17 @@ void TF_ProcessarContabilizacaoInconsistencia::updateFooter()
     lblTotal->setText(totalText(Q_Inconsistencia->active() ? Q_Inconsistencia->recordCount() : 0));
 }
 
-void TF_ProcessarContabilizacaoInconsistencia::FormCreate()
+void TF_ProcessarContabilizacaoInconsistencia::FormCreate(QObject* Sender)
 {
-    QCoreApplication::processEvents();
+    TF_Single_Form5::FormCreate(Sender);
     sEmpresaContabil = NomeEmpresa(EmpresaAtual().toDouble());
     sPeriodoContabil = fmt::dateToStr(DataHoraServidor()) + QStringLiteral(" a ") + fmt::dateToStr(DataHoraServidor());
     Q_Inconsistencia->open();
 }
 
-void TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick()
+void TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick(QObject*)
 {
     // The printed list comes with the report engine; until then the button says so.
     ui::showMessage(QStringLiteral("Relatório de inconsistências ainda não disponível nesta versão."),
                     ui::DialogService::Icon::Information);
-}
-
-void TF_ProcessarContabilizacaoInconsistencia::previewKey(QKeyEvent* e, bool& handled)
-{
-    // Enter moves on to the next control, as in every single window.
-    if (ui::enterMovesOn(activeControl(), e))
-        handled = true;
 }

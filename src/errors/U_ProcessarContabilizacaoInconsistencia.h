@@ -1,45 +1,45 @@
 #pragma once
 // The accounting-inconsistency window: lists the inconsistencies that the
-// database recorded for a failed accounting posting.
+// database recorded for a failed accounting posting. A simple window: the
+// template gives it "&Sair", Esc and the Enter rule; it adds "&Imprime", the
+// grid of inconsistencies and the row count under it.
 
+#include "framework/C_Form5.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/DataControls.h"
-#include "platform/ui/Form.h"
-#include "platform/ui/Menus.h"
-#include "platform/ui/ToolBar.h"
 
 #include <QString>
 
 class QLabel;
 
-class TF_ProcessarContabilizacaoInconsistencia : public ui::Form {
+class TF_ProcessarContabilizacaoInconsistencia : public TF_Single_Form5 {
     Q_OBJECT
 public:
+    // Runs the creation handler before it returns (the query is then open);
+    // an error of the creation leaves the constructor.
     explicit TF_ProcessarContabilizacaoInconsistencia(QWidget* parent = nullptr);
     ~TF_ProcessarContabilizacaoInconsistencia() override;
 
     QString sEmpresaContabil;   // company caption of the report
     QString sPeriodoContabil;   // period caption of the report
 
-    db::Query* Q_Inconsistencia;
+    db::Query* Q_Inconsistencia = nullptr;
     db::DataSource DS_Inconsistencia;
 
-    ui::ToolBarStrip* Panel_ToolBar;
-    ui::FlatButton* B_Sair;
-    ui::FlatButton* B_Imprime;
-    ui::PopupMenu* PopupMenu3;
-    ui::DBGrid* DBGrid1;
-    QLabel* lblTotal;            // footer: row count under "Empresa"
+    ui::FlatButton* B_Imprime = nullptr;
+    ui::DBGrid* DBGrid1 = nullptr;
+    QLabel* lblTotal = nullptr;   // footer: row count under "Empresa"
 
     // Footer text for a row count ("Total:" and the count with thousands separators).
     static QString totalText(int count);
 
-    void FormCreate();
-    void B_SairClick() { close(); }
-    void B_ImprimeClick();
+    // The template's creation, then the report captions and the query.
+    void FormCreate(QObject* Sender) override;
+    void B_ImprimeClick(QObject* Sender);
 
 protected:
-    void previewKey(QKeyEvent* e, bool& handled) override;
+    // Creation already ran in the constructor.
+    void onCreate() override {}
 
 private:
     void updateFooter();
