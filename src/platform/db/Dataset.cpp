@@ -206,7 +206,7 @@ bool Field::isNull() const
     return isNullValue(v);
 }
 
-QString Field::asString() const
+QString Field::asStringSlow() const
 {
     BA_STORED_CELL(c)
     if (c) {
@@ -258,7 +258,7 @@ QString Field::textOf(const Value& v) const
     }
 }
 
-double Field::asFloat() const
+double Field::asFloatSlow() const
 {
     BA_STORED_CELL(c)
     if (c) {
@@ -293,7 +293,7 @@ qint64 Field::asInteger() const
     return qint64(std::llround(d));  // half away from zero
 }
 
-double Field::asDateTime() const
+double Field::asDateTimeSlow() const
 {
     BA_STORED_CELL(c)
     if (c) {

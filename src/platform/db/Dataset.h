@@ -177,6 +177,10 @@ private:
     bool declared_ = false;  // declared in code: survives reopenings
     Value lookupValue() const;
     Value lookupValueAt(int recNo) const;
+    const StoredCell* storedCell() const;  // see Dataset::storedCell
+    double asFloatSlow() const;
+    double asDateTimeSlow() const;
+    QString asStringSlow() const;
     QString textOf(const Value& v) const;         // asString of a value of this field
     QString displayTextOf(const Value& v) const;  // displayText of a value of this field
     void checkWritable() const;
@@ -495,6 +499,46 @@ private:
     std::vector<ColumnInfo> boundColumns_;  // result columns the fields were bound to
     size_t boundFieldCount_ = size_t(-1);   // field count after that binding
 };
+
+// The common reads of a fetched row take its stored cell directly.
+inline const StoredCell* Field::storedCell() const
+{
+    return role_ == Role::Data ? owner_->storedCell(column_) : nullptr;
+}
+
+inline double Field::asFloat() const
+{
+    if (const StoredCell* c = storedCell()) {
+        if (c->tag == StoredCell::Double)
+            return c->d;
+        if (c->tag == StoredCell::Null)
+            return 0;
+    }
+    return asFloatSlow();
+}
+
+inline double Field::asDateTime() const
+{
+    if (const StoredCell* c = storedCell()) {
+        if (c->tag == StoredCell::Double)
+            return c->d;
+        if (c->tag == StoredCell::Null)
+            return 0;
+    }
+    return asDateTimeSlow();
+}
+
+inline QString Field::asString() const
+{
+    if (const StoredCell* c = storedCell()) {
+        if (c->tag == StoredCell::Text && kind_ != FieldKind::Float && kind_ != FieldKind::Integer &&
+            kind_ != FieldKind::DateTime)
+            return owner_->store_.text(*c);
+        if (c->tag == StoredCell::Null)
+            return QString();
+    }
+    return asStringSlow();
+}
 
 // In-memory table: fields declared with addField, no database.
 class MemTable : public Dataset {

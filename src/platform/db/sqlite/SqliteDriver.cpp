@@ -313,40 +313,40 @@ public:
             explicit Lock(sqlite3* db) : m(sqlite3_db_mutex(db)) { sqlite3_mutex_enter(m); }
             ~Lock() { sqlite3_mutex_leave(m); }
         } lock(db_);
+        // How each column is read: numbers and texts straight from SQLite,
+        // everything else through value().
+        enum Mode : quint8 { Number, Integer, Text, Other };
+        std::vector<quint8> modes(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            switch (cols_[size_t(i)].kind) {
+            case FieldKind::Float:
+            case FieldKind::DateTime: modes[size_t(i)] = Number; break;
+            case FieldKind::Integer: modes[size_t(i)] = Integer; break;
+            case FieldKind::Blob: modes[size_t(i)] = Other; break;
+            default: modes[size_t(i)] = Text; break;
+            }
+        }
+        const quint8* const mode = modes.data();
         sqlite3_stmt* const st = p_->stmt;
         while (next()) {
-            StoredCell* cells = out.appendRow();
+            StoredCell* const cells = out.appendRowUnset();
             for (int i = 0; i < n; ++i) {
+                StoredCell& c = cells[i];
                 sqlite3_value* v = sqlite3_column_value(st, i);
                 const int t = sqlite3_value_type(v);
-                if (t == SQLITE_NULL)
-                    continue;  // cells start null
-                StoredCell& c = cells[i];
-                switch (cols_[size_t(i)].kind) {
-                case FieldKind::Float:
-                case FieldKind::DateTime:
-                    if (t == SQLITE_FLOAT || t == SQLITE_INTEGER) {
-                        RowStore::setDouble(c, sqlite3_value_double(v));
-                        continue;
-                    }
-                    break;
-                case FieldKind::Integer:
-                    if (t == SQLITE_FLOAT || t == SQLITE_INTEGER) {
-                        RowStore::setInt(c, sqlite3_value_int64(v));
-                        continue;
-                    }
-                    break;
-                case FieldKind::Blob:
-                    break;
-                default:
-                    if (t == SQLITE_TEXT) {
-                        const char* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
-                        out.setUtf8(c, text, sqlite3_value_bytes(v));
-                        continue;
-                    }
-                    break;
+                if (t == SQLITE_NULL) {
+                    RowStore::setNull(c);
+                    continue;
                 }
-                out.setValue(c, value(i));  // the rarer conversions
+                const bool number = t == SQLITE_FLOAT || t == SQLITE_INTEGER;
+                if (mode[i] == Number && number)
+                    RowStore::setDouble(c, sqlite3_value_double(v));
+                else if (mode[i] == Text && t == SQLITE_TEXT)
+                    out.setUtf8(c, reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+                else if (mode[i] == Integer && number)
+                    RowStore::setInt(c, sqlite3_value_int64(v));
+                else
+                    out.setValue(c, value(i));  // the rarer conversions
             }
         }
     }
