@@ -33,12 +33,14 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
 
     DBGrid1 = create<ui::DBGrid>(QStringLiteral("DBGrid1"), this);
     DBGrid1->setReadOnly(true);
-    struct Col { const char* field; const char* title; int width; };
-    const Col cols[] = {{"CODIGO_EMPRESA", "Empresa", 76}, {"DATA", "Data", 74},
-                        {"CHAVE", "Chave", 69},            {"ESPECIE", "Espécie", 126},
-                        {"DOCUMENTO", "Documento", 146},   {"DESCRICAO", "Descrição", 0}};
+    // Number columns align to the right, as number fields do.
+    struct Col { const char* field; const char* title; int width; Qt::Alignment alignment; };
+    const Col cols[] = {{"CODIGO_EMPRESA", "Empresa", 76, Qt::AlignRight}, {"DATA", "Data", 74, Qt::AlignLeft},
+                        {"CHAVE", "Chave", 69, Qt::AlignRight},            {"ESPECIE", "Espécie", 126, Qt::AlignLeft},
+                        {"DOCUMENTO", "Documento", 146, Qt::AlignLeft},    {"DESCRICAO", "Descrição", 0, Qt::AlignLeft}};
     for (const Col& c : cols) {
-        ui::GridColumn& gc = DBGrid1->addColumn(QString::fromLatin1(c.field), QString::fromUtf8(c.title), c.width);
+        ui::GridColumn& gc = DBGrid1->addColumn(QString::fromLatin1(c.field), QString::fromUtf8(c.title), c.width,
+                                                c.alignment);
         gc.titleAlignment = Qt::AlignHCenter;
     }
     DBGrid1->applyColumns();

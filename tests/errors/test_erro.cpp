@@ -186,6 +186,59 @@ TEST_F(ErroTest, AccountingPathWithoutInconsistenciesShowsNothing)
     EXPECT_TRUE(erro->sMensagemTecnica.isEmpty()) << "the raw message is not shown on this path";
 }
 
+TEST_F(ErroTest, AccountingPathFailingWhileTheWindowIsCreatedStillClears)
+{
+    db.addCompany(1, QStringLiteral("Frigorífico Um"));
+    hostdb::setCurrentCompany(db.handle(), 1);
+    hostdb::state::setPendentes(db.handle(), {{1, fmt::encodeDate(2024, 3, 5), 10, QStringLiteral("NF"),
+                                               QStringLiteral("123"), QStringLiteral("Conta inexistente")}});
+    // The company caption cannot be read: the window's creation fails.
+    db.exec(QStringLiteral("ALTER TABLE \"ZUVRA_FIS.EMPRESA\" RENAME TO \"ZUVRA_FIS.EMPRESA_OFF\""));
+    bool shown = false;
+    QTimer t;
+    QObject::connect(&t, &QTimer::timeout, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            shown = true;
+            w->close();
+        }
+    });
+    t.start(0);
+    EXPECT_ANY_THROW(erro->Translate(nullptr, QStringLiteral("ORA-20001: CTB_ONLINE: lançamento rejeitado")));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(F_ProcessarContabilizacaoInconsistencia, nullptr);
+    EXPECT_EQ(inconsistencias(), 0) << "cleared before the error leaves";
+}
+
+TEST_F(ErroTest, InconsistencyWindowKeysOfTheSimpleWindow)
+{
+    db.addCompany(1, QStringLiteral("Frigorífico Um"));
+    hostdb::setCurrentCompany(db.handle(), 1);
+    db.exec(QStringLiteral("INSERT INTO \"ZUVRA_FIS.INCONSISTENCIA_CONTABILIZACAO\" VALUES "
+                           "(1, 45356, 10, 'NF', '123', 'Conta inexistente')"));
+    TF_ProcessarContabilizacaoInconsistencia w;
+    ASSERT_EQ(w.Q_Inconsistencia->recordCount(), 1) << "opened when created";
+    db.addCompany(2, QStringLiteral("Frigorífico Dois"));
+    hostdb::setCurrentCompany(db.handle(), 2);
+    int afterEnter = -1;
+    bool closedByEsc = false;
+    whenModal([&] {
+        w.DBGrid1->setFocus();
+        w.DBGrid1->setSelectedIndex(5);
+        QTest::keyClick(w.DBGrid1, Qt::Key_Return);
+        afterEnter = w.DBGrid1->selectedIndex();
+        QTest::keyClick(w.DBGrid1, Qt::Key_Escape);
+        closedByEsc = !w.isVisible();
+        if (!closedByEsc)
+            w.B_Sair->click();
+    });
+    w.showModal();
+    EXPECT_EQ(afterEnter, 0) << "Enter on the last column selects the first";
+    EXPECT_TRUE(closedByEsc);
+    EXPECT_EQ(w.sEmpresaContabil, QStringLiteral("FRIGORÍFICO UM")) << "showing does not run the creation again";
+    EXPECT_EQ(w.lblTotal->text(), QStringLiteral("Total:1"));
+}
+
 TEST_F(ErroTest, LowerCaseMarkerTakesTheOrdinaryPath)
 {
     bool dialog = false;
