@@ -168,7 +168,7 @@ void TF_Erro::translateAccounting()
     try {
         F_ProcessarContabilizacaoInconsistencia = new TF_ProcessarContabilizacaoInconsistencia(
             ui::Application::instance().hasMainWindow() ? ui::Application::instance().mainWindow() : nullptr);
-        auto& q = *F_ProcessarContabilizacaoInconsistencia->Q_Inconsistencia;
+        auto& q = F_ProcessarContabilizacaoInconsistencia->Q_Inconsistencia;
         q.close();
         q.open();
         if (q.recordCount() > 0)

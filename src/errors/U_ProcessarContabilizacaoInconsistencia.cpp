@@ -22,14 +22,13 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     connect(B_Imprime, &QAbstractButton::clicked, this,
             [this] { ui::guard([this] { B_ImprimeClick(B_Imprime); }); });
 
-    Q_Inconsistencia = new db::Query(QStringLiteral("Q_Inconsistencia"));
-    Q_Inconsistencia->setDatabaseName(QStringLiteral("Data_Base"));
-    Q_Inconsistencia->setSql({QStringLiteral("select i.*,"),
+    Q_Inconsistencia.setDatabaseName(QStringLiteral("Data_Base"));
+    Q_Inconsistencia.setSql({QStringLiteral("select i.*,"),
                               QStringLiteral("       substr(i.descricao_erro, 1, 250) DESCRICAO"),
                               QStringLiteral("  from zuvra_fis.inconsistencia_contabilizacao i"),
                               QStringLiteral(" order by DATA, ESPECIE")});
-    Q_Inconsistencia->setReadOnly(true);
-    DS_Inconsistencia.setDataSet(Q_Inconsistencia);
+    Q_Inconsistencia.setReadOnly(true);
+    DS_Inconsistencia.setDataSet(&Q_Inconsistencia);
 
     DBGrid1 = create<ui::DBGrid>(QStringLiteral("DBGrid1"), this);
     DBGrid1->setReadOnly(true);
@@ -59,8 +58,8 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     footerLayout->addWidget(lblTotal);
     footerLayout->addStretch();
     clientLayout()->addWidget(footer);
-    Q_Inconsistencia->afterOpen = [this](db::Dataset&) { updateFooter(); };
-    Q_Inconsistencia->afterClose = [this](db::Dataset&) { updateFooter(); };
+    Q_Inconsistencia.afterOpen = [this](db::Dataset&) { updateFooter(); };
+    Q_Inconsistencia.afterClose = [this](db::Dataset&) { updateFooter(); };
     updateFooter();
 
     setClientSize(885, 560);
@@ -69,9 +68,8 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
 
 TF_ProcessarContabilizacaoInconsistencia::~TF_ProcessarContabilizacaoInconsistencia()
 {
-    DBGrid1->setDataSource(nullptr);
-    DS_Inconsistencia.setDataSet(nullptr);
-    delete Q_Inconsistencia;
+    // The query closes as the window goes; the footer needs no update then.
+    Q_Inconsistencia.afterClose = nullptr;
 }
 
 QString TF_ProcessarContabilizacaoInconsistencia::totalText(int count)
@@ -81,7 +79,7 @@ QString TF_ProcessarContabilizacaoInconsistencia::totalText(int count)
 
 void TF_ProcessarContabilizacaoInconsistencia::updateFooter()
 {
-    lblTotal->setText(totalText(Q_Inconsistencia->active() ? Q_Inconsistencia->recordCount() : 0));
+    lblTotal->setText(totalText(Q_Inconsistencia.active() ? Q_Inconsistencia.recordCount() : 0));
 }
 
 void TF_ProcessarContabilizacaoInconsistencia::FormCreate(QObject* Sender)
@@ -89,7 +87,7 @@ void TF_ProcessarContabilizacaoInconsistencia::FormCreate(QObject* Sender)
     TF_Single_Form5::FormCreate(Sender);
     sEmpresaContabil = NomeEmpresa(EmpresaAtual().toDouble());
     sPeriodoContabil = fmt::dateToStr(DataHoraServidor()) + QStringLiteral(" a ") + fmt::dateToStr(DataHoraServidor());
-    Q_Inconsistencia->open();
+    Q_Inconsistencia.open();
 }
 
 void TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick(QObject*)

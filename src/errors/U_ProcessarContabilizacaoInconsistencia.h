@@ -23,7 +23,7 @@ public:
     QString sEmpresaContabil;   // company caption of the report
     QString sPeriodoContabil;   // period caption of the report
 
-    db::Query* Q_Inconsistencia = nullptr;
+    db::Query Q_Inconsistencia{QStringLiteral("Q_Inconsistencia")};
     db::DataSource DS_Inconsistencia;
 
     ui::FlatButton* B_Imprime = nullptr;

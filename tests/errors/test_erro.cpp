@@ -148,12 +148,12 @@ TEST_F(ErroTest, AccountingPathListsTheInconsistenciesThenClearsThem)
     whenModal([&] {
         auto* w = F_ProcessarContabilizacaoInconsistencia;
         ASSERT_NE(w, nullptr);
-        rows = w->Q_Inconsistencia->recordCount();
+        rows = w->Q_Inconsistencia.recordCount();
         footer = w->lblTotal->text();
         empresa = w->sEmpresaContabil;
         periodo = w->sPeriodoContabil;
-        w->Q_Inconsistencia->first();
-        descricao = w->Q_Inconsistencia->fieldByName(QStringLiteral("DESCRICAO")).asString();
+        w->Q_Inconsistencia.first();
+        descricao = w->Q_Inconsistencia.fieldByName(QStringLiteral("DESCRICAO")).asString();
         memoShown = erro->isVisible();
         w->B_Sair->click();
     });
@@ -217,7 +217,7 @@ TEST_F(ErroTest, InconsistencyWindowKeysOfTheSimpleWindow)
     db.exec(QStringLiteral("INSERT INTO \"ZUVRA_FIS.INCONSISTENCIA_CONTABILIZACAO\" VALUES "
                            "(1, 45356, 10, 'NF', '123', 'Conta inexistente')"));
     TF_ProcessarContabilizacaoInconsistencia w;
-    ASSERT_EQ(w.Q_Inconsistencia->recordCount(), 1) << "opened when created";
+    ASSERT_EQ(w.Q_Inconsistencia.recordCount(), 1) << "opened when created";
     db.addCompany(2, QStringLiteral("Frigorífico Dois"));
     hostdb::setCurrentCompany(db.handle(), 2);
     int afterEnter = -1;
