@@ -6,6 +6,8 @@
 //     close, open, read the row) against re-executing one prepared statement.
 // Prints both ratios at the end (targets: 1.3x and 1.5x), computed on CPU
 // time: the machine is shared, wall time carries other processes' load.
+// Both sides of the walk read every column of every row in a usable form:
+// numbers as doubles, texts as pointer and length (raw) or QString (ours).
 
 #include "platform/db/Dataset.h"
 #include "platform/db/sqlite/Translator.h"
@@ -18,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -77,33 +80,67 @@ QByteArray translated(const QString& sql) { return db::sqlite::translateCached(s
 
 // --- 1. open, fetch and walk ------------------------------------------------
 
+// Each side makes one untimed run before its timed loop: a first run pays
+// once for memory that later runs reuse (SQLite's page cache on both sides,
+// the query's row store on ours).
+void rawWalk(benchmark::State& state, sqlite3* h, const QByteArray& sql)
+{
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr);
+    double sum = 0;
+    long long chars = 0;
+    int rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        sum += sqlite3_column_double(st, 0);
+        const unsigned char* name = sqlite3_column_text(st, 1);
+        chars += sqlite3_column_bytes(st, 1);
+        const unsigned char* city = sqlite3_column_text(st, 2);
+        chars += sqlite3_column_bytes(st, 2);
+        sum += sqlite3_column_double(st, 3) + sqlite3_column_double(st, 4) + sqlite3_column_double(st, 5);
+        benchmark::DoNotOptimize(name);
+        benchmark::DoNotOptimize(city);
+        ++rows;
+    }
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(chars);
+    if (rows != kRows)
+        state.SkipWithError("wrong row count");
+}
+
 void BM_Walk_Raw(benchmark::State& state)
 {
     sqlite3* h = env().handle;
     const QByteArray sql = translated(kWalkSql);
-    for (auto _ : state) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr);
-        double sum = 0;
-        long long chars = 0;
-        int rows = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            sum += sqlite3_column_double(st, 0);
-            const unsigned char* name = sqlite3_column_text(st, 1);
-            chars += sqlite3_column_bytes(st, 1);
-            const unsigned char* city = sqlite3_column_text(st, 2);
-            chars += sqlite3_column_bytes(st, 2);
-            sum += sqlite3_column_double(st, 3) + sqlite3_column_double(st, 4) + sqlite3_column_double(st, 5);
-            benchmark::DoNotOptimize(name);
-            benchmark::DoNotOptimize(city);
-            ++rows;
-        }
-        sqlite3_finalize(st);
-        benchmark::DoNotOptimize(sum);
-        benchmark::DoNotOptimize(chars);
-        if (rows != kRows)
-            state.SkipWithError("wrong row count");
+    rawWalk(state, h, sql);  // warm-up
+    for (auto _ : state)
+        rawWalk(state, h, sql);
+}
+
+void queryWalk(benchmark::State& state, db::Query& q)
+{
+    q.close();
+    q.open();
+    const db::Field& id = q.field(0);
+    const db::Field& name = q.field(1);
+    const db::Field& city = q.field(2);
+    const db::Field& qty = q.field(3);
+    const db::Field& price = q.field(4);
+    const db::Field& dt = q.field(5);
+    double sum = 0;
+    long long chars = 0;
+    int rows = 0;
+    for (q.first(); !q.eof(); q.next()) {
+        sum += id.asFloat();
+        chars += name.asString().size();
+        chars += city.asString().size();
+        sum += qty.asFloat() + price.asFloat() + dt.asDateTime();
+        ++rows;
     }
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(chars);
+    if (rows != kRows)
+        state.SkipWithError("wrong row count");
 }
 
 void BM_Walk_Query(benchmark::State& state)
@@ -111,30 +148,9 @@ void BM_Walk_Query(benchmark::State& state)
     env();
     db::Query q;
     q.setSqlText(kWalkSql);
-    for (auto _ : state) {
-        q.close();
-        q.open();
-        const db::Field& id = q.field(0);
-        const db::Field& name = q.field(1);
-        const db::Field& city = q.field(2);
-        const db::Field& qty = q.field(3);
-        const db::Field& price = q.field(4);
-        const db::Field& dt = q.field(5);
-        double sum = 0;
-        long long chars = 0;
-        int rows = 0;
-        for (q.first(); !q.eof(); q.next()) {
-            sum += id.asFloat();
-            chars += name.asString().size();
-            chars += city.asString().size();
-            sum += qty.asFloat() + price.asFloat() + dt.asDateTime();
-            ++rows;
-        }
-        benchmark::DoNotOptimize(sum);
-        benchmark::DoNotOptimize(chars);
-        if (rows != kRows)
-            state.SkipWithError("wrong row count");
-    }
+    queryWalk(state, q);  // warm-up
+    for (auto _ : state)
+        queryWalk(state, q);
 }
 
 // The driver's cursor alone (values produced and dropped): the share of the
@@ -208,30 +224,48 @@ void BM_Reopen_Query(benchmark::State& state)
     env().database.rollback();
 }
 
-BENCHMARK(BM_Walk_Raw)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Walk_Query)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Walk_DriverCursor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Reopen_Raw)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Reopen_Query)->Unit(benchmark::kMillisecond);
+// Five repetitions each, interleaved (see main); the ratios take the
+// medians, so that a burst of load from other processes does not decide them.
+BENCHMARK(BM_Walk_Raw)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_Walk_Query)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_Walk_DriverCursor)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_Reopen_Raw)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_Reopen_Query)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
-// Keeps the per-iteration time of every benchmark for the ratios.
+// Keeps the per-iteration CPU time of every benchmark for the ratios: the
+// median of the repetitions, or the single run without repetitions.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> times;
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                times[r.benchmark_name()] = r.GetAdjustedCPUTime();
+        for (const Run& r : runs) {
+            if (r.error_occurred)
+                continue;
+            const std::string name = r.run_name.function_name;
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                medians[name] = times[name] = r.GetAdjustedCPUTime();
+            else if (r.run_type == Run::RT_Iteration && !medians.count(name))
+                times[name] = r.GetAdjustedCPUTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
+
+private:
+    std::map<std::string, double> medians;
 };
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    // Repetitions of the benchmarks run interleaved in random order, so that
+    // both sides of a ratio meet the same load (unless told otherwise).
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int n = int(args.size());
+    benchmark::Initialize(&n, args.data());
     env();  // the test table is built before any measurement
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
