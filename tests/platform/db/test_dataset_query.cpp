@@ -238,6 +238,51 @@ TEST_F(QueryTest, ValueAtReadsAnyRowInPlace)
     EXPECT_FALSE(q.valueAt(1, name).isValid());
 }
 
+// Fetched texts share one buffer per block of the result: every kind of
+// text comes back whole, and strings handed out stay right however they are
+// kept or changed after the query moves on.
+TEST_F(QueryTest, FetchedValuesRoundTripAndHandedOutTextsStayIntact)
+{
+    ddl("CREATE TABLE TXT (ID NUMBER, S VARCHAR2(4000), B BLOB, N INTEGER)");
+    const QString longText = QString(40000, QLatin1Char('x')) + QStringLiteral("fim");
+    const QString texts[] = {QStringLiteral("São José do Rio Preto"), QStringLiteral("Açougue 🐂 ½"),
+                             QStringLiteral("plain ascii text longer than sixteen bytes"), longText,
+                             QStringLiteral("a")};
+    for (int i = 0; i < 5; ++i)
+        exec(QStringLiteral("INSERT INTO TXT (ID, S) VALUES (:ID, :S)"),
+             {{QStringLiteral("ID"), db::ParamType::Float, i + 1}, {QStringLiteral("S"), db::ParamType::String, texts[i]}});
+    // Bytes that are not UTF-8 read as replacement characters, as Qt decodes them.
+    ddl("INSERT INTO TXT (ID, S, B, N) VALUES (6, CAST(X'41FF42' AS TEXT), X'00FF10', 7)");
+    q.setSqlText(QStringLiteral("SELECT ID, S, B, N FROM TXT ORDER BY ID"));
+    q.open();
+    const db::Field& text = q.fieldByName(QStringLiteral("S"));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(q.asStringAt(i + 1, text), texts[i]) << i;
+    q.last();
+    EXPECT_EQ(text.asString(), QString::fromUtf8("A\xFF" "B"));
+    EXPECT_EQ(q.fieldByName(QStringLiteral("B")).value().toByteArray(), QByteArray("\x00\xFF\x10", 3));
+    EXPECT_EQ(q.fieldByName(QStringLiteral("N")).asInteger(), 7);
+
+    q.first();
+    QString kept = text.asString();
+    QString changed = text.asString();
+    changed.append(QStringLiteral("!"));
+    EXPECT_EQ(q.asStringAt(2, text), texts[1]) << "a change to a handed-out text stays in it";
+    db::Value keptValue = q.valueAt(3, text);
+
+    exec(QStringLiteral("UPDATE TXT SET S = 'outro'"));
+    q.close();
+    q.open();  // the new result must not write over texts still held
+    EXPECT_EQ(text.asString(), QStringLiteral("outro"));
+    EXPECT_EQ(kept, texts[0]);
+    EXPECT_EQ(changed, texts[0] + QStringLiteral("!"));
+    EXPECT_EQ(keptValue.toString(), texts[2]);
+    kept.append(QStringLiteral(" e mais"));  // sole owner now: may grow in place
+    EXPECT_EQ(kept, texts[0] + QStringLiteral(" e mais"));
+    EXPECT_EQ(keptValue.toString(), texts[2]);
+    EXPECT_EQ(q.asStringAt(2, text), QStringLiteral("outro"));
+}
+
 TEST_F(QueryTest, DeclaredFieldsKeepSettingsAcrossReopenings)
 {
     db::Field& qty = q.addField(QStringLiteral("QTY"), db::FieldKind::Float);
