@@ -48,7 +48,7 @@ Database* Database::find(const QString& alias)
 {
     const QString a = alias.trimmed();
     for (Database* db : registry())
-        if (!db->alias_.isEmpty() && db->alias_.compare(a, Qt::CaseInsensitive) == 0)
+        if (!db->alias_.isEmpty() && (db->alias_ == a || db->alias_.compare(a, Qt::CaseInsensitive) == 0))
             return db;
     return nullptr;
 }
