@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QTimer>
 #include <QPointer>
 #include <QProcess>
 
@@ -104,6 +105,30 @@ TEST_F(ModuleTest, UnloadWithoutLibExitIsReported)
     EXPECT_TRUE(g_log.contains(QStringLiteral("Need call dxFinalize before free library!"))) << g_log.join('\n').toStdString();
 }
 
+// Closes every modal window that opens while it lives (the list screen the
+// modal export shows, a message box), keeping their names and box texts.
+struct ModalCloser {
+    QTimer timer;
+    QStringList names;
+    QStringList boxTexts;
+    ModalCloser()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w)
+                return;
+            names << w->objectName();
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                boxTexts << box->text();
+                box->accept();
+            } else {
+                w->close();
+            }
+        });
+        timer.start(10);
+    }
+};
+
 TEST_F(ModuleTest, DBSyncTakesOverTheSessionParametersEachTime)
 {
     Module m;
@@ -133,7 +158,11 @@ TEST_F(ModuleTest, DBSyncTakesOverTheSessionParametersEachTime)
     g_log.clear();
     m.DBSync(nullptr, db.handle(), nullptr);
     EXPECT_TRUE(g_log.contains(QStringLiteral("DBSync language 1 parameters []"))) << g_log.join('\n').toStdString();
-    m.Ex_F_BoletimAbate(nullptr, 1);
+    {
+        ModalCloser closer;
+        m.Ex_F_BoletimAbate(nullptr, 1);
+        EXPECT_TRUE(closer.names.contains(QStringLiteral("F_BoletimAbate"))) << closer.names.join(',').toStdString();
+    }
     EXPECT_TRUE(g_log.contains(QStringLiteral("Ex_F_BoletimAbate modal")));
     EXPECT_THROW(m.DBSync(nullptr, nullptr, nullptr), std::exception);
     m.LibExit();
@@ -161,19 +190,14 @@ TEST_F(ModuleTest, ClockCheckWarnsBeyondThreeHours)
                 sqlite3_result_double(ctx, day + offset);
             },
             nullptr, nullptr, nullptr);
-        QString warning;
-        whenModalShown([&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                warning = box->text();
-                box->accept();
-            }
-        });
+        ModalCloser closer;
         g_log.clear();
         m.Ex_F_BoletimAbate(nullptr, 1);
         QCoreApplication::processEvents();
-        EXPECT_EQ(!warning.isEmpty(), c.warns) << c.offsetSeconds;
-        if (c.warns)
-            EXPECT_EQ(warning, QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
+        const QString warning = QStringLiteral("Data/hora do servidor é muito diferente do computador local.");
+        EXPECT_EQ(closer.boxTexts.contains(warning), c.warns) << c.offsetSeconds;
+        // The list screen is shown exactly when the clocks agree.
+        EXPECT_EQ(closer.names.contains(QStringLiteral("F_BoletimAbate")), !c.warns) << c.offsetSeconds;
         EXPECT_EQ(g_log.contains(QStringLiteral("Ex_F_BoletimAbate modal")), !c.warns);
     }
     g_log.clear();
