@@ -153,23 +153,21 @@ void BM_Walk_Query(benchmark::State& state)
         queryWalk(state, q);
 }
 
-// The driver's cursor alone (values produced and dropped): the share of the
-// time that lies below the dataset layer.
+// The driver's cursor alone, filling the row store as Query::open does (no
+// field reads): the share of the time that lies below the dataset layer.
 void BM_Walk_DriverCursor(benchmark::State& state)
 {
     db::Connection& conn = env().database.connection();
-    for (auto _ : state) {
+    db::RowStore store;
+    auto fetch = [&] {
         auto cursor = conn.open(kWalkSql, {});
-        const int n = int(cursor->columns().size());
-        int rows = 0;
-        while (cursor->next()) {
-            for (int i = 0; i < n; ++i)
-                benchmark::DoNotOptimize(cursor->value(i));
-            ++rows;
-        }
-        if (rows != kRows)
+        cursor->fetchAll(store);
+        if (store.rows() != kRows)
             state.SkipWithError("wrong row count");
-    }
+    };
+    fetch();  // warm-up
+    for (auto _ : state)
+        fetch();
 }
 
 // --- 2. reopenings of a parameterized query ---------------------------------
