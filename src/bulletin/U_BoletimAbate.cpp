@@ -20,7 +20,9 @@ TF_BoletimAbate* CriaF_BoletimAbate(QWidget* owner) {
         f = new TF_BoletimAbate(owner);
         f->ensureCreated();
     } catch (...) {
+        // A creation handler that fails must not leave a half-made screen behind.
         F_BoletimAbate = nullptr;
+        delete f;
         throw;
     }
     return f;
