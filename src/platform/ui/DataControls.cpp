@@ -10,7 +10,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QSet>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
@@ -18,49 +17,34 @@
 namespace ui {
 
 namespace {
-QSet<const db::Dataset*>& walking() {
-    static QSet<const db::Dataset*> set;
-    return set;
-}
-
 void run(const Handler& h, QObject* sender) {
     if (h)
         guard([&] { h(sender); });
 }
 
 bool isBrowsing(const db::Dataset* ds) { return ds && ds->state() == db::DataState::Browse; }
-}  // namespace
 
-void forEachRow(db::Dataset& ds, const std::function<void()>& read) {
-    if (!isBrowsing(&ds) || walking().contains(&ds))
-        return;
-    walking().insert(&ds);
-    const int saved = ds.recNo();
-    ds.disableControls();
-    std::exception_ptr err;
-    try {
-        ds.first();
-        while (!ds.eof()) {
-            read();
-            ds.next();
-        }
-    } catch (...) {
-        err = std::current_exception();
-    }
-    try {
-        if (saved > 0)
-            ds.setRecNo(saved);
-    } catch (...) {
-        if (!err)
-            err = std::current_exception();
-    }
-    ds.enableControls();
-    walking().remove(&ds);
-    if (err)
-        std::rethrow_exception(err);
+// Focus lost to a popup or another window is not leaving the control.
+bool leavesControl(const QFocusEvent* e) {
+    return e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason;
 }
 
-bool isWalking(const db::Dataset* ds) { return walking().contains(ds); }
+// Leaving a data control writes its text into the field; the exit handler
+// runs only when the write was accepted.
+template <typename Update>
+void leaveControl(const QFocusEvent* e, const Handler& onExit, QObject* sender, Update update) {
+    if (!leavesControl(e))
+        return;
+    bool ok = false;
+    guard([&] {
+        update();
+        ok = true;
+    });
+    if (ok)
+        run(onExit, sender);
+}
+}  // namespace
+
 
 void forEachRecord(const db::Dataset& ds, const std::function<void(int)>& read) {
     if (!ds.active())
@@ -214,8 +198,6 @@ db::Field* DatasetModel::fieldOfColumn(int column) const {
 
 void DatasetModel::reload() {
     db::Dataset* ds = dataset();
-    if (ds && isWalking(ds))
-        return;
     const int sel = grid_->selectedIndex();
     beginResetModel();
     grid_->shown_ = grid_->shownColumns();
@@ -228,7 +210,7 @@ void DatasetModel::reload() {
 
 void DatasetModel::refreshCurrentRow() {
     db::Dataset* ds = dataset();
-    if (!ds || !ds->active() || isWalking(ds))
+    if (!ds || !ds->active())
         return;
     if (rows_ != ds->recordCount()) {
         reload();
@@ -245,7 +227,7 @@ void DatasetModel::dataSetChanged() { reload(); }
 
 void DatasetModel::scrolled() {
     db::Dataset* ds = dataset();
-    if (!ds || isWalking(ds))
+    if (!ds)
         return;
     if (rows_ != ds->recordCount())
         reload();
@@ -255,7 +237,7 @@ void DatasetModel::scrolled() {
 
 void DatasetModel::stateChanged(db::DataState s) {
     db::Dataset* ds = dataset();
-    if (!ds || isWalking(ds))
+    if (!ds)
         return;
     if (s == db::DataState::Browse && rows_ != ds->recordCount())
         reload();
@@ -547,7 +529,7 @@ void DBGrid::focusOutEvent(QFocusEvent* e) {
     QWidget* now = QApplication::focusWidget();
     if (now && isAncestorOf(now))
         return;  // into a cell editor
-    if (e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason)
+    if (!leavesControl(e))
         return;
     inside_ = false;
     run(onExit, this);
@@ -587,8 +569,6 @@ void DBEdit::setCharCase(CharCase c) {
 }
 
 void DBEdit::refresh() {
-    if (isWalking(link_.dataset()))
-        return;
     loading_ = true;
     db::Field* f = link_.field();
     QString t;
@@ -691,7 +671,7 @@ void DBEdit::focusInEvent(QFocusEvent* e) {
 
 void DBEdit::focusOutEvent(QFocusEvent* e) {
     QLineEdit::focusOutEvent(e);
-    if (e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason)
+    if (!leavesControl(e))
         return;
     bool ok = false;
     guard([&] {
@@ -759,8 +739,6 @@ void DBMemo::setDataField(const QString& name) {
 }
 
 void DBMemo::refresh() {
-    if (isWalking(link_.dataset()))
-        return;
     loading_ = true;
     db::Field* f = link_.field();
     const QString t = f && !f->isNull() ? f->asString() : QString();
@@ -792,15 +770,7 @@ void DBMemo::focusInEvent(QFocusEvent* e) {
 
 void DBMemo::focusOutEvent(QFocusEvent* e) {
     QPlainTextEdit::focusOutEvent(e);
-    if (e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason)
-        return;
-    bool ok = false;
-    guard([&] {
-        updateRecord();
-        ok = true;
-    });
-    if (ok)
-        run(onExit, this);
+    leaveControl(e, onExit, this, [this] { updateRecord(); });
 }
 
 // ---------------------------------------------------------------------------
@@ -821,8 +791,6 @@ void DBText::setDataField(const QString& name) {
 }
 
 void DBText::refresh() {
-    if (isWalking(link_.dataset()))
-        return;
     QString t;
     try {
         t = fieldText(link_.field());
@@ -893,8 +861,6 @@ void DBComboBox::setSorted(bool on) {
 }
 
 void DBComboBox::refresh() {
-    if (isWalking(link_.dataset()))
-        return;
     loading_ = true;
     QString t;
     try {
@@ -951,15 +917,7 @@ void DBComboBox::focusInEvent(QFocusEvent* e) {
 
 void DBComboBox::focusOutEvent(QFocusEvent* e) {
     QComboBox::focusOutEvent(e);
-    if (e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason)
-        return;
-    bool ok = false;
-    guard([&] {
-        updateRecord();
-        ok = true;
-    });
-    if (ok)
-        run(onExit, this);
+    leaveControl(e, onExit, this, [this] { updateRecord(); });
 }
 
 // ---------------------------------------------------------------------------
@@ -1015,8 +973,6 @@ void DBLookupComboBox::setListField(const QString& name) {
 
 void DBLookupComboBox::reloadList() {
     db::Dataset* ds = list_->dataSource() ? list_->dataSource()->dataSet() : nullptr;
-    if (ds && isWalking(ds))
-        return;
     loading_ = true;
     clear();
     if (ds && ds->active() && !keyField_.isEmpty() && !listField_.isEmpty()) {
@@ -1051,8 +1007,6 @@ void DBLookupComboBox::setKeyValue(const QVariant& key) {
 
 void DBLookupComboBox::refresh() {
     db::Dataset* lds = list_->dataSource() ? list_->dataSource()->dataSet() : nullptr;
-    if (isWalking(link_.dataset()) || (lds && isWalking(lds)))
-        return;
     if (!link_.fieldName.isEmpty() && link_.dataSource()) {
         db::Field* f = link_.field();
         setKeyValue(f && !f->isNull() ? f->value() : QVariant());
@@ -1117,8 +1071,6 @@ void DBCheckBox::setDataField(const QString& name) {
 }
 
 void DBCheckBox::refresh() {
-    if (isWalking(link_.dataset()))
-        return;
     loading_ = true;
     db::Field* f = link_.field();
     bool on = false;
@@ -1170,8 +1122,6 @@ void DBCtrlGrid::dataSetChanged() { sync(true); }
 
 void DBCtrlGrid::sync(bool) {
     db::Dataset* ds = dataset();
-    if (ds && isWalking(ds))
-        return;
     // The controls on the panel (data-aware children), once known.
     controls_.clear();
     for (QWidget* c : panel_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))

@@ -42,14 +42,6 @@ using Handler = std::function<void(QObject* sender)>;
 // lists read rows.
 void forEachRecord(const db::Dataset& ds, const std::function<void(int recNo)>& read);
 
-// Visits every row of a browsing dataset (moving it) through read(), then
-// returns to the row it was on. Controls are disabled meanwhile; the
-// dataset's after-scroll event does run for each row. While it runs,
-// isWalking(ds) is true (links then ignore the dataset's change
-// notifications, which are only the walk's). Only for code that needs the
-// dataset positioned on each row; reading values needs forEachRecord.
-void forEachRow(db::Dataset& ds, const std::function<void()>& read);
-bool isWalking(const db::Dataset* ds);
 
 // Link of one control to one field of a data source.
 class FieldLink : public db::DataLink {
