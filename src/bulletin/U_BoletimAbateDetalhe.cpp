@@ -134,16 +134,17 @@ void TF_BoletimAbateDetalhe::FormShow(QObject* Sender) {
     Q_Entradas.paramByName(QStringLiteral("TIPO_ABATE")).setAsString(tipo);
     Q_Entradas.open();
 
-    // Brought forward (A): the bulletin numbered one less in the year of the
-    // workstation's date; the first bulletin of a year has none.
+    // Brought forward (A): the balance carried by the predecessor, the
+    // bulletin of the same company, species group and kind numbered one less
+    // in this bulletin's own year; the first bulletin of a year has none.
     const bool semAnterior = numero <= 1;
     double anterior = 0;
     if (semAnterior) {
         lblQuantidadeAnterior->setText(FormataQuantidade(0));
     } else {
         Q_BoletimAnterior.close();
-        Q_BoletimAnterior.paramByName(QStringLiteral("NUMERO")).setAsFloat(numero - 1);
-        Q_BoletimAnterior.paramByName(QStringLiteral("ANO")).setAsFloat(fmt::yearOf(fmt::today()));
+        Q_BoletimAnterior.paramByName(QStringLiteral("ID_BOLETIM_ABATE"))
+            .setAsFloat(bol.fieldByName(col::ID_BOLETIM_ABATE).asFloat());
         Q_BoletimAnterior.open();
         if (!Q_BoletimAnterior.isEmpty()) {
             Q_BoletimAnterior.first();

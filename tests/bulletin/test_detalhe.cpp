@@ -63,25 +63,6 @@ protected:
         boletim({.id = 9, .data = hoje() - 1, .numero = 4, .ano = fmt::yearOf(fmt::today()), .saldo = "7.25"});
     }
 
-    // Opens the detail screen on bulletin id and runs fn inside it.
-    void naTelaDetalhe(double id, const std::function<void(TF_BoletimAbateDetalhe*)>& fn) {
-        if (!tela)
-            abreLista();
-        ASSERT_TRUE(tela->MainTable.locate(QStringLiteral("ID_BOLETIM_ABATE"), {id}));
-        bool aberta = false;
-        quandoAbrir<TF_BoletimAbateDetalhe>([&](TF_BoletimAbateDetalhe* w) {
-            aberta = true;
-            QApplication::setActiveWindow(w);
-            fn(w);
-            if (w->isVisible()) {
-                dialogos.answers = {QMessageBox::No};
-                w->B_Sair->click();
-            }
-        });
-        tela->B_Altera->click();
-        EXPECT_TRUE(aberta);
-    }
-
     static Figuras figuras(TF_BoletimAbateDetalhe* w) {
         return {w->lblSaldoAnterior->text(), w->lblQuantidadeAnterior->text(), w->lblEntradaMesmaUF->text(),
                 w->lblEntradaOutrasUF->text(), w->lblEntradaSoma->text(),      w->lblEntradaSubtotal->text(),

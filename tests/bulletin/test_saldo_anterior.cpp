@@ -1,0 +1,199 @@
+// Figure A, the balance brought forward from the previous bulletin: the
+// bulletin of the same company, species group and kind of slaughter (null
+// kind counts as own slaughter) numbered one less in the bulletin's own year.
+// Checked on the detail screen, on the statement fragments the printouts use
+// and on the host function, for every bulletin of small chains across a year
+// boundary; and on the demo database, whose stored balances must survive
+// opening and saving every bulletin.
+
+#include "BulletinFixture.h"
+
+#include "bulletin/BoletimAbateSQL.h"
+#include "bulletin/C_BoletimAbate.h"
+
+#include <QLabel>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+using namespace bt;
+
+namespace {
+
+struct Linha {
+    int id, empresa;
+    double data;
+    int numero, grupo;
+    const char* tipo;  // "'P'", "'T'" or "NULL"
+    double saldo;
+};
+
+QString tipoDe(const char* tipo) { return QString::fromLatin1(tipo) == QLatin1String("'T'") ? QStringLiteral("T") : QStringLiteral("P"); }
+
+// The predecessor of l among rows, by the rule, searched the plain way.
+std::optional<Linha> anteriorDe(const Linha& l, const std::vector<Linha>& rows) {
+    for (const Linha& x : rows)
+        if (x.empresa == l.empresa && x.grupo == l.grupo && tipoDe(x.tipo) == tipoDe(l.tipo) &&
+            fmt::yearOf(x.data) == fmt::yearOf(l.data) && x.numero == l.numero - 1)
+            return x;
+    return std::nullopt;
+}
+
+// The predecessor columns of the layouts, computed with the shared fragments.
+struct Fragmentos {
+    QString numero;
+    double saldo;
+};
+
+Fragmentos fragmentos(double id) {
+    db::Query q(QStringLiteral("Q_Anterior"));
+    q.setDatabaseName(QStringLiteral("Data_Base"));
+    q.setSql({QStringLiteral("SELECT ") + boletim::sql::numeroBoletimAnterior(QStringLiteral("BA")) +
+                  QStringLiteral(" NUMERO_BOLETIM_ANTERIOR,"),
+              QStringLiteral("       ") + boletim::sql::saldoBoletimAnterior(QStringLiteral("BA")) +
+                  QStringLiteral(" SALDO_BOLETIM_ANTERIOR"),
+              QStringLiteral("  FROM ZUVRA_PEC.BOLETIM_ABATE BA"),
+              QStringLiteral(" WHERE BA.ID_BOLETIM_ABATE = :ID_BOLETIM_ABATE")});
+    q.paramByName(QStringLiteral("ID_BOLETIM_ABATE")).setAsFloat(id);
+    q.open();
+    EXPECT_FALSE(q.isEmpty());
+    return {q.fieldByName(QStringLiteral("NUMERO_BOLETIM_ANTERIOR")).asString(),
+            q.fieldByName(QStringLiteral("SALDO_BOLETIM_ANTERIOR")).asFloat()};
+}
+
+}  // namespace
+
+class SaldoAnterior : public BulletinTest {
+protected:
+    // Lists the bulletin's company, kind and day, so that "&Altera" opens it.
+    void lista(int empresa, const QString& tipo, double dia) {
+        if (!tela)
+            abreLista();
+        ASSERT_TRUE(tela->Q_Empresa.locate(QStringLiteral("CODIGO_EMPRESA"), {double(empresa)}));
+        tela->RadioGroup1->setItemIndex(tipo == QLatin1String("T") ? 1 : 0);
+        tela->setDatas(dia, dia);
+        tela->B_Localiza->click();
+    }
+};
+
+// Chains of the previous and the current year (December bulletins opened
+// now, in a later year), two companies, two groups, both kinds and a null
+// kind, a number whose predecessor is missing; numbers shared across chains.
+TEST_F(SaldoAnterior, EveryBulletinTakesAFromItsPredecessorByTheRule) {
+    const int y = fmt::yearOf(fmt::today());
+    auto dia = [](int ano, int mes, int d) { return diaDe(QDate(ano, mes, d)); };
+    const std::vector<Linha> linhas = {
+        // company 1, cattle, own slaughter (one with a null kind)
+        {1, 1, dia(y - 1, 12, 27), 1, 1, "'P'", 11},
+        {2, 1, dia(y - 1, 12, 28), 2, 1, "'P'", 12},
+        {3, 1, dia(y - 1, 12, 30), 3, 1, "NULL", 13},
+        {4, 1, dia(y, 1, 2), 1, 1, "'P'", 21},
+        {5, 1, dia(y, 1, 3), 2, 1, "NULL", 22},
+        // company 1, buffalo, own slaughter
+        {6, 1, dia(y - 1, 12, 28), 1, 2, "'P'", 31},
+        {7, 1, dia(y - 1, 12, 30), 2, 2, "'P'", 32},
+        {8, 1, dia(y, 1, 2), 1, 2, "'P'", 41},
+        {9, 1, dia(y, 1, 3), 2, 2, "'P'", 42},
+        {10, 1, dia(y, 1, 4), 3, 2, "'P'", 43},
+        // company 1, cattle, third parties
+        {11, 1, dia(y - 1, 12, 30), 1, 1, "'T'", 51},
+        {12, 1, dia(y, 1, 2), 1, 1, "'T'", 61},
+        {13, 1, dia(y, 1, 3), 2, 1, "'T'", 62},
+        {14, 1, dia(y, 1, 4), 3, 1, "'T'", 63},
+        // company 2, cattle: four bulletins; buffalo: number 2 without number 1
+        {15, 2, dia(y, 1, 2), 1, 1, "'P'", 71},
+        {16, 2, dia(y, 1, 3), 2, 1, "'P'", 72},
+        {17, 2, dia(y, 1, 4), 3, 1, "'P'", 73},
+        {18, 2, dia(y, 1, 5), 4, 1, "'P'", 74},
+        {19, 2, dia(y, 1, 3), 2, 2, "'P'", 82},
+    };
+    for (const Linha& l : linhas)
+        boletim({.id = l.id, .empresa = l.empresa, .data = l.data, .numero = l.numero, .grupo = l.grupo,
+                 .tipo = QString::fromLatin1(l.tipo), .saldo = QString::number(l.saldo)});
+
+    for (const Linha& l : linhas) {
+        SCOPED_TRACE(QStringLiteral("bulletin %1: company %2, group %3, kind %4, %5/%6")
+                         .arg(l.id).arg(l.empresa).arg(l.grupo).arg(QString::fromLatin1(l.tipo)).arg(l.numero)
+                         .arg(fmt::yearOf(l.data)).toStdString());
+        const std::optional<Linha> ant = anteriorDe(l, linhas);
+        const double a = ant ? ant->saldo : 0.0;
+
+        lista(l.empresa, tipoDe(l.tipo), l.data);
+        naTelaDetalhe(l.id, [&](TF_BoletimAbateDetalhe* w) {
+            EXPECT_EQ(w->lblSaldoAnterior->text(),
+                      l.numero == 1 ? QStringLiteral("-") : ant ? QString::number(ant->numero) : QStringLiteral("0"));
+            EXPECT_EQ(w->lblQuantidadeAnterior->text(), QString::number(a));
+            // No movement on these days: the balance carried on is A itself.
+            EXPECT_DOUBLE_EQ(tela->MainTable.fieldByName(QStringLiteral("SALDO_PROXIMO_BOLETIM")).asFloat(), a);
+        });
+
+        const Fragmentos f = fragmentos(l.id);
+        EXPECT_EQ(f.numero, ant ? QStringLiteral("%1/%2").arg(ant->numero, 3, 10, QLatin1Char('0')).arg(fmt::yearOf(ant->data))
+                                : QString());
+        EXPECT_DOUBLE_EQ(f.saldo, a);
+    }
+}
+
+// The demo database, from late December to early January of this year: each
+// bulletin's A is its predecessor's stored balance, and opening and saving
+// every bulletin in the detail screen leaves every stored balance as it was
+// (the demo chain is consistent with the movement the screen computes).
+class DemoChain : public SaldoAnterior {
+protected:
+    hostdb::DemoOptions opcoesBanco() const override {
+        hostdb::DemoOptions o;
+        o.days = 12;
+        o.endDate = QDate(fmt::yearOf(fmt::today()), 1, 6);
+        o.headPerDay = 150;
+        return o;
+    }
+};
+
+TEST_F(DemoChain, OpeningAndSavingEveryBulletinKeepsTheStoredBalances) {
+    std::vector<Linha> linhas;
+    {
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(h,
+                                     "SELECT ID_BOLETIM_ABATE, CODIGO_EMPRESA, DATA, NUMERO, ID_GRUPO_ESPECIE, "
+                                     "IFNULL(TIPO_ABATE,'P'), SALDO_PROXIMO_BOLETIM FROM \"ZUVRA_PEC.BOLETIM_ABATE\" "
+                                     "ORDER BY DATA, ID_BOLETIM_ABATE",
+                                     -1, &st, nullptr),
+                  SQLITE_OK);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            linhas.push_back({sqlite3_column_int(st, 0), sqlite3_column_int(st, 1), sqlite3_column_double(st, 2),
+                              sqlite3_column_int(st, 3), sqlite3_column_int(st, 4),
+                              reinterpret_cast<const char*>(sqlite3_column_text(st, 5))[0] == 'T' ? "'T'" : "'P'",
+                              sqlite3_column_double(st, 6)});
+        sqlite3_finalize(st);
+    }
+    // Both years, several chains sharing numbers.
+    ASSERT_GT(linhas.size(), 30u);
+    ASSERT_LT(fmt::yearOf(linhas.front().data), fmt::yearOf(linhas.back().data));
+    std::map<std::tuple<int, int, int>, int> porNumero;  // (company, year, number) -> bulletins
+    for (const Linha& l : linhas)
+        ++porNumero[{l.empresa, fmt::yearOf(l.data), l.numero}];
+    EXPECT_TRUE(std::any_of(porNumero.begin(), porNumero.end(), [](const auto& p) { return p.second > 1; }));
+
+    for (const Linha& l : linhas) {
+        SCOPED_TRACE(QStringLiteral("bulletin %1: company %2, group %3, kind %4, %5/%6")
+                         .arg(l.id).arg(l.empresa).arg(l.grupo).arg(QString::fromLatin1(l.tipo)).arg(l.numero)
+                         .arg(fmt::yearOf(l.data)).toStdString());
+        const std::optional<Linha> ant = anteriorDe(l, linhas);
+        EXPECT_EQ(ant.has_value(), l.numero > 1);  // the chains have no gaps
+        lista(l.empresa, tipoDe(l.tipo), l.data);
+        dialogos.calls.clear();
+        naTelaDetalhe(l.id, [&](TF_BoletimAbateDetalhe* w) {
+            EXPECT_EQ(w->lblQuantidadeAnterior->text(), fmt::formatFloat(QStringLiteral("0"), ant ? ant->saldo : 0.0));
+            EXPECT_DOUBLE_EQ(tela->MainTable.fieldByName(QStringLiteral("SALDO_PROXIMO_BOLETIM")).asFloat(), l.saldo);
+            w->B_Grava->click();
+            EXPECT_FALSE(w->isVisible());
+        });
+        EXPECT_TRUE(dialogos.calls.empty()) << (dialogos.calls.empty() ? "" : qPrintable(dialogos.calls[0].text));
+    }
+    for (const Linha& l : linhas)
+        EXPECT_DOUBLE_EQ(numero(QStringLiteral("SELECT SALDO_PROXIMO_BOLETIM FROM \"ZUVRA_PEC.BOLETIM_ABATE\" "
+                                               "WHERE ID_BOLETIM_ABATE = %1").arg(l.id)),
+                         l.saldo)
+            << "bulletin " << l.id;
+}
