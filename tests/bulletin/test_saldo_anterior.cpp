@@ -40,26 +40,35 @@ std::optional<Linha> anteriorDe(const Linha& l, const std::vector<Linha>& rows) 
     return std::nullopt;
 }
 
-// The predecessor columns of the layouts, computed with the shared fragments.
+// The predecessor columns of the layouts, computed with the shared fragments:
+// the number "NNN/YYYY" and the balance, both from the inner query, and the
+// balance again the way the layouts' outer query asks the host function for
+// it, from the number and year cut out of "NNN/YYYY".
 struct Fragmentos {
     QString numero;
-    double saldo;
+    double saldo, saldoPeloNumero;
 };
 
 Fragmentos fragmentos(double id) {
     db::Query q(QStringLiteral("Q_Anterior"));
     q.setDatabaseName(QStringLiteral("Data_Base"));
-    q.setSql({QStringLiteral("SELECT ") + boletim::sql::numeroBoletimAnterior(QStringLiteral("BA")) +
+    q.setSql({QStringLiteral("SELECT T.*,"),
+              QStringLiteral("       NVL(ZUVRA_PEC.PKG_BOLETIM_ABATE.SALDO_PROXIMO_BOLETIM(T.CODIGO_EMPRESA,"
+                             "SUBSTR(T.NUMERO_BOLETIM_ANTERIOR,5,4),SUBSTR(T.NUMERO_BOLETIM_ANTERIOR,1,3),"
+                             "T.TIPO_ABATE,T.ID_GRUPO_ESPECIE),0) SALDO_PELO_NUMERO"),
+              QStringLiteral("  FROM (SELECT BA.CODIGO_EMPRESA, BA.ID_GRUPO_ESPECIE, NVL(BA.TIPO_ABATE,'P') TIPO_ABATE,"),
+              QStringLiteral("               ") + boletim::sql::numeroBoletimAnterior(QStringLiteral("BA")) +
                   QStringLiteral(" NUMERO_BOLETIM_ANTERIOR,"),
-              QStringLiteral("       ") + boletim::sql::saldoBoletimAnterior(QStringLiteral("BA")) +
+              QStringLiteral("               ") + boletim::sql::saldoBoletimAnterior(QStringLiteral("BA")) +
                   QStringLiteral(" SALDO_BOLETIM_ANTERIOR"),
-              QStringLiteral("  FROM ZUVRA_PEC.BOLETIM_ABATE BA"),
-              QStringLiteral(" WHERE BA.ID_BOLETIM_ABATE = :ID_BOLETIM_ABATE")});
+              QStringLiteral("          FROM ZUVRA_PEC.BOLETIM_ABATE BA"),
+              QStringLiteral("         WHERE BA.ID_BOLETIM_ABATE = :ID_BOLETIM_ABATE) T")});
     q.paramByName(QStringLiteral("ID_BOLETIM_ABATE")).setAsFloat(id);
     q.open();
     EXPECT_FALSE(q.isEmpty());
     return {q.fieldByName(QStringLiteral("NUMERO_BOLETIM_ANTERIOR")).asString(),
-            q.fieldByName(QStringLiteral("SALDO_BOLETIM_ANTERIOR")).asFloat()};
+            q.fieldByName(QStringLiteral("SALDO_BOLETIM_ANTERIOR")).asFloat(),
+            q.fieldByName(QStringLiteral("SALDO_PELO_NUMERO")).asFloat()};
 }
 
 }  // namespace
@@ -132,6 +141,7 @@ TEST_F(SaldoAnterior, EveryBulletinTakesAFromItsPredecessorByTheRule) {
         EXPECT_EQ(f.numero, ant ? QStringLiteral("%1/%2").arg(ant->numero, 3, 10, QLatin1Char('0')).arg(fmt::yearOf(ant->data))
                                 : QString());
         EXPECT_DOUBLE_EQ(f.saldo, a);
+        EXPECT_DOUBLE_EQ(f.saldoPeloNumero, a);
     }
 }
 
