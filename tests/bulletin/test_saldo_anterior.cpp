@@ -207,3 +207,71 @@ TEST_F(DemoChain, OpeningAndSavingEveryBulletinKeepsTheStoredBalances) {
                          l.saldo)
             << "bulletin " << l.id;
 }
+
+// Bulletins generated with "&Gerar" (grouped for own slaughter, ungrouped for
+// third parties) over two days: each chain carries its balance, and the detail
+// screen finds every one already consistent (opening changes nothing).
+TEST_F(SaldoAnterior, GeneratedBulletinsAreConsistentWithTheDetailScreen) {
+    const int y = fmt::yearOf(fmt::today());
+    const double d0 = diaDe(QDate(y, 6, 10)), d1 = diaDe(QDate(y, 6, 11));
+    const int sp = propriedade(true), fora = propriedade(false);
+    // Own slaughter: cattle 10 (SP) and buffalo 4 (other state) enter on d0,
+    // cattle 6 slaughtered on d0, cattle 4 and buffalo 4 on d1; cattle 3 enter on d1.
+    ordem(100, d0);
+    notaProdutor(100, 100, sp, d0, 1, 10);
+    notaProdutor(101, 100, fora, d0, 5, 4);
+    acerto(100, 100);
+    notaEntrada(1000, 100, sp, d0, 1, 6);
+    notaEntrada(1001, 100, sp, d1, 1, 4);
+    notaEntrada(1002, 100, fora, d1, 5, 4);
+    ordem(101, d1);
+    notaProdutor(102, 101, sp, d1, 1, 3);
+    // Third parties: 8 young cattle and 2 buffalo cows enter on d0, 5 slaughtered on d1.
+    ordem(200, d0, QStringLiteral("T"));
+    notaProdutor(200, 200, sp, d0, 2, 8);
+    notaProdutor(201, 200, sp, d0, 7, 2);
+    acerto(200, 200);
+    notaEntrada(2000, 200, sp, d1, 2, 5);
+
+    abreLista();
+    for (const auto& [abate, agrupado] : {std::pair{0, true}, std::pair{1, false}})
+        for (double d : {d0, d1}) {
+            tela->RadioGroup1->setItemIndex(abate);
+            tela->setDatas(d, d);
+            tela->B_Localiza->click();
+            tela->ChkBxGerarPorGrupoEspecie->setChecked(agrupado);
+            ASSERT_TRUE(tela->B_Novo->isEnabled());
+            tela->B_Novo->click();
+        }
+
+    struct Esperado {
+        const char* tipo;
+        int grupo;
+        double dia;
+        int numero;
+        double saldo;
+    } const esperados[] = {
+        {"P", 1, d0, 1, 4}, {"P", 1, d1, 2, 3},   // 10 - 6; 4 + 3 - 4
+        {"P", 2, d0, 1, 4}, {"P", 2, d1, 2, 0},   // 4; 4 - 4
+        {"T", 1, d0, 1, 10}, {"T", 1, d1, 2, 5},  // ungrouped, all species: 10; 10 - 5
+    };
+    ASSERT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM \"ZUVRA_PEC.BOLETIM_ABATE\"")), double(std::size(esperados)));
+    for (const Esperado& e : esperados) {
+        SCOPED_TRACE(QStringLiteral("%1 group %2 day %3").arg(QString::fromLatin1(e.tipo)).arg(e.grupo).arg(e.dia).toStdString());
+        const QString onde = QStringLiteral(" FROM \"ZUVRA_PEC.BOLETIM_ABATE\" WHERE TIPO_ABATE = '%1' AND "
+                                            "ID_GRUPO_ESPECIE = %2 AND DATA = %3")
+                                 .arg(QString::fromLatin1(e.tipo)).arg(e.grupo).arg(e.dia, 0, 'f', 0);
+        const double id = numero(QStringLiteral("SELECT ID_BOLETIM_ABATE") + onde);
+        ASSERT_FALSE(std::isnan(id));
+        EXPECT_EQ(numero(QStringLiteral("SELECT NUMERO") + onde), e.numero);
+        EXPECT_EQ(numero(QStringLiteral("SELECT SALDO_PROXIMO_BOLETIM") + onde), e.saldo);
+
+        lista(1, QString::fromLatin1(e.tipo), e.dia);
+        dialogos.calls.clear();
+        naTelaDetalhe(id, [&](TF_BoletimAbateDetalhe* w) {
+            EXPECT_DOUBLE_EQ(tela->MainTable.fieldByName(QStringLiteral("SALDO_PROXIMO_BOLETIM")).asFloat(), e.saldo);
+            w->B_Sair->click();
+        });
+        EXPECT_TRUE(dialogos.calls.empty());
+    }
+}
