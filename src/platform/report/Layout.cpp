@@ -83,7 +83,7 @@ void Block::append(const Block& b, double dx, double dy)
         keeps.emplace_back(t + dy, bt + dy);
 }
 
-double findBreak(const Block& b, double limit)
+double findBreak(const Block& b, double limit, bool honourKeeps)
 {
     double cut = limit;
     bool moved = true;
@@ -99,7 +99,7 @@ double findBreak(const Block& b, double limit)
             }
         }
         for (const auto& [t, bt] : b.keeps)
-            if (t < cut - kEps && bt > cut + kEps && t > kEps) {
+            if (honourKeeps && t < cut - kEps && bt > cut + kEps) {
                 cut = t;
                 moved = true;
             }
@@ -247,7 +247,7 @@ Block Layout::measureBand(Report& owner, Band& band, double width)
                 if (lines.at(i).isEmpty() && !sys)
                     continue;
                 TextItem t;
-                t.box = {box.left, box.top + pitch * i, box.width, std::min(pitch, box.height)};
+                t.box = {box.left, box.top + pitch * i, box.width, lines.size() == 1 ? box.height : std::min(pitch, box.height)};
                 t.text = lines.at(i);
                 t.font = te.font;
                 t.align = te.align;
@@ -255,8 +255,6 @@ Block Layout::measureBand(Report& owner, Band& band, double width)
                 t.source = e.name;
                 out.add(t, sys);
             }
-            if (te.stretch && lines.size() > 1)
-                out.keeps.emplace_back(box.top, box.top + needed);
             height = std::max(height, box.bottom());
             break;
         }
@@ -469,14 +467,17 @@ void Layout::place(Block b, bool keepTogether)
             startPage();
             continue;
         }
-        double cut = room > kEps ? findBreak(b, room) : 0;
+        double cut = room > kEps ? findBreak(b, room, true) : 0;
         if (cut <= kEps) {
             if (pageHasBody) {
                 endPage(false);
                 startPage();
                 continue;
             }
-            cut = std::max(room, 1.0);  // nothing breaks cleanly: cut at the page foot
+            // Nothing kept fits on a whole page: break between text lines.
+            cut = room > kEps ? findBreak(b, room, false) : 0;
+            if (cut <= kEps)
+                cut = std::max(room, 1.0);
         }
         Block rest = splitBlock(b, cut);
         emitBlock(b, y_);
