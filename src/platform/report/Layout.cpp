@@ -11,6 +11,20 @@
 namespace rpt {
 
 namespace {
+unsigned generation = 0;
+int running = 0;  // nesting depth of layout passes
+struct Running {
+    Running() { ++running; }
+    ~Running() { --running; }
+};
+}  // namespace
+
+unsigned layoutGeneration()
+{
+    return running > 0 ? generation : 0;
+}
+
+namespace {
 
 constexpr double kEps = 0.01;
 // Elements within this distance above a subreport area's foot count as below it.
@@ -493,6 +507,8 @@ Document Layout::run()
     const PageSetup& ps = root_.page;
     if (ps.printableWidth() <= 0 || ps.printableHeight() <= 0)
         throw ReportError(QStringLiteral("Report %1: the margins leave no printable area").arg(root_.name));
+    const Running pass;
+    ++generation;
     collectReports(root_);
     const double when = root_.fixedDateTime_ != 0 ? root_.fixedDateTime_ : fmt::now();
     for (Report* r : reports_)
