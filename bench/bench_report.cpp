@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -166,17 +167,24 @@ void BM_BarePdfFloor(benchmark::State& state)
 }
 BENCHMARK(BM_BarePdfFloor)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// Median wall-clock milliseconds of runs; cpu gets the median process CPU
+// milliseconds (the machine may be shared: CPU time shows the work itself).
 template <class F>
-double medianMs(int runs, F f)
+double medianMs(int runs, F f, double* cpu = nullptr)
 {
-    std::vector<double> t;
+    std::vector<double> t, c;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
+        const std::clock_t c0 = std::clock();
         timer.start();
         f();
         t.push_back(double(timer.nsecsElapsed()) / 1e6);
+        c.push_back(double(std::clock() - c0) * 1000.0 / CLOCKS_PER_SEC);
     }
     std::sort(t.begin(), t.end());
+    std::sort(c.begin(), c.end());
+    if (cpu)
+        *cpu = c[c.size() / 2];
     return t[t.size() / 2];
 }
 
@@ -188,31 +196,42 @@ void summary()
     const rpt::Document doc = big.report.generate();
     rpt::writePdf(doc, a);  // warm-up
     barePdf(doc, b);
-    std::vector<double> ours, floor, l1, l10;
+    std::vector<double> ours, floor, l1, l10, oursCpu, floorCpu, l1Cpu, l10Cpu;
     for (int i = 0; i < 5; ++i) {
-        ours.push_back(medianMs(1, [&] { rpt::writePdf(big.report.generate(), a); }));
-        floor.push_back(medianMs(1, [&] { barePdf(doc, b); }));
-        l1.push_back(medianMs(1, [&] { small.report.generate(); }));
-        l10.push_back(medianMs(1, [&] { big.report.generate(); }));
+        double c = 0;
+        ours.push_back(medianMs(1, [&] { rpt::writePdf(big.report.generate(), a); }, &c));
+        oursCpu.push_back(c);
+        floor.push_back(medianMs(1, [&] { barePdf(doc, b); }, &c));
+        floorCpu.push_back(c);
+        l1.push_back(medianMs(1, [&] { small.report.generate(); }, &c));
+        l1Cpu.push_back(c);
+        l10.push_back(medianMs(1, [&] { big.report.generate(); }, &c));
+        l10Cpu.push_back(c);
     }
     auto med = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
     const double o = med(ours), f = med(floor), s1 = med(l1), s10 = med(l10);
+    const double oc = med(oursCpu), fc = med(floorCpu), s1c = med(l1Cpu), s10c = med(l10Cpu);
 
     rpt::PageViewer viewer;
     viewer.resize(1000, 700);
     viewer.setReport(&big.report);
+    double previewCpu = 0;
     const double preview = medianMs(3, [&] {
         viewer.generate();
         viewer.grab();
-    });
+    }, &previewCpu);
     std::printf("\nlisting of 10000 rows: %d pages\n", doc.pageCount());
     std::printf("layout + PDF: %.1f ms (%.0f pages/s); bare QPdfWriter floor: %.1f ms; ratio %.2fx (target <= 1.5x)\n", o,
                 doc.pageCount() / o * 1000, f, o / f);
+    std::printf("  CPU: %.1f ms (%.0f pages/s) against %.1f ms; ratio %.2fx\n", oc, doc.pageCount() / oc * 1000, fc,
+                oc / fc);
     std::printf("layout 1000 rows: %.1f ms; 10000 rows: %.1f ms; ratio %.2fx (target <= 11x)\n", s1, s10, s10 / s1);
-    std::printf("viewer, generate and show the first page: %.1f ms (target < 300 ms)\n", preview);
+    std::printf("  CPU: %.1f ms; %.1f ms; ratio %.2fx\n", s1c, s10c, s10c / s1c);
+    std::printf("viewer, generate and show the first page: %.1f ms, CPU %.1f ms (target < 300 ms)\n", preview,
+                previewCpu);
 }
 
 }  // namespace
