@@ -6,6 +6,7 @@
 #include "platform/report/TextMetrics.h"
 
 #include <QFile>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -46,11 +47,34 @@ std::vector<std::vector<Word>> pdfWords(const QString& pdf)
     return pages;
 }
 
+void expectAtPlace(const std::vector<Word>& words, const rpt::TextItem& t)
+{
+    SCOPED_TRACE(t.text.toStdString());
+    const auto it = std::find_if(words.begin(), words.end(), [&](const Word& w) { return w.text == t.text; });
+    ASSERT_NE(it, words.end());
+    const double x = rpt::TextMetrics::originX(t);
+    const double w = rpt::TextMetrics::width(t.font, t.text);
+    const double baseline = t.box.top + rpt::TextMetrics::ascent(t.font);
+    // The word's box runs from the font's ascent above the baseline to its descent below.
+    const double ptMM = t.font.pointSize * 25.4 / 72.0;
+    EXPECT_NEAR(it->xMin, x, 0.3);
+    EXPECT_NEAR(it->xMax, x + w, 0.3);
+    EXPECT_LT(it->yMin, baseline);
+    EXPECT_GT(it->yMax, baseline);
+    EXPECT_NEAR(it->yMin, t.box.top, 0.3 + 0.05 * ptMM);
+    EXPECT_NEAR(it->yMax - it->yMin, rpt::TextMetrics::lineHeight(t.font), 0.3);
+}
+
+bool havePdftotext()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
+}
+
 }  // namespace
 
 TEST(ReportPdf, WordsAtTheirPlacesWithinAThirdOfAMillimetre)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+    if (!havePdftotext())
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
     rpt::Report r(QStringLiteral("R"));
     r.page = rpt::PageSetup::legal(rpt::Orientation::Landscape);
@@ -84,24 +108,39 @@ TEST(ReportPdf, WordsAtTheirPlacesWithinAThirdOfAMillimetre)
     const auto pages = pdfWords(file);
     ASSERT_EQ(pages.size(), 2u);
 
-    auto check = [](const std::vector<Word>& words, const rpt::TextItem& t) {
-        SCOPED_TRACE(t.text.toStdString());
-        const auto it = std::find_if(words.begin(), words.end(), [&](const Word& w) { return w.text == t.text; });
-        ASSERT_NE(it, words.end());
-        const double x = rpt::TextMetrics::originX(t);
-        const double w = rpt::TextMetrics::width(t.font, t.text);
-        const double baseline = t.box.top + rpt::TextMetrics::ascent(t.font);
-        // The word's box runs from the font's ascent above the baseline to its descent below.
-        const double ptMM = t.font.pointSize * 25.4 / 72.0;
-        EXPECT_NEAR(it->xMin, x, 0.3);
-        EXPECT_NEAR(it->xMax, x + w, 0.3);
-        EXPECT_LT(it->yMin, baseline);
-        EXPECT_GT(it->yMax, baseline);
-        EXPECT_NEAR(it->yMin, t.box.top, 0.3 + 0.05 * ptMM);
-        EXPECT_NEAR(it->yMax - it->yMin, rpt::TextMetrics::lineHeight(t.font), 0.3);
-    };
     for (const auto& t : texts(d.pages[0]))
-        check(pages[0], t);
+        expectAtPlace(pages[0], t);
     for (const auto& t : texts(d.pages[1]))
-        check(pages[1], t);
+        expectAtPlace(pages[1], t);
+}
+
+// The printer path (a QPrinter writing its PDF output, as a print to file
+// does) draws the page at paper size, unscaled, and honours the page range.
+TEST(ReportPdf, PrinterPathKeepsPaperScaleAndPageRange)
+{
+    if (!havePdftotext())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    rpt::Report r(QStringLiteral("R"));
+    r.page = rpt::PageSetup::a4();
+    r.page.paperSource = QStringLiteral("Bandeja de papel superi");
+    rpt::Band& d = r.addBand(rpt::BandKind::Detail, 200);
+    d.label(QStringLiteral("Primeira"), {150, 5, 40, 5}, {"Arial", 10}, rpt::Align::Right);
+    d.label(QStringLiteral("Rodapé"), {0, 190, 40, 5}, {"Arial", 10});
+    r.addBand(rpt::BandKind::Summary, 200).label(QStringLiteral("Segunda"), {20, 5, 40, 5});
+    const rpt::Document doc = r.generate();
+    ASSERT_EQ(doc.pageCount(), 2);
+    QTemporaryDir dir;
+    for (int from : {0, 2}) {
+        SCOPED_TRACE(from);
+        const QString file = dir.filePath(QStringLiteral("p%1.pdf").arg(from));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        rpt::printDocument(doc, printer, from, from);
+        const auto pages = pdfWords(file);
+        ASSERT_EQ(pages.size(), from == 0 ? 2u : 1u);
+        const rpt::Page& first = doc.pages[from == 0 ? 0 : 1];
+        for (const auto& t : texts(first))
+            expectAtPlace(pages[0], t);
+    }
 }
