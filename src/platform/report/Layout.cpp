@@ -481,6 +481,9 @@ void Layout::place(Block b, bool keepTogether)
             startPage();
             continue;
         }
+        if (!pageHasBody && room <= kEps)
+            throw ReportError(
+                QStringLiteral("Report %1: the page bands leave no room for the body").arg(root_.name));
         double cut = room > kEps ? findBreak(b, room, true) : 0;
         if (cut <= kEps) {
             if (pageHasBody) {

@@ -323,6 +323,18 @@ TEST(ReportLayout, UnknownFieldIsAClearError)
     EXPECT_EQ(l.pipe.recNo(), 0) << "the pipeline leaves its traversal";
 }
 
+// Page bands that leave no body (fixed or grown) are an error, not endless pages.
+TEST(ReportLayout, PageBandsWithoutRoomForTheBodyAreAnError)
+{
+    Listing fixed(numbered(3));
+    fixed.r.band(rpt::BandKind::PageHeader)->height = 270;
+    EXPECT_THROW(fixed.r.generate(), rpt::ReportError);
+
+    Listing grown(numbered(3));
+    grown.r.band(rpt::BandKind::PageHeader)->label(QString(QStringLiteral("texto ")).repeated(3000), {0, 8, 30, 4}).wrap();
+    EXPECT_THROW(grown.r.generate(), rpt::ReportError);
+}
+
 TEST(ReportLayout, LandscapeTurnMovesBandAlignedElementsAndPageSize)
 {
     Listing l(numbered(1));
