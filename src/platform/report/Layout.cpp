@@ -170,9 +170,8 @@ Block splitBlock(Block& first, double y)
 }
 
 // ---------------------------------------------------------------------------
-Block Layout::measureBand(Report& owner, Band& band, double width)
+Block Layout::measureBand(Band& band, double width)
 {
-    Q_UNUSED(owner);
     if (band.beforePrint)
         band.beforePrint(band);
 
@@ -351,21 +350,21 @@ Block Layout::measureChild(Report& child, double width)
     if (child.beforePrint)
         child.beforePrint(child);
     if (Band* t = child.band(BandKind::Title); t && t->visible)
-        stack(measureBand(child, *t, width));
+        stack(measureBand(*t, width));
     if (Band* d = child.band(BandKind::Detail); d && d->visible) {
         if (!child.pipeline) {
-            stack(measureBand(child, *d, width));
+            stack(measureBand(*d, width));
         } else {
             const int n = child.pipeline->recordCount();
             for (int i = 1; i <= n; ++i) {
                 child.pipeline->setRecNo(i);
-                stack(measureBand(child, *d, width));
+                stack(measureBand(*d, width));
             }
             child.pipeline->setRecNo(0);
         }
     }
     if (Band* s = child.band(BandKind::Summary); s && s->visible)
-        stack(measureBand(child, *s, width));
+        stack(measureBand(*s, width));
     if (child.afterPrint)
         child.afterPrint(child);
     return out;
@@ -436,18 +435,18 @@ void Layout::startPage()
     const double width = root_.page.printableWidth();
     const bool first = doc_.pages.size() == 1;
     if (Band* h = root_.band(BandKind::PageHeader); h && h->visible && (!first || h->printOnFirstPage)) {
-        Block b = measureBand(root_, *h, width);
+        Block b = measureBand(*h, width);
         emitBlock(b, y_);
         y_ += b.height;
     }
     if (first)
         if (Band* t = root_.band(BandKind::Title); t && t->visible) {
-            Block b = measureBand(root_, *t, width);
+            Block b = measureBand(*t, width);
             emitBlock(b, y_);
             y_ += b.height;
         }
     if (Band* c = root_.band(BandKind::ColumnHeader); c && c->visible) {
-        Block b = measureBand(root_, *c, width);
+        Block b = measureBand(*c, width);
         emitBlock(b, y_);
         y_ += b.height;
     }
@@ -461,7 +460,7 @@ void Layout::endPage(bool last)
         return;
     if (doc_.pages.size() == 1 && !f->printOnFirstPage && !last)
         return;
-    Block b = measureBand(root_, *f, root_.page.printableWidth());
+    Block b = measureBand(*f, root_.page.printableWidth());
     emitBlock(b, root_.page.pageHeight() - root_.page.marginBottom - f->height);
 }
 
@@ -530,18 +529,18 @@ Document Layout::run()
     const double width = ps.printableWidth();
     if (Band* d = root_.band(BandKind::Detail); d && d->visible) {
         if (!root_.pipeline) {
-            place(measureBand(root_, *d, width), d->keepTogether);
+            place(measureBand(*d, width), d->keepTogether);
         } else {
             const int n = root_.pipeline->recordCount();
             for (int i = 1; i <= n; ++i) {
                 root_.pipeline->setRecNo(i);
-                place(measureBand(root_, *d, width), d->keepTogether);
+                place(measureBand(*d, width), d->keepTogether);
             }
             root_.pipeline->setRecNo(0);
         }
     }
     if (Band* s = root_.band(BandKind::Summary); s && s->visible)
-        place(measureBand(root_, *s, width), s->keepTogether);
+        place(measureBand(*s, width), s->keepTogether);
     endPage(true);
 
     // Page numbers and counts, now that the count is known.

@@ -32,7 +32,7 @@ public:
 
     // Lays out one band over the current row of its pipelines; width is the
     // width that band alignment refers to.
-    Block measureBand(Report& owner, Band& band, double width);
+    Block measureBand(Band& band, double width);
     // A whole (sub)report without pages: title, details, summary.
     Block measureChild(Report& child, double width);
 
