@@ -80,13 +80,13 @@ TEST(ReportPdf, WordsAtTheirPlacesWithinAThirdOfAMillimetre)
     r.page = rpt::PageSetup::legal(rpt::Orientation::Landscape);
     r.page.setMargins(0.4, 1.3, 0.4, 6.35);
     rpt::Band& b = r.addBand(rpt::BandKind::Detail, 150);
-    struct Spec {
+    struct Placed {
         const char* text;
         rpt::RectMM box;
         rpt::Font font;
         rpt::Align align;
     };
-    const Spec specs[] = {
+    const Placed placed[] = {
         {"COMPROVANTE", {46.8, 13.2, 89.4, 3.7}, {"Arial", 8}, rpt::Align::Left},
         {"CRÉDITO", {273.1, 14.3, 27.0, 3.7}, {"Arial", 8}, rpt::Align::Center},
         {"1.234.567,89", {270.4, 40.0, 29.4, 3.7}, {"Arial", 8}, rpt::Align::Right},
@@ -95,7 +95,7 @@ TEST(ReportPdf, WordsAtTheirPlacesWithinAThirdOfAMillimetre)
         {"0001234", {150.0, 100.0, 40.0, 4.0}, {"Courier New", 9}, rpt::Align::Right},
         {"GOVERNO", {19.3, 120.7, 35.5, 1.9}, {"Arial", 5}, rpt::Align::Center},
     };
-    for (const Spec& s : specs)
+    for (const Placed& s : placed)
         b.label(QString::fromUtf8(s.text), s.box, s.font, s.align);
     // A second page, so that page geometry holds past the first.
     r.addBand(rpt::BandKind::Summary, 150).label(QStringLiteral("SEGUNDA"), {100, 10, 40, 4}, {"Arial", 10});
