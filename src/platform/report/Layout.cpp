@@ -512,6 +512,16 @@ Document Layout::run()
     const Running pass;
     ++generation;
     collectReports(root_);
+    // Whatever happens (a band event may throw), every pipeline leaves its traversal.
+    struct ResetPipelines {
+        std::vector<Report*>& reports;
+        ~ResetPipelines()
+        {
+            for (Report* r : reports)
+                if (r->pipeline)
+                    r->pipeline->setRecNo(0);
+        }
+    } reset{reports_};
     const double when = root_.fixedDateTime_ != 0 ? root_.fixedDateTime_ : fmt::now();
     for (Report* r : reports_)
         r->printDateTime_ = when;
@@ -559,14 +569,7 @@ Document Layout::run()
 Document Report::generate()
 {
     Layout layout(*this);
-    try {
-        Document d = layout.run();
-        return d;
-    } catch (...) {
-        if (pipeline)
-            pipeline->setRecNo(0);
-        throw;
-    }
+    return layout.run();
 }
 
 }  // namespace rpt

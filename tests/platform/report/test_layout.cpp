@@ -323,6 +323,24 @@ TEST(ReportLayout, UnknownFieldIsAClearError)
     EXPECT_EQ(l.pipe.recNo(), 0) << "the pipeline leaves its traversal";
 }
 
+TEST(ReportLayout, ErrorOfABandEventInASubreportPropagatesAndEndsEveryTraversal)
+{
+    db::MemTable table;
+    fill(table, numbered(5));
+    rpt::Pipeline lines(QStringLiteral("BDE_Linhas"), &table);
+    Listing l(numbered(2));
+    auto& sub = l.detail->subReport({0, 6, 100, 4}, &lines);
+    rpt::Band& line = sub.report().addBand(rpt::BandKind::Detail, 4);
+    line.beforePrint = [&](rpt::Band&) {
+        if (lines.recNo() == 3)
+            throw std::runtime_error("falha no evento");
+    };
+    EXPECT_THROW(l.r.generate(), std::runtime_error);
+    EXPECT_EQ(l.pipe.recNo(), 0);
+    EXPECT_EQ(lines.recNo(), 0);
+    EXPECT_EQ(lines.asString(QStringLiteral("NOME")), QStringLiteral("Linha 1")) << "outside traversal: the first row";
+}
+
 // Page bands that leave no body (fixed or grown) are an error, not endless pages.
 TEST(ReportLayout, PageBandsWithoutRoomForTheBodyAreAnError)
 {
