@@ -239,7 +239,9 @@ Block Layout::measureBand(Band& band, double width)
             else
                 lines << QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
             const double pitch = TextMetrics::lineHeight(te.font);
-            if (!te.stretch) {
+            // Wrapped text without stretch is cut at its box; the given lines
+            // of a fixed text always print.
+            if (!te.stretch && te.wordWrap) {
                 const int fit = std::max(1, int(std::floor((box.height + kEps) / pitch)));
                 while (lines.size() > fit)
                     lines.removeLast();

@@ -196,7 +196,8 @@ public:
 };
 
 // Fixed text of several lines ("Discrimina-" / "ção do" / "Gado"), one under
-// the other, each wrapped when wordWrap is on.
+// the other at the font's line spacing, each wrapped when wordWrap is on.
+// Without wordWrap every given line prints, even past the box.
 class Memo : public TextElement {
 public:
     Memo() : TextElement(ElementKind::Memo) {}

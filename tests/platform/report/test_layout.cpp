@@ -135,6 +135,13 @@ TEST(ReportLayout, WithoutStretchAWrappingFieldIsCutAtItsBox)
     const rpt::Document d = l.r.generate();
     const double pitch = rpt::TextMetrics::lineHeight({});
     EXPECT_EQ(texts(d, "fObs").size(), size_t(9.0 / pitch));
+
+    // The given lines of a fixed text are never dropped.
+    Listing fixed(numbered(1));
+    fixed.detail->text({QStringLiteral("Discrimina-"), QStringLiteral("ção do"), QStringLiteral("Gado")},
+                       {0, 5, 28, 4}, {"Arial", 7, true}, rpt::Align::Center)
+        .name = QStringLiteral("head");
+    EXPECT_EQ(texts(fixed.r.generate(), "head").size(), 3u);
 }
 
 // A band taller than the rest of the page: kept together it moves whole to
