@@ -4,6 +4,7 @@
 #include "platform/report/Render.h"
 #include "platform/report/Report.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -145,6 +146,15 @@ void PageViewer::resizeEvent(QResizeEvent* e)
 {
     QAbstractScrollArea::resizeEvent(e);
     updateBars();
+}
+
+// The viewport narrows when a scroll bar appears: the page width and the
+// ranges follow it.
+bool PageViewer::viewportEvent(QEvent* e)
+{
+    if (e->type() == QEvent::Resize)
+        updateBars();
+    return QAbstractScrollArea::viewportEvent(e);
 }
 
 void PageViewer::scrollContentsBy(int, int)

@@ -97,6 +97,13 @@ TEST_F(ViewerFixture, ZoomSettingsAndScrollBars)
     const int bottom = viewer.verticalScrollBar()->maximum();
     EXPECT_EQ(bottom, int(std::ceil(297.0 * viewer.pxPerMM())) + 2 * rpt::PageViewer::kPageMargin - vh);
 
+    // Ranges follow the viewport once the bars are shown.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(viewer.verticalScrollBar()->isVisible());
+    EXPECT_TRUE(viewer.horizontalScrollBar()->isVisible());
+    EXPECT_EQ(viewer.verticalScrollBar()->maximum(),
+              int(std::ceil(297.0 * viewer.pxPerMM())) + 2 * rpt::PageViewer::kPageMargin - viewer.viewport()->height());
+
     // The view paints the page offscreen without error.
     const QImage shot = viewer.grab().toImage();
     EXPECT_FALSE(shot.isNull());
