@@ -130,7 +130,30 @@ void TNumEdit::typeText(const QString& s) {
     insert(s);
 }
 
+bool TNumEdit::event(QEvent* e) {
+    // Undo and redo are not keys of the field: their combinations stay free
+    // for the window's shortcuts (the preview's Ctrl+Z, say).
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->matches(QKeySequence::Undo) || k->matches(QKeySequence::Redo)) {
+            e->ignore();
+            return true;
+        }
+    }
+    return QLineEdit::event(e);
+}
+
 void TNumEdit::keyPressEvent(QKeyEvent* e) {
+    if (OnKeyDown) {
+        int key = e->key();
+        OnKeyDown(this, key, e->modifiers());
+        if (key == 0)
+            return;
+    }
+    if (e->matches(QKeySequence::Undo) || e->matches(QKeySequence::Redo)) {
+        beep();
+        return;
+    }
     // Clipboard keys, Backspace and keys without a character (arrows, Home,
     // Delete, Tab, Enter, Esc) keep the edit's own behaviour.
     if (e->matches(QKeySequence::Copy) || e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Cut) ||
@@ -229,6 +252,8 @@ void TNumEdit::focusInEvent(QFocusEvent* e) {
     selectAll();
     if (e->reason() == Qt::MouseFocusReason)
         selectOnClick_ = true;
+    if (OnEnter)
+        OnEnter(this);
 }
 
 void TNumEdit::mousePressEvent(QMouseEvent* e) {
