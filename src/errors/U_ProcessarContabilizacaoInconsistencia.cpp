@@ -137,12 +137,16 @@ void TF_ProcessarContabilizacaoInconsistencia::montaRelatorio()
     rpt::Band& det = Relatorio.addBand(rpt::BandKind::Detail, 3.7);
     det.name = QStringLiteral("ppDetailBand1");
     det.keepTogether = true;
-    det.field(&Q_Relatorio, QStringLiteral("CODIGO_EMPRESA"), {0.5, 0, 11.1, 3.4}, f8, Align::Right);
-    det.field(&Q_Relatorio, QStringLiteral("DATA"), {13.2, 0, 17.5, 3.4}, f8);
-    det.field(&Q_Relatorio, QStringLiteral("CHAVE"), {31.0, 0, 17.5, 3.4}, f8, Align::Right);
-    det.field(&Q_Relatorio, QStringLiteral("ESPECIE"), {49.2, 0, 36.0, 3.4}, f8);
-    det.field(&Q_Relatorio, QStringLiteral("DOCUMENTO"), {86.5, 0, 20.6, 3.4}, f8);
-    det.field(&Q_Relatorio, QStringLiteral("DESCRICAO_ERRO"), {108.0, 0, 85.5, 3.4}, f8).wrap();
+    struct Coluna { const char* campo; const char* nome; double left, width; Align align; };
+    for (const Coluna& c : {Coluna{"CODIGO_EMPRESA", "ppDBTextEmpresa", 0.5, 11.1, Align::Right},
+                            Coluna{"DATA", "ppDBTextData", 13.2, 17.5, Align::Left},
+                            Coluna{"CHAVE", "ppDBTextChave", 31.0, 17.5, Align::Right},
+                            Coluna{"ESPECIE", "ppDBTextEspecie", 49.2, 36.0, Align::Left},
+                            Coluna{"DOCUMENTO", "ppDBTextDocumento", 86.5, 20.6, Align::Left}})
+        det.field(&Q_Relatorio, QString::fromLatin1(c.campo), {c.left, 0, c.width, 3.4}, f8, c.align).name =
+            QString::fromLatin1(c.nome);
+    det.field(&Q_Relatorio, QStringLiteral("DESCRICAO_ERRO"), {108.0, 0, 85.5, 3.4}, f8).wrap().name =
+        QStringLiteral("ppDBMemoDescricao");
 
     rpt::Band& rod = Relatorio.addBand(rpt::BandKind::PageFooter, 5.0);
     rod.name = QStringLiteral("ppFooterBand1");

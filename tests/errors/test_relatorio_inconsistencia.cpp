@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace {
 
 using fwtest::texts;
@@ -84,8 +86,9 @@ TEST_F(RelatorioInconsistenciaTest, ReportListsEveryRowWithTheDescriptionInFull)
         for (const rpt::TextItem& t : texts(p))
             if (t.text == QString::fromUtf8(b.text)) {
                 found = true;
-                if (b.left >= 0)
+                if (b.left >= 0) {
                     EXPECT_NEAR(t.box.left, kLeft + b.left, 0.01);
+                }
                 if (b.right >= 0) {
                     EXPECT_NEAR(t.box.right(), kLeft + b.right, 0.01);
                     EXPECT_EQ(t.align, rpt::Align::Right);
@@ -99,8 +102,12 @@ TEST_F(RelatorioInconsistenciaTest, ReportListsEveryRowWithTheDescriptionInFull)
     // rows under it never overlap it.
     QStringList lines;
     double lastBottom = 0;
-    for (const rpt::TextItem& t : texts(p))
-        if (t.box.left >= kLeft + 107.9 && t.box.top > 40 && t.text != QStringLiteral("Conta inexistente")) {
+    const auto descricoes = texts(p, QStringLiteral("ppDBMemoDescricao"));
+    ASSERT_FALSE(descricoes.empty());
+    EXPECT_EQ(descricoes.front().text, QStringLiteral("Conta inexistente"));
+    for (const rpt::TextItem& t : descricoes)
+        if (t.text != QStringLiteral("Conta inexistente")) {
+            EXPECT_NEAR(t.box.left, kLeft + 108.0, 0.01);
             lines << t.text;
             EXPECT_LE(t.box.right(), kLeft + 108.0 + 85.5 + 0.01);
             lastBottom = std::max(lastBottom, t.box.bottom());
