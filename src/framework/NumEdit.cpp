@@ -252,8 +252,12 @@ void TNumEdit::focusInEvent(QFocusEvent* e) {
     selectAll();
     if (e->reason() == Qt::MouseFocusReason)
         selectOnClick_ = true;
-    if (OnEnter)
-        OnEnter(this);
+    // Coming back from another window is not an entry.
+    if (!entered_) {
+        entered_ = true;
+        if (OnEnter)
+            OnEnter(this);
+    }
 }
 
 void TNumEdit::mousePressEvent(QMouseEvent* e) {
@@ -273,6 +277,8 @@ void TNumEdit::mouseReleaseEvent(QMouseEvent* e) {
 void TNumEdit::focusOutEvent(QFocusEvent* e) {
     // Leaving the window (another window activated, a popup) is not an exit.
     const bool leavesField = e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
+    if (leavesField && inRange())
+        entered_ = false;
     if (!leavesField || inRange()) {
         QLineEdit::focusOutEvent(e);
         update();
@@ -290,6 +296,12 @@ void TNumEdit::focusOutEvent(QFocusEvent* e) {
         setFocus(Qt::OtherFocusReason);
         selectAll();
     });
+}
+
+void TNumEdit::hideEvent(QHideEvent* e) {
+    // A window shown again is entered anew.
+    entered_ = false;
+    QLineEdit::hideEvent(e);
 }
 
 void TNumEdit::paintEvent(QPaintEvent* e) {

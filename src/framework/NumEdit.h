@@ -36,7 +36,7 @@ public:
     // The exit event: runs when the field gives up the focus with a valid value.
     std::function<void(TNumEdit*)> OnExit;
     // The enter event: runs when the field takes the focus, after the whole
-    // text was selected.
+    // text was selected (not when its window is merely activated again).
     std::function<void(TNumEdit*)> OnEnter;
     // Key-down event: runs for every key pressed in the field before the
     // field handles it; setting Key to 0 drops the key.
@@ -59,6 +59,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
     void beep();
@@ -71,4 +72,5 @@ private:
     TAlignment alignment_ = TAlignment::taRightJustify;
     bool showSeparator_ = true;
     bool selectOnClick_ = false;
+    bool entered_ = false;   // focused since the last real exit
 };

@@ -120,6 +120,26 @@ TEST_F(PreviewTest, OpeningGeneratesOnceAndZoomReturnsTheFocus) {
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
+TEST_F(PreviewTest, FailedGenerationReachesTheErrorDialogAndTheWindowStays) {
+    report.beforePrint = [this](rpt::Report&) {
+        ++generations;
+        throw std::runtime_error("ORA-01013: user requested cancel of current operation");
+    };
+    TF_Preview pv;
+    bool open = false;
+    execute(pv, [&] {
+        // Coming back to the box, or to the window, tries no second time.
+        pv.AdrockComboBox1->setFocus();
+        pv.NumEdit1->setFocus();
+        QApplication::processEvents();
+        open = pv.isVisible();
+    });
+    EXPECT_TRUE(open);
+    EXPECT_EQ(generations, 1);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("ORA-01013")));
+}
+
 TEST_F(PreviewTest, KeysOfThePageNumberBox) {
     TF_Preview pv;
     struct Step {
