@@ -11,6 +11,20 @@
 namespace rpt {
 
 namespace {
+unsigned generation = 0;
+int running = 0;  // nesting depth of layout passes
+struct Running {
+    Running() { ++running; }
+    ~Running() { --running; }
+};
+}  // namespace
+
+unsigned layoutGeneration()
+{
+    return running > 0 ? generation : 0;
+}
+
+namespace {
 
 constexpr double kEps = 0.01;
 // Elements within this distance above a subreport area's foot count as below it.
@@ -83,7 +97,7 @@ void Block::append(const Block& b, double dx, double dy)
         keeps.emplace_back(t + dy, bt + dy);
 }
 
-double findBreak(const Block& b, double limit)
+double findBreak(const Block& b, double limit, bool honourKeeps)
 {
     double cut = limit;
     bool moved = true;
@@ -99,7 +113,7 @@ double findBreak(const Block& b, double limit)
             }
         }
         for (const auto& [t, bt] : b.keeps)
-            if (t < cut - kEps && bt > cut + kEps && t > kEps) {
+            if (honourKeeps && t < cut - kEps && bt > cut + kEps) {
                 cut = t;
                 moved = true;
             }
@@ -156,9 +170,8 @@ Block splitBlock(Block& first, double y)
 }
 
 // ---------------------------------------------------------------------------
-Block Layout::measureBand(Report& owner, Band& band, double width)
+Block Layout::measureBand(Band& band, double width)
 {
-    Q_UNUSED(owner);
     if (band.beforePrint)
         band.beforePrint(band);
 
@@ -247,7 +260,7 @@ Block Layout::measureBand(Report& owner, Band& band, double width)
                 if (lines.at(i).isEmpty() && !sys)
                     continue;
                 TextItem t;
-                t.box = {box.left, box.top + pitch * i, box.width, std::min(pitch, box.height)};
+                t.box = {box.left, box.top + pitch * i, box.width, lines.size() == 1 ? box.height : std::min(pitch, box.height)};
                 t.text = lines.at(i);
                 t.font = te.font;
                 t.align = te.align;
@@ -255,8 +268,6 @@ Block Layout::measureBand(Report& owner, Band& band, double width)
                 t.source = e.name;
                 out.add(t, sys);
             }
-            if (te.stretch && lines.size() > 1)
-                out.keeps.emplace_back(box.top, box.top + needed);
             height = std::max(height, box.bottom());
             break;
         }
@@ -339,21 +350,21 @@ Block Layout::measureChild(Report& child, double width)
     if (child.beforePrint)
         child.beforePrint(child);
     if (Band* t = child.band(BandKind::Title); t && t->visible)
-        stack(measureBand(child, *t, width));
+        stack(measureBand(*t, width));
     if (Band* d = child.band(BandKind::Detail); d && d->visible) {
         if (!child.pipeline) {
-            stack(measureBand(child, *d, width));
+            stack(measureBand(*d, width));
         } else {
             const int n = child.pipeline->recordCount();
             for (int i = 1; i <= n; ++i) {
                 child.pipeline->setRecNo(i);
-                stack(measureBand(child, *d, width));
+                stack(measureBand(*d, width));
             }
             child.pipeline->setRecNo(0);
         }
     }
     if (Band* s = child.band(BandKind::Summary); s && s->visible)
-        stack(measureBand(child, *s, width));
+        stack(measureBand(*s, width));
     if (child.afterPrint)
         child.afterPrint(child);
     return out;
@@ -424,18 +435,18 @@ void Layout::startPage()
     const double width = root_.page.printableWidth();
     const bool first = doc_.pages.size() == 1;
     if (Band* h = root_.band(BandKind::PageHeader); h && h->visible && (!first || h->printOnFirstPage)) {
-        Block b = measureBand(root_, *h, width);
+        Block b = measureBand(*h, width);
         emitBlock(b, y_);
         y_ += b.height;
     }
     if (first)
         if (Band* t = root_.band(BandKind::Title); t && t->visible) {
-            Block b = measureBand(root_, *t, width);
+            Block b = measureBand(*t, width);
             emitBlock(b, y_);
             y_ += b.height;
         }
     if (Band* c = root_.band(BandKind::ColumnHeader); c && c->visible) {
-        Block b = measureBand(root_, *c, width);
+        Block b = measureBand(*c, width);
         emitBlock(b, y_);
         y_ += b.height;
     }
@@ -449,7 +460,7 @@ void Layout::endPage(bool last)
         return;
     if (doc_.pages.size() == 1 && !f->printOnFirstPage && !last)
         return;
-    Block b = measureBand(root_, *f, root_.page.printableWidth());
+    Block b = measureBand(*f, root_.page.printableWidth());
     emitBlock(b, root_.page.pageHeight() - root_.page.marginBottom - f->height);
 }
 
@@ -469,14 +480,20 @@ void Layout::place(Block b, bool keepTogether)
             startPage();
             continue;
         }
-        double cut = room > kEps ? findBreak(b, room) : 0;
+        if (!pageHasBody && room <= kEps)
+            throw ReportError(
+                QStringLiteral("Report %1: the page bands leave no room for the body").arg(root_.name));
+        double cut = room > kEps ? findBreak(b, room, true) : 0;
         if (cut <= kEps) {
             if (pageHasBody) {
                 endPage(false);
                 startPage();
                 continue;
             }
-            cut = std::max(room, 1.0);  // nothing breaks cleanly: cut at the page foot
+            // Nothing kept fits on a whole page: break between text lines.
+            cut = room > kEps ? findBreak(b, room, false) : 0;
+            if (cut <= kEps)
+                cut = std::max(room, 1.0);
         }
         Block rest = splitBlock(b, cut);
         emitBlock(b, y_);
@@ -492,7 +509,19 @@ Document Layout::run()
     const PageSetup& ps = root_.page;
     if (ps.printableWidth() <= 0 || ps.printableHeight() <= 0)
         throw ReportError(QStringLiteral("Report %1: the margins leave no printable area").arg(root_.name));
+    const Running pass;
+    ++generation;
     collectReports(root_);
+    // Whatever happens (a band event may throw), every pipeline leaves its traversal.
+    struct ResetPipelines {
+        std::vector<Report*>& reports;
+        ~ResetPipelines()
+        {
+            for (Report* r : reports)
+                if (r->pipeline)
+                    r->pipeline->setRecNo(0);
+        }
+    } reset{reports_};
     const double when = root_.fixedDateTime_ != 0 ? root_.fixedDateTime_ : fmt::now();
     for (Report* r : reports_)
         r->printDateTime_ = when;
@@ -510,18 +539,18 @@ Document Layout::run()
     const double width = ps.printableWidth();
     if (Band* d = root_.band(BandKind::Detail); d && d->visible) {
         if (!root_.pipeline) {
-            place(measureBand(root_, *d, width), d->keepTogether);
+            place(measureBand(*d, width), d->keepTogether);
         } else {
             const int n = root_.pipeline->recordCount();
             for (int i = 1; i <= n; ++i) {
                 root_.pipeline->setRecNo(i);
-                place(measureBand(root_, *d, width), d->keepTogether);
+                place(measureBand(*d, width), d->keepTogether);
             }
             root_.pipeline->setRecNo(0);
         }
     }
     if (Band* s = root_.band(BandKind::Summary); s && s->visible)
-        place(measureBand(root_, *s, width), s->keepTogether);
+        place(measureBand(*s, width), s->keepTogether);
     endPage(true);
 
     // Page numbers and counts, now that the count is known.
@@ -540,14 +569,7 @@ Document Layout::run()
 Document Report::generate()
 {
     Layout layout(*this);
-    try {
-        Document d = layout.run();
-        return d;
-    } catch (...) {
-        if (pipeline)
-            pipeline->setRecNo(0);
-        throw;
-    }
+    return layout.run();
 }
 
 }  // namespace rpt

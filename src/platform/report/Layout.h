@@ -32,7 +32,7 @@ public:
 
     // Lays out one band over the current row of its pipelines; width is the
     // width that band alignment refers to.
-    Block measureBand(Report& owner, Band& band, double width);
+    Block measureBand(Band& band, double width);
     // A whole (sub)report without pages: title, details, summary.
     Block measureChild(Report& child, double width);
 
@@ -62,7 +62,8 @@ private:
 // Splits a block at y: the part above stays in first, the rest (moved up by
 // y) is returned. Lines and shapes crossing y are cut in two.
 Block splitBlock(Block& first, double y);
-// The highest cut at or above limit that crosses no kept range (0 when none).
-double findBreak(const Block& b, double limit);
+// The lowest cut at or above limit that splits no text line, picture or
+// check box, nor (honourKeeps) a kept-together range; 0 when none.
+double findBreak(const Block& b, double limit, bool honourKeeps);
 
 }  // namespace rpt

@@ -1,6 +1,7 @@
 // Text measurement at a fixed reference size (see TextMetrics.h).
 #include "platform/report/TextMetrics.h"
 
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QHash>
 
@@ -44,6 +45,11 @@ const Measured& measured(const Font& f)
     q.setUnderline(f.underline);
     q.setHintingPreference(QFont::PreferNoHinting);
     q.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::NoSubpixelAntialias));
+    // A missing font would silently change every measure: say so once per font.
+    const QString got = QFontInfo(q).family();
+    if (got.compare(TextMetrics::mapFamily(f.family), Qt::CaseInsensitive) != 0)
+        qWarning("Report font %s is not installed (using %s): text positions will differ",
+                 qPrintable(TextMetrics::mapFamily(f.family)), qPrintable(got));
     auto m = std::make_shared<Measured>(q);
     cache.insert(key, m);
     return *m;
