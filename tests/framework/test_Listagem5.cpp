@@ -82,8 +82,9 @@ TEST_F(ListagemTest, ColumnsCopyTheGridTenPixelsApartInPortrait) {
         EXPECT_NEAR(px(cap[0].box.left - kMargin), want[i].left, 0.01);
         EXPECT_NEAR(px(rows[0].box.left - kMargin), want[i].left, 0.01);
         EXPECT_NEAR(px(rows[0].box.width), want[i].width, 0.01);
-        if (want[i].rows == 3)
+        if (want[i].rows == 3) {
             EXPECT_NEAR(rows[1].box.top - rows[0].box.top, 17 * 25.4 / 96, 0.01);
+        }
         EXPECT_EQ(rows[0].align, want[i].right ? rpt::Align::Right : rpt::Align::Left);
     }
     EXPECT_EQ(textsOf(p, l.DetailBand1.elements[1]->name), (QStringList{"ALFA", "BETA", "DELTA"}));
