@@ -51,8 +51,10 @@ struct Dados {
 };
 
 Dados& dados(int linhas) {
-    static std::map<int, std::unique_ptr<Dados>> cache;
-    auto& d = cache[linhas];
+    // Kept for the whole run and never destroyed: its grid must not outlive
+    // the application object.
+    static auto* cache = new std::map<int, std::unique_ptr<Dados>>;
+    auto& d = (*cache)[linhas];
     if (!d)
         d = std::make_unique<Dados>(linhas);
     return *d;
