@@ -1,6 +1,7 @@
 #include "errors/U_ProcessarContabilizacaoInconsistencia.h"
 
 #include "data/Rotinas.h"
+#include "framework/PrintOutput.h"
 #include "platform/format/Format.h"
 #include "platform/ui/Application.h"
 
@@ -62,6 +63,8 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     Q_Inconsistencia.afterClose = [this](db::Dataset&) { updateFooter(); };
     updateFooter();
 
+    montaRelatorio();
+
     setClientSize(885, 560);
     FormCreate(this);
 }
@@ -92,7 +95,68 @@ void TF_ProcessarContabilizacaoInconsistencia::FormCreate(QObject* Sender)
 
 void TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick(QObject*)
 {
-    // The printed list comes with the report engine; until then the button says so.
-    ui::showMessage(QStringLiteral("Relatório de inconsistências ainda não disponível nesta versão."),
-                    ui::DialogService::Icon::Information);
+    printout::imprimePadrao(Relatorio.generate(), this);
+}
+
+void TF_ProcessarContabilizacaoInconsistencia::RelatorioBeforePrint(rpt::Report&)
+{
+    pplbEmpresa->caption = sEmpresaContabil;
+    pplbPeriodo->caption = sPeriodoContabil;
+}
+
+void TF_ProcessarContabilizacaoInconsistencia::montaRelatorio()
+{
+    using rpt::Align;
+    Relatorio.title = QStringLiteral("Relação Inconsistências Contabilização");
+    Relatorio.page = rpt::PageSetup::a4(rpt::Orientation::Portrait);
+    Relatorio.page.setMargins(6.35, 6.35, 6.35, 19.05);
+    Relatorio.pipeline = &Q_Relatorio;
+    const double largura = Relatorio.page.printableWidth();
+    const rpt::Font titulo{QStringLiteral("Arial"), 14, true}, f9i{QStringLiteral("Arial"), 9, false, true},
+        f8{QStringLiteral("Arial"), 8}, f9{QStringLiteral("Arial"), 9};
+
+    rpt::Band& cab = Relatorio.addBand(rpt::BandKind::PageHeader, 38.1);
+    cab.name = QStringLiteral("ppHeaderBand1");
+    cab.label(QStringLiteral("Relação Inconsistências Contabilização"), {99.7, 6.0, 97.1, 5.8}, titulo, Align::Right)
+        .name = QStringLiteral("ppLabelTitulo");
+    cab.hline(18.3, 0, largura);
+    cab.label(QStringLiteral("Empresa:"), {0.8, 20.6, 14.0, 3.9}, f9i).name = QStringLiteral("ppLabelEmpresa");
+    pplbEmpresa = &cab.label({}, {15.6, 20.6, 181.0, 3.9}, f9i);
+    pplbEmpresa->name = QStringLiteral("pplbEmpresa");
+    cab.label(QStringLiteral("Período:"), {2.1, 25.4, 13.0, 3.9}, f9i).name = QStringLiteral("ppLabelPeriodo");
+    pplbPeriodo = &cab.label({}, {15.6, 25.4, 181.0, 3.9}, f9i);
+    pplbPeriodo->name = QStringLiteral("pplbPeriodo");
+    cab.hline(32.8, 0, largura);
+    struct Titulo { const char* texto; double left, width; };
+    for (const Titulo& t : {Titulo{"Empresa", 0.8, 12.0}, Titulo{"Data", 13.2, 17.0}, Titulo{"Chave", 40.2, 8.5},
+                            Titulo{"Espécie", 49.5, 36.0}, Titulo{"Documento", 86.5, 20.6},
+                            Titulo{"Descrição", 108.0, 85.5}})
+        cab.label(QString::fromUtf8(t.texto), {t.left, 33.5, t.width, 3.4}, f8);
+    cab.hline(37.3, 0, largura);
+
+    rpt::Band& det = Relatorio.addBand(rpt::BandKind::Detail, 3.7);
+    det.name = QStringLiteral("ppDetailBand1");
+    det.keepTogether = true;
+    struct Coluna { const char* campo; const char* nome; double left, width; Align align; };
+    for (const Coluna& c : {Coluna{"CODIGO_EMPRESA", "ppDBTextEmpresa", 0.5, 11.1, Align::Right},
+                            Coluna{"DATA", "ppDBTextData", 13.2, 17.5, Align::Left},
+                            Coluna{"CHAVE", "ppDBTextChave", 31.0, 17.5, Align::Right},
+                            Coluna{"ESPECIE", "ppDBTextEspecie", 49.2, 36.0, Align::Left},
+                            Coluna{"DOCUMENTO", "ppDBTextDocumento", 86.5, 20.6, Align::Left}})
+        det.field(&Q_Relatorio, QString::fromLatin1(c.campo), {c.left, 0, c.width, 3.4}, f8, c.align).name =
+            QString::fromLatin1(c.nome);
+    det.field(&Q_Relatorio, QStringLiteral("DESCRICAO_ERRO"), {108.0, 0, 85.5, 3.4}, f8).wrap().name =
+        QStringLiteral("ppDBMemoDescricao");
+
+    rpt::Band& rod = Relatorio.addBand(rpt::BandKind::PageFooter, 5.0);
+    rod.name = QStringLiteral("ppFooterBand1");
+    rod.hline(0, 0, largura);
+    rod.label(QStringLiteral("Zuvra - Sistemas Corporativos - RB"), {0, 0.8, 80.0, 3.9}, f9);
+    rod.label(QStringLiteral("Emissão:"), {138.4, 0.8, 15.0, 3.9}, f9);
+    rod.systemData(rpt::SystemDataKind::Date, {153.7, 0.8, 24.0, 3.9}, f9).name = QStringLiteral("ppSystemVariable1");
+    rod.label(QStringLiteral("Pag.:"), {178.9, 0.8, 8.0, 3.9}, f9);
+    rod.systemData(rpt::SystemDataKind::PageNumber, {186.9, 0.8, 10.0, 3.9}, f9, Align::Right).name =
+        QStringLiteral("ppSystemVariable2");
+
+    Relatorio.beforePrint = [this](rpt::Report& r) { RelatorioBeforePrint(r); };
 }

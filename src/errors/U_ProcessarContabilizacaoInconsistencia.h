@@ -6,6 +6,7 @@
 
 #include "framework/C_Form5.h"
 #include "platform/db/Dataset.h"
+#include "platform/report/Report.h"
 #include "platform/ui/DataControls.h"
 
 #include <QString>
@@ -25,6 +26,12 @@ public:
 
     db::Query Q_Inconsistencia{QStringLiteral("Q_Inconsistencia")};
     db::DataSource DS_Inconsistencia;
+    // The printed list: A4 portrait, one line per inconsistency, the
+    // description in full and wrapped.
+    rpt::Pipeline Q_Relatorio{QStringLiteral("Q_Relatorio"), &DS_Inconsistencia};
+    rpt::Report Relatorio{QStringLiteral("Relatorio")};
+    rpt::Label* pplbEmpresa = nullptr;
+    rpt::Label* pplbPeriodo = nullptr;
 
     ui::FlatButton* B_Imprime = nullptr;
     ui::DBGrid* DBGrid1 = nullptr;
@@ -35,7 +42,11 @@ public:
 
     // The template's creation, then the report captions and the query.
     void FormCreate(QObject* Sender) override;
+    // Sends the report straight to the system's default printer; without a
+    // printer installed, offers to save it as PDF.
     void B_ImprimeClick(QObject* Sender);
+    // Before the report prints: the company and period captions.
+    void RelatorioBeforePrint(rpt::Report& Sender);
 
 protected:
     // Creation already ran in the constructor.
@@ -43,6 +54,7 @@ protected:
 
 private:
     void updateFooter();
+    void montaRelatorio();
 };
 
 extern TF_ProcessarContabilizacaoInconsistencia* F_ProcessarContabilizacaoInconsistencia;

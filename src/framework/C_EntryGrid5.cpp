@@ -2,6 +2,7 @@
 
 #include "data/Rotinas.h"
 #include "framework/C_FiltroGlobal2.h"
+#include "framework/U_Listagem5.h"
 #include "platform/ui/Application.h"
 
 #include <QApplication>
@@ -301,7 +302,15 @@ void TF_EntryGrid5::B_PrintClick(QObject*) {
     ImprimeListagem(g, siLang_F_EntryGrid5.string(QStringLiteral("IDS_0")) + windowTitle());
 }
 
-void TF_EntryGrid5::ImprimeListagem(ui::DBGrid*, const QString&) {}
+void TF_EntryGrid5::ImprimeListagem(ui::DBGrid* grid, const QString& titulo) {
+    const auto kind = grid == Grid                ? TF_Listagem5::GridKind::DataGrid
+                      : grid == cxGridTV          ? TF_Listagem5::GridKind::TableView
+                                                  : TF_Listagem5::GridKind::BandedView;
+    TF_Listagem5 listagem;
+    listagem.CriaRelatorio(grid, kind);
+    listagem.QRLabel1->caption = titulo;
+    listagem.Preview(this);
+}
 
 void TF_EntryGrid5::B_SairClick(QObject*) { close(); }
 

@@ -124,8 +124,8 @@ public:
     virtual void MainTableAfterPost(db::Dataset* DataSet);
     virtual void MainTableAfterDelete(db::Dataset* DataSet);
 
-    // The column listing of a grid under the given title. The report engine
-    // builds it; until then this hook shows nothing.
+    // The column listing of a grid under the given title, previewed on
+    // screen (the grid field it came from chooses the listing's variant).
     virtual void ImprimeListagem(ui::DBGrid* grid, const QString& titulo);
 
 protected:

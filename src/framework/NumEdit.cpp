@@ -130,7 +130,30 @@ void TNumEdit::typeText(const QString& s) {
     insert(s);
 }
 
+bool TNumEdit::event(QEvent* e) {
+    // Undo and redo are not keys of the field: their combinations stay free
+    // for the window's shortcuts (the preview's Ctrl+Z, say).
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->matches(QKeySequence::Undo) || k->matches(QKeySequence::Redo)) {
+            e->ignore();
+            return true;
+        }
+    }
+    return QLineEdit::event(e);
+}
+
 void TNumEdit::keyPressEvent(QKeyEvent* e) {
+    if (OnKeyDown) {
+        int key = e->key();
+        OnKeyDown(this, key, e->modifiers());
+        if (key == 0)
+            return;
+    }
+    if (e->matches(QKeySequence::Undo) || e->matches(QKeySequence::Redo)) {
+        beep();
+        return;
+    }
     // Clipboard keys, Backspace and keys without a character (arrows, Home,
     // Delete, Tab, Enter, Esc) keep the edit's own behaviour.
     if (e->matches(QKeySequence::Copy) || e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Cut) ||
@@ -229,6 +252,12 @@ void TNumEdit::focusInEvent(QFocusEvent* e) {
     selectAll();
     if (e->reason() == Qt::MouseFocusReason)
         selectOnClick_ = true;
+    // Coming back from another window is not an entry.
+    if (!entered_) {
+        entered_ = true;
+        if (OnEnter)
+            OnEnter(this);
+    }
 }
 
 void TNumEdit::mousePressEvent(QMouseEvent* e) {
@@ -248,6 +277,8 @@ void TNumEdit::mouseReleaseEvent(QMouseEvent* e) {
 void TNumEdit::focusOutEvent(QFocusEvent* e) {
     // Leaving the window (another window activated, a popup) is not an exit.
     const bool leavesField = e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
+    if (leavesField && inRange())
+        entered_ = false;
     if (!leavesField || inRange()) {
         QLineEdit::focusOutEvent(e);
         update();
@@ -265,6 +296,12 @@ void TNumEdit::focusOutEvent(QFocusEvent* e) {
         setFocus(Qt::OtherFocusReason);
         selectAll();
     });
+}
+
+void TNumEdit::hideEvent(QHideEvent* e) {
+    // A window shown again is entered anew.
+    entered_ = false;
+    QLineEdit::hideEvent(e);
 }
 
 void TNumEdit::paintEvent(QPaintEvent* e) {

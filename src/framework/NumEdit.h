@@ -35,6 +35,12 @@ public:
     std::function<void(TNumEdit*)> OnOutOfRange;
     // The exit event: runs when the field gives up the focus with a valid value.
     std::function<void(TNumEdit*)> OnExit;
+    // The enter event: runs when the field takes the focus, after the whole
+    // text was selected (not when its window is merely activated again).
+    std::function<void(TNumEdit*)> OnEnter;
+    // Key-down event: runs for every key pressed in the field before the
+    // field handles it; setting Key to 0 drops the key.
+    std::function<void(TNumEdit*, int& Key, Qt::KeyboardModifiers Shift)> OnKeyDown;
 
     // The text painted while the field does not have the focus.
     QString paintedText() const;
@@ -46,12 +52,14 @@ signals:
     void beeped();
 
 protected:
+    bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
     void beep();
@@ -64,4 +72,5 @@ private:
     TAlignment alignment_ = TAlignment::taRightJustify;
     bool showSeparator_ = true;
     bool selectOnClick_ = false;
+    bool entered_ = false;   // focused since the last real exit
 };

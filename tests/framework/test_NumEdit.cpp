@@ -179,3 +179,47 @@ TEST_F(NumEditTest, RangeCheckKeepsTheFocus) {
 
 }  // namespace
 }  // namespace fwtest
+
+namespace fwtest {
+namespace {
+
+TEST_F(NumEditTest, EnterAndKeyDownEventsAndUndoLeftToTheWindow) {
+    Window win;
+    int entries = 0, beeps = 0;
+    std::vector<int> keys;
+    win.num->OnEnter = [&](TNumEdit*) { ++entries; };
+    win.num->OnKeyDown = [&](TNumEdit*, int& key, Qt::KeyboardModifiers) {
+        keys.push_back(key);
+        if (key == Qt::Key_9)
+            key = 0;   // a handler may drop a key
+    };
+    QObject::connect(win.num, &TNumEdit::beeped, [&] { ++beeps; });
+    win.other->setFocus();
+    win.num->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(entries, 1);
+
+    win.set(QStringLiteral("12"), 2);
+    keyClicks(win.num, QStringLiteral("39"));
+    EXPECT_EQ(win.num->text(), QStringLiteral("123")) << "the dropped key is not typed";
+    keyClick(win.num, Qt::Key_Return);
+    EXPECT_EQ(keys, (std::vector<int>{Qt::Key_3, Qt::Key_9, Qt::Key_Return}));
+
+    // Without a window shortcut, Ctrl+Z is refused rather than undoing the typing.
+    keyClick(win.num, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(win.num->text(), QStringLiteral("123"));
+    EXPECT_EQ(beeps, 1);
+    // With one, the shortcut gets it while the field has the focus.
+    int zoom = 0;
+    auto* action = new QAction(&win.w);
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    action->setShortcutContext(Qt::WindowShortcut);
+    win.w.addAction(action);
+    QObject::connect(action, &QAction::triggered, [&] { ++zoom; });
+    keyClick(win.num, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(zoom, 1);
+    EXPECT_EQ(beeps, 1);
+}
+
+}  // namespace
+}  // namespace fwtest

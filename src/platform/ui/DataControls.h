@@ -131,6 +131,7 @@ public:
     int columnCount() const;
     const GridColumn& column(int i) const;
     GridColumn& declaredColumn(int i) { return columns_[size_t(i)]; }
+    int declaredColumnCount() const { return int(columns_.size()); }
     void applyColumns();  // call after changing declared columns in place
 
     void setReadOnly(bool r);

@@ -1,0 +1,299 @@
+// The preview window driven as a user would: generation once per showing,
+// the zoom list and its shortcut, the keys of the page-number box, saving
+// the PDF, and printing on a machine without printers.
+
+#include "Fixture.h"
+#include "Drive.h"
+#include "PrintScript.h"
+#include "ReportModel.h"
+
+#include "framework/U_Preview.h"
+#include "platform/report/PageViewer.h"
+#include "platform/report/Report.h"
+
+#include <QFileInfo>
+#include <QScrollBar>
+
+namespace fwtest {
+namespace {
+
+// A report of numbered lines, 10 mm each: about 26 lines a page.
+class PreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app();
+        ui::setDialogService(&dialogs);
+        ui::Application::instance().setExceptionHook([this](std::exception_ptr e) {
+            errors << ui::exceptionMessage(e);
+        });
+        linhas.addField(QStringLiteral("N"), db::FieldKind::Integer);
+        linhas.open();
+        for (int i = 1; i <= 100; ++i) {
+            linhas.append();
+            linhas.field(0).setValue(i);
+            linhas.post();
+        }
+        linhas.first();
+        report.title = QStringLiteral("Teste de Visualização");
+        report.pipeline = &pipeline;
+        rpt::Band& head = report.addBand(rpt::BandKind::PageHeader, 12);
+        head.label(QStringLiteral("Linhas numeradas"), {20, 2, 80, 6}, {QStringLiteral("Arial"), 14}).name =
+            QStringLiteral("Titulo");
+        rpt::Band& det = report.addBand(rpt::BandKind::Detail, 10);
+        det.field(&pipeline, QStringLiteral("N"), {5, 2, 20, 5}).name = QStringLiteral("Numero");
+        report.beforePrint = [this](rpt::Report&) { ++generations; };
+    }
+    void TearDown() override {
+        ui::setDialogService(nullptr);
+        ui::Application::instance().setExceptionHook(nullptr);
+    }
+    // Shows the window on the report; fn runs once it is up with the focus
+    // in the page-number box.
+    void execute(TF_Preview& pv, std::function<void()> fn) {
+        whenModal([&pv, fn](QWidget*) {
+            QApplication::setActiveWindow(&pv);
+            QApplication::processEvents();
+            fn();
+            if (pv.isVisible())
+                pv.B_Sair->click();
+        });
+        pv.Execute(&report);
+    }
+
+    db::MemTable linhas{QStringLiteral("linhas")};
+    rpt::Pipeline pipeline{QStringLiteral("BDE_Linhas"), &linhas};
+    rpt::Report report{QStringLiteral("ppReport1")};
+    int generations = 0;
+    ui::ScriptedDialogs dialogs;
+    QStringList errors;
+};
+
+TEST_F(PreviewTest, OpeningGeneratesOnceAndZoomReturnsTheFocus) {
+    TF_Preview pv;
+    bool focused = false, focusBack = false, comboByCtrlZ = false, boxByCtrlG = false;
+    int pages = 0, afterRefocus = -1, zoom50 = 0, zoomNormal = 0, zoom100 = 0;
+    rpt::ZoomSetting initial = rpt::ZoomSetting::Percentage;
+    QString firstItem, status;
+    execute(pv, [&] {
+        focused = pv.NumEdit1->hasFocus();
+        pages = pv.ppViewer1->pageCount();
+        firstItem = pv.AdrockComboBox1->currentText();
+        initial = pv.ppViewer1->zoomSetting();
+        status = pv.L_Status->text();
+        // Leaving the box and coming back does not generate again.
+        pv.AdrockComboBox1->setFocus();
+        pv.NumEdit1->setFocus();
+        QApplication::processEvents();
+        afterRefocus = generations;
+        pv.AdrockComboBox1->setFocus();
+        choose(pv.AdrockComboBox1, QStringLiteral("50%"));
+        zoom50 = pv.ppViewer1->zoomPercentage();
+        focusBack = pv.NumEdit1->hasFocus();
+        choose(pv.AdrockComboBox1, QStringLiteral("Tamanho Normal"));
+        zoomNormal = pv.ppViewer1->zoomPercentage();
+        choose(pv.AdrockComboBox1, QStringLiteral("100%"));
+        zoom100 = pv.ppViewer1->zoomPercentage();
+        // Ctrl+Z in the box reaches the window's "Zoom", Ctrl+G comes back.
+        keyClick(pv.NumEdit1, Qt::Key_Z, Qt::ControlModifier);
+        comboByCtrlZ = pv.AdrockComboBox1->hasFocus();
+        keyClick(pv.AdrockComboBox1, Qt::Key_G, Qt::ControlModifier);
+        boxByCtrlG = pv.NumEdit1->hasFocus();
+    });
+    EXPECT_TRUE(focused) << "the page-number box takes the focus as the window opens";
+    EXPECT_EQ(pages, 4);
+    EXPECT_EQ(afterRefocus, 1);
+    EXPECT_EQ(firstItem, QStringLiteral("Largura da Página"));
+    EXPECT_EQ(initial, rpt::ZoomSetting::PageWidth);
+    EXPECT_NE(status, QStringLiteral("...")) << "the viewer's status reached the status line";
+    EXPECT_EQ(zoom50, 50);
+    EXPECT_TRUE(focusBack);
+    EXPECT_EQ(zoomNormal, 100);
+    EXPECT_EQ(zoom100, 100);
+    EXPECT_TRUE(comboByCtrlZ);
+    EXPECT_TRUE(boxByCtrlG);
+    EXPECT_EQ(generations, 1);
+
+    // A second showing generates once more, and starts again at the first zoom item.
+    execute(pv, [&] { firstItem = pv.AdrockComboBox1->currentText(); });
+    EXPECT_EQ(generations, 2);
+    EXPECT_EQ(firstItem, QStringLiteral("Largura da Página"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(PreviewTest, FailedGenerationReachesTheErrorDialogAndTheWindowStays) {
+    report.beforePrint = [this](rpt::Report&) {
+        ++generations;
+        throw std::runtime_error("ORA-01013: user requested cancel of current operation");
+    };
+    TF_Preview pv;
+    bool open = false;
+    execute(pv, [&] {
+        // Coming back to the box, or to the window, tries no second time.
+        pv.AdrockComboBox1->setFocus();
+        pv.NumEdit1->setFocus();
+        QApplication::processEvents();
+        open = pv.isVisible();
+    });
+    EXPECT_TRUE(open);
+    EXPECT_EQ(generations, 1);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("ORA-01013")));
+}
+
+TEST_F(PreviewTest, KeysOfThePageNumberBox) {
+    TF_Preview pv;
+    struct Step {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int startPage;
+        enum { Top, Middle, Bottom } start;
+        int page;      // page after the key
+        int vAfter;    // -1 top, -2 bottom, -3 start + 10 steps, -4 start - 10 steps, -5 start + 1 step, -6 start - 1 step
+    };
+    const std::vector<Step> steps = {
+        {"PgDn at the bottom turns to the next page's top", Qt::Key_PageDown, {}, 2, Step::Bottom, 3, -1},
+        {"PgDn elsewhere scrolls ten steps", Qt::Key_PageDown, {}, 2, Step::Top, 2, -3},
+        {"PgUp at the top turns to the previous page's bottom", Qt::Key_PageUp, {}, 2, Step::Top, 1, -2},
+        {"PgUp elsewhere scrolls ten steps back", Qt::Key_PageUp, {}, 2, Step::Bottom, 2, -4},
+        {"Ctrl+Home goes to the first page", Qt::Key_Home, Qt::ControlModifier, 3, Step::Middle, 1, -7},
+        {"Ctrl+End goes to the last page", Qt::Key_End, Qt::ControlModifier, 2, Step::Middle, 4, -7},
+        {"Home scrolls to the top", Qt::Key_Home, {}, 3, Step::Middle, 3, -1},
+        {"Ctrl+Shift+Home only scrolls", Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier, 3, Step::Middle, 3, -1},
+        {"End scrolls to the bottom", Qt::Key_End, {}, 3, Step::Middle, 3, -2},
+        {"Shift+End only scrolls", Qt::Key_End, Qt::ShiftModifier, 2, Step::Top, 2, -2},
+        {"Down scrolls one step", Qt::Key_Down, {}, 2, Step::Middle, 2, -5},
+        {"Up scrolls one step back", Qt::Key_Up, {}, 2, Step::Middle, 2, -6},
+    };
+    QStringList failures;
+    bool keptFocus = false;
+    int typedPage = 0, hStep = -1;
+    execute(pv, [&] {
+        choose(pv.AdrockComboBox1, QStringLiteral("150%"));
+        QScrollBar* v = pv.ppViewer1->verticalScrollBar();
+        QScrollBar* h = pv.ppViewer1->horizontalScrollBar();
+        ASSERT_GT(v->maximum(), 20 * v->singleStep()) << "the page is taller than the window at 150%";
+        for (const Step& s : steps) {
+            pv.ppViewer1->gotoPage(s.startPage);
+            const int start = s.start == Step::Top ? 0 : s.start == Step::Bottom ? v->maximum() : v->maximum() / 2;
+            v->setValue(start);
+            keyClick(pv.NumEdit1, s.key, s.mods);
+            const int want = s.vAfter == -1   ? 0
+                             : s.vAfter == -2 ? v->maximum()
+                             : s.vAfter == -3 ? start + 10 * v->singleStep()
+                             : s.vAfter == -4 ? start - 10 * v->singleStep()
+                             : s.vAfter == -5 ? start + v->singleStep()
+                             : s.vAfter == -6 ? start - v->singleStep()
+                                              : v->value();
+            const int page = pv.ppViewer1->absolutePageNo();
+            if (page != s.page || v->value() != want || pv.NumEdit1->Value() != page)
+                failures << QStringLiteral("%1: page %2 (box %3), position %4 of %5, wanted page %6 position %7")
+                                .arg(QString::fromLatin1(s.name))
+                                .arg(page)
+                                .arg(pv.NumEdit1->Value())
+                                .arg(v->value())
+                                .arg(v->maximum())
+                                .arg(s.page)
+                                .arg(want);
+        }
+        // Right and Left move the horizontal bar by one step.
+        h->setValue(0);
+        keyClick(pv.NumEdit1, Qt::Key_Right);
+        hStep = h->value() - 0;
+        keyClick(pv.NumEdit1, Qt::Key_Left);
+        if (h->value() != 0)
+            failures << QStringLiteral("Left did not scroll back");
+        // A page typed into the box and Enter: the viewer goes there and the box keeps the focus.
+        pv.ppViewer1->gotoPage(1);
+        pv.NumEdit1->selectAll();
+        keyClicks(pv.NumEdit1, QStringLiteral("3"));
+        keyClick(pv.NumEdit1, Qt::Key_Return);
+        typedPage = pv.ppViewer1->absolutePageNo();
+        keptFocus = pv.NumEdit1->hasFocus();
+    });
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+    EXPECT_GT(hStep, 0);
+    EXPECT_EQ(typedPage, 3);
+    EXPECT_TRUE(keptFocus);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(PreviewTest, PaginationButtonsAndLeavingTheBox) {
+    TF_Preview pv;
+    std::vector<int> seen;
+    execute(pv, [&] {
+        for (ui::FlatButton* b : {pv.SpeedButton6, pv.SpeedButton4, pv.SpeedButton3, pv.SpeedButton5}) {
+            b->click();
+            seen.push_back(int(pv.NumEdit1->Value()));
+        }
+        // A number typed and the box left: the viewer goes there.
+        pv.NumEdit1->selectAll();
+        keyClicks(pv.NumEdit1, QStringLiteral("4"));
+        pv.AdrockComboBox1->setFocus();
+        seen.push_back(pv.ppViewer1->absolutePageNo());
+    });
+    EXPECT_EQ(seen, (std::vector<int>{4, 3, 1, 2, 4}));
+}
+
+TEST_F(PreviewTest, SavesThePagesShownAsPdf) {
+    QTemporaryDir dir;
+    printtest::ScriptedPrinting printing;
+    const QString file = dir.filePath(QStringLiteral("linhas"));
+    printing.saveAnswers = {file, QString()};
+    TF_Preview pv;
+    QString status;
+    execute(pv, [&] {
+        mouseClick(pv.B_SalvarPDF);
+        status = pv.L_Status->text();
+        keyClick(pv.NumEdit1, Qt::Key_S, Qt::ControlModifier);   // Ctrl+S: the dialog again, cancelled
+    });
+    ASSERT_EQ(printing.suggested.size(), 2);
+    EXPECT_TRUE(printing.suggested[0].endsWith(QStringLiteral("Teste de Visualização.pdf")));
+    const QString pdf = file + QStringLiteral(".pdf");
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    EXPECT_TRUE(status.contains(QStringLiteral("linhas.pdf")));
+    EXPECT_EQ(generations, 1) << "the shown pages are saved, not generated again";
+
+    // The words where the layout put them: the title at 10 + 20 mm, the
+    // numbers at 10 + 5 mm, 10 mm apart, 26 lines a page.
+    const auto words = printtest::pdfWords(pdf);
+    int numbers = 0, titles = 0;
+    for (const printtest::Word& w : words) {
+        if (w.text == QStringLiteral("Linhas")) {
+            ++titles;
+            EXPECT_NEAR(w.xMin, 30.0, 0.3);
+        } else if (w.text == QStringLiteral("27")) {
+            EXPECT_EQ(w.page, 2);
+            EXPECT_NEAR(w.xMin, 15.0, 0.3);
+        }
+        bool isNumber = false;
+        w.text.toInt(&isNumber);
+        numbers += isNumber;
+    }
+    EXPECT_EQ(titles, 4);
+    EXPECT_EQ(numbers, 100);
+}
+
+TEST_F(PreviewTest, PrintWithoutPrinterOffersThePdf) {
+    QTemporaryDir dir;
+    printtest::ScriptedPrinting printing;   // no printer
+    printing.saveAnswers = {dir.filePath(QStringLiteral("impresso.pdf"))};
+    dialogs.answers = {QMessageBox::Yes, QMessageBox::Ok, QMessageBox::No};
+    TF_Preview pv;
+    bool openAfter = false;
+    execute(pv, [&] {
+        keyClick(pv.NumEdit1, Qt::Key_P, Qt::ControlModifier);   // Ctrl+P clicks "&Imprime"
+        mouseClick(pv.B_Imprime);                                // declined the second time
+        openAfter = pv.isVisible();
+    });
+    EXPECT_TRUE(openAfter);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("impresso.pdf"))));
+    ASSERT_EQ(dialogs.calls.size(), 3u);
+    EXPECT_TRUE(dialogs.calls[0].text.contains(QStringLiteral("Nenhuma impressora")));
+    EXPECT_TRUE(dialogs.calls[1].text.contains(QStringLiteral("impresso.pdf")));
+    EXPECT_EQ(printing.suggested.size(), 1) << "declining asks for no file";
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+}  // namespace
+}  // namespace fwtest
