@@ -1,8 +1,8 @@
 #include "platform/ui/Application.h"
-#include "platform/format/Messages.h"
 
 #include "platform/db/Dataset.h"
 #include "platform/format/Format.h"
+#include "platform/format/Messages.h"
 
 #include <QApplication>
 #include <QGuiApplication>

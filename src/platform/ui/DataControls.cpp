@@ -1,6 +1,6 @@
 #include "platform/ui/DataControls.h"
-#include "platform/format/Messages.h"
 
+#include "platform/format/Messages.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
 
@@ -677,7 +677,9 @@ void DBEdit::focusOutEvent(QFocusEvent* e) {
     if (!leavesControl(e))
         return;
     // A text the field refuses keeps the focus here; the focus is taken back
-    // before the error is shown, so no other control is entered meanwhile.
+    // at once, so no other control is entered, and the error is shown once
+    // the focus change in progress is over (a modal message in the middle of
+    // it would meet a half-made focus change).
     std::exception_ptr refused;
     try {
         updateRecord();
@@ -687,7 +689,7 @@ void DBEdit::focusOutEvent(QFocusEvent* e) {
     if (refused) {
         selectAll();
         keepFocus(this);
-        guard([&] { std::rethrow_exception(refused); });
+        QTimer::singleShot(0, this, [refused] { guard([&] { std::rethrow_exception(refused); }); });
         return;
     }
     run(onExit, this);

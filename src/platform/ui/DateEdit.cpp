@@ -67,7 +67,7 @@ void DateEdit::focusOutEvent(QFocusEvent* e) {
     }
     if (refused) {
         // Keep the focus first, so no other control is entered; say why once
-        // the focus change in progress is over.
+        // the focus change in progress is over (as a refusing data edit does).
         keepFocus(this);
         selectAll();
         QTimer::singleShot(0, this, [refused] { guard([&] { std::rethrow_exception(refused); }); });

@@ -1,4 +1,5 @@
 #include "platform/ui/Language.h"
+
 #include "platform/format/Messages.h"
 
 #include <QAbstractButton>
