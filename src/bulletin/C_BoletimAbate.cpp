@@ -4,7 +4,6 @@
 #include "platform/format/Format.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -80,9 +79,7 @@ TCF_BoletimAbate::TCF_BoletimAbate(QWidget* parent) : TF_EntryGrid5(parent) {
     Label2 = create<QLabel>(QStringLiteral("Label2"), QStringLiteral("Data"), Panel1);
     Label2->setGeometry(348, 6, 100, 14);
     auto dateEdit = [&](const char* name, int x) {
-        auto* e = create<QDateEdit>(QString::fromLatin1(name), Panel1);
-        e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        e->setCalendarPopup(true);
+        auto* e = create<ui::DateEdit>(QString::fromLatin1(name), Panel1);
         e->setGeometry(x, 22, 100, 22);
         return e;
     };

@@ -6,13 +6,13 @@
 
 #include "bulletin/BoletimAbateDados.h"
 #include "framework/C_EntryGrid5.h"
+#include "platform/ui/DateEdit.h"
 
 #include <QGroupBox>
 
 #include <vector>
 
 class QCheckBox;
-class QDateEdit;
 class QLabel;
 class QRadioButton;
 
@@ -44,8 +44,8 @@ public:
     QLabel* Label1 = nullptr;                       // "Empresa"
     ui::DBLookupComboBox* DBLookupComboBox1 = nullptr;
     QLabel* Label2 = nullptr;                       // "Data"
-    QDateEdit* AdrockDateTimeEdit1 = nullptr;
-    QDateEdit* AdrockDateTimeEdit2 = nullptr;
+    ui::DateEdit* AdrockDateTimeEdit1 = nullptr;
+    ui::DateEdit* AdrockDateTimeEdit2 = nullptr;
     TRadioGroup* RadioGroup1 = nullptr;             // "Abate": Próprio, Terceiro, Todos
     QCheckBox* CheckBox1 = nullptr;                 // "Imprime Layout Formulário"
     QCheckBox* ChkBxGerarPorGrupoEspecie = nullptr; // "Gerar Agrupado por Grupo de Espécie"

@@ -5,9 +5,9 @@
 #include "bulletin/U_ObservacaoBoletim.h"
 #include "data/Rotinas.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DateEdit.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 
 #include <cmath>
 #include <memory>
@@ -54,9 +54,9 @@ TF_BoletimAbate::TF_BoletimAbate(QWidget* parent) : TCF_BoletimAbate(parent) {
     connect(SpeedButton1, &QAbstractButton::clicked, this, on(SpeedButton1, &TF_BoletimAbate::SpeedButton1Click));
     connect(SpeedButton2, &QAbstractButton::clicked, this, on(SpeedButton2, &TF_BoletimAbate::SpeedButton2Click));
     connect(SpeedButton3, &QAbstractButton::clicked, this, on(SpeedButton3, &TF_BoletimAbate::SpeedButton3Click));
-    connect(AdrockDateTimeEdit1, &QDateEdit::dateChanged, this,
+    connect(AdrockDateTimeEdit1, &ui::DateEdit::dateChanged, this,
             on(AdrockDateTimeEdit1, &TF_BoletimAbate::AdrockDateTimeEditChange));
-    connect(AdrockDateTimeEdit2, &QDateEdit::dateChanged, this,
+    connect(AdrockDateTimeEdit2, &ui::DateEdit::dateChanged, this,
             on(AdrockDateTimeEdit2, &TF_BoletimAbate::AdrockDateTimeEditChange));
     DBGrid1->onDblClick = [this](QObject* sender) { DBGrid1DblClick(sender); };
 

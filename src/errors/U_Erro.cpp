@@ -186,9 +186,15 @@ void TF_Erro::translateAccounting()
 
 QString TF_Erro::memoText() const
 {
-    const QString plain = Memo1->toPlainText();
+    // The memo's lines, each ended by CR LF; a text that ends with a line
+    // break has no empty line after it.
+    QString plain = Memo1->toPlainText();
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     if (plain.isEmpty())
         return QString();
+    if (plain.endsWith(QLatin1Char('\n')))
+        plain.chop(1);
     QString out;
     for (const QString& line : plain.split(QLatin1Char('\n')))
         out += line + QStringLiteral("\r\n");

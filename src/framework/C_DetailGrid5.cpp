@@ -266,6 +266,10 @@ void TF_DetailGrid5::ExecutaOnExit() {
             setActiveControl(guardControl);
     };
     try {
+        // A typed text the field refuses stops the caller here: its error is
+        // shown once, by the caller's handler, and the edit keeps the focus.
+        if (edit)
+            edit->updateRecord();
         setActiveControl(nullptr);
         if (handler)
             handler(control);

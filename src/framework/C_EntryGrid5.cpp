@@ -214,7 +214,8 @@ void TF_EntryGrid5::FormClose(bool&) { Q_Criterio_Filtro2.close(); }
 void TF_EntryGrid5::FormDestroy(QObject*) { MainTable.close(); }
 
 void TF_EntryGrid5::FormKeyPress(QKeyEvent* Key, bool& Handled) {
-    if (ui::enterMovesOn(activeControl(), Key))
+    // Every control but the data grid moves on, multi-line editors included.
+    if (ui::enterMovesOn(activeControl(), Key, ui::MultiLine::MovesOn))
         Handled = true;
 }
 

@@ -7,7 +7,9 @@
 
 TF_Single_Form5::TF_Single_Form5(QWidget* parent) : TF_Global_Form5(parent) {
     setObjectName(QStringLiteral("F_Single_Form5"));
+    // Sizeable, with the system menu and a minimise button only.
     setBorder(Border::Sizeable);
+    setMaximizeButton(false);
     setKeyPreview(true);
 
     B_Sair = Panel_ToolBar->addButton(QStringLiteral("B_Sair"), QStringLiteral("&Sair"), ui::Picture::Exit,

@@ -1,6 +1,7 @@
 #include "framework/NumEdit.h"
 
 #include "platform/format/Format.h"
+#include "platform/ui/Form.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -8,7 +9,6 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
-#include <QTimer>
 
 namespace {
 
@@ -34,6 +34,28 @@ Qt::Alignment qtAlignment(TNumEdit::TAlignment a) {
 TNumEdit::TNumEdit(QWidget* parent) : QLineEdit(parent) {
     QLineEdit::setAlignment(qtAlignment(alignment_));
     setText(fixedText(0));
+    // Pasted or dropped text goes around the key rules: a "-" may stand only
+    // in front of the number.
+    connect(this, &QLineEdit::textEdited, this, [this] { dropInnerMinus(); });
+}
+
+void TNumEdit::dropInnerMinus() {
+    const QString t = text();
+    if (t.lastIndexOf(QLatin1Char('-')) <= 0)
+        return;
+    const int caret = cursorPosition();
+    QString kept;
+    int caretShift = 0;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (i > 0 && t.at(i) == QLatin1Char('-')) {
+            if (i < caret)
+                ++caretShift;
+            continue;
+        }
+        kept += t.at(i);
+    }
+    setText(kept);
+    setCursorPosition(caret - caretShift);
 }
 
 double TNumEdit::Value() const {
@@ -247,6 +269,12 @@ void TNumEdit::keyPressEvent(QKeyEvent* e) {
 }
 
 void TNumEdit::focusInEvent(QFocusEvent* e) {
+    if (ui::focusBeingKept()) {
+        // The focus comes back after a refused exit: the text stays as typed.
+        QLineEdit::focusInEvent(e);
+        selectAll();
+        return;
+    }
     setText(fixedText(Value()));
     QLineEdit::focusInEvent(e);
     selectAll();
@@ -276,7 +304,8 @@ void TNumEdit::mouseReleaseEvent(QMouseEvent* e) {
 
 void TNumEdit::focusOutEvent(QFocusEvent* e) {
     // Leaving the window (another window activated, a popup) is not an exit.
-    const bool leavesField = e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
+    const bool leavesField = e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason &&
+                             !ui::focusBeingKept();
     if (leavesField && inRange())
         entered_ = false;
     if (!leavesField || inRange()) {
@@ -287,15 +316,14 @@ void TNumEdit::focusOutEvent(QFocusEvent* e) {
         return;
     }
     QLineEdit::focusOutEvent(e);
+    // Take the focus back before the control that was to receive it is told,
+    // so its enter and exit handlers do not run; then complain.
+    ui::keepFocus(this);
+    selectAll();
     if (OnOutOfRange)
         OnOutOfRange(this);
     else
         beep();
-    // Take the focus back once the focus change in progress has finished.
-    QTimer::singleShot(0, this, [this] {
-        setFocus(Qt::OtherFocusReason);
-        selectAll();
-    });
 }
 
 void TNumEdit::hideEvent(QHideEvent* e) {

@@ -67,6 +67,7 @@ private:
     bool wholeTextSelected() const;
     bool fitsWidth(const QString& text) const;
     void typeText(const QString& s);
+    void dropInnerMinus();
 
     quint8 decimals_ = 2;
     TAlignment alignment_ = TAlignment::taRightJustify;

@@ -43,11 +43,15 @@ QVariant TF_PesquisaGlobal::Open()
 {
     QVariant result;
     try {
-        if (showModal() == QDialog::Accepted && Query.active() && !Query.isEmpty()) {
-            result = Query.field(ResultField - 1).value();
+        if (showModal() == QDialog::Accepted && Query.active()) {
+            // OK on an empty result picks no row: every result is null, none
+            // is left over from an earlier lookup.
             Results.assign(size_t(Query.fieldCount()), QVariant());
-            for (int i = 0; i < Query.fieldCount(); ++i)
-                Results[size_t(i)] = Query.field(i).value();
+            if (!Query.isEmpty()) {
+                result = Query.field(ResultField - 1).value();
+                for (int i = 0; i < Query.fieldCount(); ++i)
+                    Results[size_t(i)] = Query.field(i).value();
+            }
         }
     } catch (...) {
         Query.close();

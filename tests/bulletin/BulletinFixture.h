@@ -274,6 +274,28 @@ protected:
         return *visto;
     }
 
+    // Runs an action and closes every error dialog that opens meanwhile (and
+    // while the events it left are processed); returns the raw message of
+    // each, in order.
+    QStringList errosDurante(const std::function<void()>& acao) {
+        QStringList vistos;
+        QTimer t;
+        t.setInterval(5);
+        QObject::connect(&t, &QTimer::timeout, [&] {
+            if (F_Erro && F_Erro->isVisible()) {
+                vistos << F_Erro->sMensagemTecnica;
+                F_Erro->SpeedButton1Click();
+            }
+        });
+        t.start();
+        acao();
+        QElapsedTimer relogio;
+        relogio.start();
+        while (relogio.elapsed() < 100)
+            QApplication::processEvents();
+        return vistos;
+    }
+
     QTemporaryDir dir;
     sqlite3* h = nullptr;
     db::Database database;

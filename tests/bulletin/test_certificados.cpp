@@ -178,6 +178,27 @@ TEST_F(Certificados, ChangedAbandonedAndDeleted) {
                                     "NUMERO_CERTIFICADO = 'A2'")), 0);
 }
 
+// Letters typed into the credit value, then "&Grava": one message in the
+// user's language, the dialog stays open and nothing is written.
+TEST_F(Certificados, LettersInTheValueShowOneMessageOnGrava) {
+    naTelaDetalhe([&](TF_BoletimAbateDetalhe* w) {
+        noDialogo<TF_BoletimAbateCertificadoII>([&] { w->SpeedButton4->click(); }, [&](TF_BoletimAbateCertificadoII* d) {
+            digita(d->DBEdit1, QStringLiteral("c1"));
+            digita(d->DBEdit2, QStringLiteral("abc"));
+            const QStringList erros = errosDurante([&] { d->B_Grava->click(); });
+            EXPECT_EQ(erros,
+                      QStringList{QStringLiteral("'abc' não é um valor numérico válido para o campo 'VALOR_CREDITO'")});
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_EQ(d->focusWidget(), d->DBEdit2);
+            digita(d->DBEdit2, QStringLiteral("5"));
+            d->B_Grava->click();
+        });
+    });
+    const auto linhas = gravados();
+    ASSERT_EQ(linhas.size(), 1u);
+    EXPECT_DOUBLE_EQ(linhas[0].valor, 5);
+}
+
 TEST_F(Certificados, ChangeInAnEmptyPaneStartsANewCertificate) {
     const double chave = ultimaChave();
     naTelaDetalhe([&](TF_BoletimAbateDetalhe* w) {

@@ -200,6 +200,26 @@ TEST_F(Detalhe, ExitsRecomputeWhileTypingAndGravaSaves) {
     EXPECT_FALSE(tela->MainTable.updatesPending());
 }
 
+// Letters typed into a quantity, then "&Grava": one message, in the user's
+// language; the screen stays open on the edit and nothing is saved.
+TEST_F(Detalhe, LettersInAQuantityShowOneMessageOnGrava) {
+    boletim({.id = 10, .numero = 1, .agrupado = "1", .saidaEmPe = "2"});
+    naTelaDetalhe(10, [&](TF_BoletimAbateDetalhe* w) {
+        w->DBEdit1->setFocus();
+        w->DBEdit1->selectAll();
+        QTest::keyClicks(w->DBEdit1, QStringLiteral("abc"));
+        const QStringList erros = errosDurante([&] { w->B_Grava->click(); });
+        EXPECT_EQ(erros, QStringList{QStringLiteral("'abc' não é um valor numérico válido para o campo 'QTDE_SAIDA_EMPE'")});
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->focusWidget(), w->DBEdit1);
+        EXPECT_EQ(w->DBEdit1->text(), QStringLiteral("abc"));
+        // Corrected, the screen can be left.
+        w->DBEdit1->selectAll();
+        QTest::keyClicks(w->DBEdit1, QStringLiteral("2"));
+    });
+    EXPECT_EQ(numero(QStringLiteral("SELECT QTDE_SAIDA_EMPE FROM \"ZUVRA_PEC.BOLETIM_ABATE\" WHERE ID_BOLETIM_ABATE = 10")), 2);
+}
+
 TEST_F(Detalhe, ClosingAsksOnlyWhenTheStoredBalanceDiffers) {
     anterior();
     // Stored balance already C - D: nothing changed, nothing asked.

@@ -4,7 +4,6 @@
 #include "BulletinFixture.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QRadioButton>
 
 using namespace bt;
@@ -166,6 +165,54 @@ TEST_F(Lista, GerarStaysDisabledWithoutInsertPermission) {
     t->AdrockDateTimeEdit1->setDate(dataDe(hoje() - 1));
     t->AdrockDateTimeEdit1->setDate(dataDe(hoje()));
     EXPECT_FALSE(t->B_Novo->isEnabled());
+}
+
+// The date edits take a whole date typed over the selection, with or without
+// the slashes; an impossible or incomplete one is refused with a message and
+// keeps the focus and the text, never turned into another date.
+TEST_F(Lista, DateEditsTakeAWholeTypedDateAndRefuseAnImpossibleOne) {
+    auto* t = abreLista();
+    QApplication::setActiveWindow(t);
+    ui::DateEdit* e1 = t->AdrockDateTimeEdit1;
+    ui::DateEdit* e2 = t->AdrockDateTimeEdit2;
+    auto digita = [](ui::DateEdit* e, const QString& texto) {
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, texto);
+    };
+    const std::pair<QString, QDate> validas[] = {
+        {QStringLiteral("15/03/2024"), QDate(2024, 3, 15)},
+        {QStringLiteral("01042024"), QDate(2024, 4, 1)},
+        {QStringLiteral("29/02/2024"), QDate(2024, 2, 29)},
+    };
+    for (const auto& [texto, data] : validas) {
+        digita(e1, texto);
+        EXPECT_TRUE(errosDurante([&] { e2->setFocus(); }).isEmpty()) << texto.toStdString();
+        EXPECT_EQ(e1->date(), data) << texto.toStdString();
+        EXPECT_EQ(e1->text(), data.toString(QStringLiteral("dd/MM/yyyy")));
+    }
+    const QDate antes = e1->date();
+    const std::pair<QString, QString> invalidas[] = {
+        {QStringLiteral("31/02/2024"), QStringLiteral("31/02/2024")},
+        {QStringLiteral("29022023"), QStringLiteral("29/02/2023")},
+        {QStringLiteral("15/13/2024"), QStringLiteral("15/13/2024")},
+        {QStringLiteral("15/03/20"), QStringLiteral("15/03/20__")},
+    };
+    for (const auto& [texto, mostrado] : invalidas) {
+        QApplication::setActiveWindow(t);
+        digita(e1, texto);
+        const QStringList erros = errosDurante([&] { e2->setFocus(); });
+        EXPECT_EQ(erros, QStringList{QStringLiteral("'%1' não é uma data válida").arg(mostrado)}) << texto.toStdString();
+        EXPECT_EQ(t->focusWidget(), e1) << texto.toStdString();
+        EXPECT_EQ(e1->displayText(), mostrado);
+        EXPECT_EQ(e1->date(), antes);
+    }
+    // Corrected, the edit lets go.
+    QApplication::setActiveWindow(t);
+    digita(e1, QStringLiteral("28/02/2024"));
+    EXPECT_TRUE(errosDurante([&] { e2->setFocus(); }).isEmpty());
+    EXPECT_EQ(t->focusWidget(), e2);
+    EXPECT_EQ(e1->date(), QDate(2024, 2, 28));
 }
 
 TEST_F(Lista, GroupingBoxFollowsTheCurrentRow) {

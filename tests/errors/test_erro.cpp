@@ -125,12 +125,23 @@ TEST_F(ErroTest, FailingTranslationLeavesTranslateWithoutShowing)
 
 TEST_F(ErroTest, ClipboardTextOfTheTechnicalInformation)
 {
-    erro->Memo1->setPlainText(QStringLiteral("Linha um\nLinha dois"));
-    erro->sMensagemTecnica = QStringLiteral("ORA-00942: table or view does not exist");
-    erro->Copiarinformaestcnicas1->trigger();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(),
-              QStringLiteral("****** Mensagem Exibida ******\r\nLinha um\r\nLinha dois\r\n\r\n\r\n"
-                             "****** Mensagem Técnica ******\r\nORA-00942: table or view does not exist\r\n"));
+    // Two lines of translated text give two empty lines before the second
+    // heading, whether or not the text ends with a line break.
+    const QString twoLines = QStringLiteral("****** Mensagem Exibida ******\r\nLinha um\r\nLinha dois\r\n\r\n\r\n"
+                                            "****** Mensagem Técnica ******\r\nORA-00942: table or view does not exist\r\n");
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("Linha um\nLinha dois"), twoLines},
+        {QStringLiteral("Linha um\nLinha dois\n"), twoLines},
+        {QStringLiteral("Linha um\r\nLinha dois\r\n"), twoLines},
+        {QString(), QStringLiteral("****** Mensagem Exibida ******\r\n\r\n\r\n"
+                                   "****** Mensagem Técnica ******\r\nORA-00942: table or view does not exist\r\n")},
+    };
+    for (const auto& [memo, clipboard] : cases) {
+        erro->Memo1->setPlainText(memo);
+        erro->sMensagemTecnica = QStringLiteral("ORA-00942: table or view does not exist");
+        erro->Copiarinformaestcnicas1->trigger();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), clipboard) << memo.toStdString();
+    }
 }
 
 TEST_F(ErroTest, AccountingPathListsTheInconsistenciesThenClearsThem)

@@ -9,6 +9,8 @@
 #include "framework/C_FiltroGlobal2.h"
 #include "platform/ui/Language.h"
 
+#include <QPlainTextEdit>
+
 namespace fwtest {
 namespace {
 
@@ -233,6 +235,21 @@ TEST_F(EntryGridTest, EnterMovesOnOrToTheNextColumn) {
     EXPECT_EQ(s.DBGrid1->selectedIndex(), 0);
     keyClick(s.DBGrid1, Qt::Key_Return);
     EXPECT_EQ(s.DBGrid1->selectedIndex(), 1);
+}
+
+TEST_F(EntryGridTest, EnterMovesOnFromAMultiLineEditorToo) {
+    TF_TesteLista s;
+    auto* memo = new QPlainTextEdit(s.component<QWidget>(QStringLiteral("Panel1")));
+    s.component<QWidget>(QStringLiteral("Panel1"))->layout()->addWidget(memo);
+    QWidget::setTabOrder(s.Edit2, memo);
+    show(s);
+    s.activateWindow();
+    QApplication::setActiveWindow(&s);
+    memo->setFocus();
+    memo->setPlainText(QStringLiteral("nota"));
+    keyClick(memo, Qt::Key_Return);
+    EXPECT_FALSE(memo->hasFocus());
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("nota"));  // no line break typed
 }
 
 }  // namespace

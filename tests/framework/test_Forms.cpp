@@ -52,6 +52,30 @@ TEST_F(FormsTest, SingleFormEscRunsSairAndEnterMovesOn) {
     EXPECT_FALSE(f.isVisible());
 }
 
+TEST_F(FormsTest, SingleFormFrameAndToolbarRule) {
+    TF_Observacao f;
+    activate(&f);
+    const Qt::WindowFlags flags = f.windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    // Still sizeable.
+    EXPECT_NE(f.minimumSize(), f.maximumSize());
+    auto* strip = f.component<QWidget>(QStringLiteral("Panel_ToolBar"));
+    auto* top = f.component<QWidget>(QStringLiteral("Panel_TopToolBar"));
+    auto* bar = f.component<QWidget>(QStringLiteral("ToolBar1"));
+    auto* rule = f.component<QWidget>(QStringLiteral("Bevel_Panel"));
+    ASSERT_TRUE(strip && top && bar && rule);
+    EXPECT_EQ(strip->height(), 37);
+    EXPECT_EQ(top->geometry(), QRect(0, 0, strip->width(), 5));
+    EXPECT_EQ(bar->geometry(), QRect(0, 5, strip->width(), 30));
+    EXPECT_EQ(rule->height(), 3);
+    EXPECT_EQ(rule->geometry().bottom(), strip->height() - 1);  // along the strip's bottom
+    EXPECT_EQ(rule->width(), strip->width());
+    EXPECT_EQ(f.B_Sair->mapTo(strip, QPoint(0, 0)).y(), 5);
+    EXPECT_EQ(f.B_Sair->height(), 26);
+}
+
 TEST_F(FormsTest, OkCancelDialogWritesTheFocusedFieldFirst) {
     db::MemTable t;
     t.addField(QStringLiteral("TEXTO"), db::FieldKind::String, 40);

@@ -4,6 +4,10 @@
 #include "Fixture.h"
 #include "framework/NumEdit.h"
 
+#include "platform/ui/DataControls.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -174,6 +178,112 @@ TEST_F(NumEditTest, RangeCheckKeepsTheFocus) {
         EXPECT_EQ(beeps, c.keepsFocus && !c.withHandler ? 1 : 0);
         if (c.keepsFocus)
             EXPECT_EQ(win.num->selectedText(), win.num->text());
+    }
+}
+
+// Two fields out of range, or one and a data edit with enter and exit
+// handlers: leaving the refusing field (by click or by Tab) keeps the focus
+// there at once; the other control is never entered nor left, and nothing
+// bounces the focus back and forth.
+TEST_F(NumEditTest, RefusedExitEntersNoOtherControl) {
+    struct Case {
+        const char* name;
+        bool targetIsNumEdit;
+        bool byTab;
+    };
+    const Case cases[] = {
+        {"click into a data edit", false, false},
+        {"tab into a data edit", false, true},
+        {"click into another field out of range", true, false},
+        {"tab into another field out of range", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget w;
+        auto* l = new QVBoxLayout(&w);
+        auto* a = new TNumEdit(&w);
+        QWidget* target = nullptr;
+        TNumEdit* b = nullptr;
+        ui::DBEdit* edit = nullptr;
+        l->addWidget(a);
+        if (c.targetIsNumEdit) {
+            target = b = new TNumEdit(&w);
+        } else {
+            target = edit = new ui::DBEdit(&w);
+        }
+        l->addWidget(target);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        int enters = 0, exits = 0, beepsA = 0, beepsB = 0;
+        if (edit) {
+            edit->onEnter = [&](QObject*) { ++enters; };
+            edit->onExit = [&](QObject*) { ++exits; };
+        } else {
+            b->MinValue = 1;
+            b->MaxValue = 10;
+            b->setValue(50);
+            b->OnExit = [&](TNumEdit*) { ++exits; };
+            QObject::connect(b, &TNumEdit::beeped, [&] { ++beepsB; });
+        }
+        a->MinValue = 1;
+        a->MaxValue = 10;
+        a->setFocus();
+        QApplication::processEvents();
+        a->setValue(11);
+        QObject::connect(a, &TNumEdit::beeped, [&] { ++beepsA; });
+        if (c.byTab)
+            keyClick(a, Qt::Key_Tab);
+        else
+            target->setFocus(Qt::MouseFocusReason);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        EXPECT_TRUE(a->hasFocus());
+        EXPECT_EQ(QApplication::focusWidget(), a);
+        EXPECT_EQ(a->selectedText(), a->text());
+        EXPECT_EQ(beepsA, 1);
+        EXPECT_EQ(beepsB, 0);
+        EXPECT_EQ(enters, 0);
+        EXPECT_EQ(exits, 0);
+        // Once in range, the field lets go and the other control is entered.
+        a->setValue(5);
+        target->setFocus(Qt::MouseFocusReason);
+        QApplication::processEvents();
+        EXPECT_TRUE(target->hasFocus());
+        if (edit)
+            EXPECT_EQ(enters, 1);
+    }
+}
+
+// Pasted text is not filtered by the key rules, but no "-" may stay inside
+// the number (the text would then read as a different value than it shows).
+TEST_F(NumEditTest, PasteLeavesNoMinusInsideTheNumber) {
+    struct Case {
+        const char* name;
+        QString text;
+        int caret;
+        bool selectAll;
+        QString clip;
+        QString result;
+        int caretAfter;
+    };
+    const std::vector<Case> cases = {
+        {"minus pasted after digits", "12", 2, false, "-5", "125", 3},
+        {"minus pasted inside", "12", 1, false, "-", "12", 1},
+        {"minus pasted over the whole text", "12", 0, true, "-5", "-5", 2},
+        {"minus pasted in front", "12", 0, false, "-", "-12", 1},
+        {"minus pasted into a negative number", "-12", 3, false, "-3", "-123", 4},
+        {"plain digits", "12", 1, false, "34", "1342", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window win;
+        win.set(c.text, c.caret);
+        if (c.selectAll)
+            win.num->selectAll();
+        QGuiApplication::clipboard()->setText(c.clip);
+        keyClick(win.num, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(win.num->text(), c.result);
+        EXPECT_EQ(win.num->cursorPosition(), c.caretAfter);
     }
 }
 

@@ -257,6 +257,20 @@ TEST_F(Pesquisa1, SearchModesBindTheParameterAndOkFillsResults)
     EXPECT_FALSE(dlg->Open().isValid());
     EXPECT_EQ(dlg->GetResults(2).toString(), QStringLiteral("BOI MAGRO"));
     EXPECT_EQ(dlg->Word_Search->text(), QString()) << "emptied on show";
+
+    // OK on an empty result: nothing picked, every result null, none left
+    // over from the earlier row.
+    int shownRows = -1;
+    whenShown(dlg.get(), [&] {
+        typeAndEnter(dlg->Word_Search, QStringLiteral("nenhum assim"));
+        shownRows = dlg->Query.recordCount();
+        dlg->OK1->trigger();
+    });
+    EXPECT_FALSE(dlg->Open().isValid());
+    EXPECT_EQ(shownRows, 0);
+    for (int i = 1; i <= 2; ++i)
+        EXPECT_FALSE(dlg->GetResults(i).isValid()) << i;
+    EXPECT_ANY_THROW(dlg->GetResults(3));
 }
 
 TEST_F(Pesquisa1, TitleClickAlternatesTheDirection)

@@ -2,6 +2,7 @@
 // foreign handle or a connection of its own, transactions and its datasets.
 
 #include "platform/db/Dataset.h"
+#include "platform/format/Messages.h"
 
 #include <algorithm>
 
@@ -56,7 +57,7 @@ Database* Database::find(const QString& alias)
 void Database::setParams(const QStringList& lines)
 {
     if (connected())
-        throw Error(QStringLiteral("Cannot change the parameters of database '%1' while it is connected").arg(alias_));
+        throw Error(msg::text(msg::Id::DatabaseConnectedParams, {alias_}));
     params_ = lines;
 }
 
@@ -113,7 +114,7 @@ Connection& Database::connection()
     if (conn_)
         return *conn_;
     if (params_.isEmpty())
-        throw Error(QStringLiteral("Database '%1' is not connected and has no connection parameters").arg(alias_));
+        throw Error(msg::text(msg::Id::DatabaseNoParams, {alias_}));
     conn_ = driver::connect(params_);
     attached_ = false;
     // The handler's failure reaches the caller; the connection stays open.
@@ -134,14 +135,14 @@ void Database::startTransaction() { connection().startTransaction(); }
 void Database::commit()
 {
     if (!conn_)
-        throw Error(QStringLiteral("Database '%1' is not connected").arg(alias_));
+        throw Error(msg::text(msg::Id::DatabaseNotConnected, {alias_}));
     conn_->commit();
 }
 
 void Database::rollback()
 {
     if (!conn_)
-        throw Error(QStringLiteral("Database '%1' is not connected").arg(alias_));
+        throw Error(msg::text(msg::Id::DatabaseNotConnected, {alias_}));
     conn_->rollback();
 }
 

@@ -5,6 +5,7 @@
 #include "platform/db/Dataset.h"
 
 #include "platform/format/Format.h"
+#include "platform/format/Messages.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -29,15 +30,15 @@ const QDate kDayZero(1899, 12, 30);
 QString kindName(FieldKind k)
 {
     switch (k) {
-    case FieldKind::Float: return QStringLiteral("float");
-    case FieldKind::Integer: return QStringLiteral("integer");
-    case FieldKind::String: return QStringLiteral("string");
-    case FieldKind::DateTime: return QStringLiteral("date-time");
-    case FieldKind::Memo: return QStringLiteral("memo");
-    case FieldKind::Blob: return QStringLiteral("blob");
+    case FieldKind::Float: return msg::text(msg::Id::KindFloat);
+    case FieldKind::Integer: return msg::text(msg::Id::KindInteger);
+    case FieldKind::String: return msg::text(msg::Id::KindString);
+    case FieldKind::DateTime: return msg::text(msg::Id::KindDateTime);
+    case FieldKind::Memo: return msg::text(msg::Id::KindMemo);
+    case FieldKind::Blob: return msg::text(msg::Id::KindBlob);
     case FieldKind::Unknown: break;
     }
-    return QStringLiteral("unknown");
+    return msg::text(msg::Id::KindUnknown);
 }
 
 // Day-based value of a date, date-time or number variant; false when the
@@ -284,7 +285,7 @@ double Field::asFloatSlow() const
     d = text.toDouble(&ok);  // also accept the C form the database may give
     if (ok)
         return d;
-    throw Error(QStringLiteral("'%1' is not a valid floating point value for field '%2'").arg(text, name_));
+    throw Error(msg::text(msg::Id::FieldInvalidFloat, {text, name_}));
 }
 
 qint64 Field::asInteger() const
@@ -316,7 +317,7 @@ double Field::asDateTimeSlow() const
     if (fmt::tryStrToDate(sp < 0 ? text : text.left(sp), day) &&
         (sp < 0 || parseTime(text.mid(sp + 1).trimmed(), time)))
         return day + time;
-    throw Error(QStringLiteral("'%1' is not a valid date for field '%2'").arg(text, name_));
+    throw Error(msg::text(msg::Id::FieldInvalidDate, {text, name_}));
 }
 
 bool Field::asBoolean() const
@@ -366,8 +367,7 @@ void Field::checkWritable() const
 {
     owner_->checkEditing(*this);
     if (readOnly)
-        throw Error(QStringLiteral("Field '%1' of dataset '%2' cannot be modified")
-                        .arg(name_, owner_->displayName()));
+        throw Error(msg::text(msg::Id::FieldReadOnly, {name_, owner_->displayName()}));
 }
 
 // Converts a value to what the field stores: numbers as double, date-times as
@@ -386,14 +386,12 @@ Value Field::coerce(const Value& v) const
             return v.toBool() ? 1.0 : 0.0;
         if (v.typeId() == QMetaType::QString)
             return {};  // handled by the caller through setAsString
-        throw Error(QStringLiteral("Cannot store a %1 value in %2 field '%3'")
-                        .arg(QString::fromLatin1(v.typeName()), kindName(kind_), name_));
+        throw Error(msg::text(msg::Id::FieldWrongType, {QString::fromLatin1(v.typeName()), kindName(kind_), name_}));
     }
     case FieldKind::Integer:
         if (isNumberType(v))
             return qlonglong(std::llround(v.toDouble()));
-        throw Error(QStringLiteral("Cannot store a %1 value in %2 field '%3'")
-                        .arg(QString::fromLatin1(v.typeName()), kindName(kind_), name_));
+        throw Error(msg::text(msg::Id::FieldWrongType, {QString::fromLatin1(v.typeName()), kindName(kind_), name_}));
     case FieldKind::Blob:
         return v.toByteArray();
     case FieldKind::String:
@@ -427,7 +425,7 @@ void Field::setValue(const Value& v)
         for (const QString& lk : lkeys) {
             auto r = lookupDataset_->lookup(lookupResultField_, {v}, lk);
             if (!r)
-                throw Error(QStringLiteral("'%1' is not a value of lookup field '%2'").arg(v.toString(), name_));
+                throw Error(msg::text(msg::Id::FieldNotInLookup, {v.toString(), name_}));
             found.push_back(*r);
         }
         for (int i = 0; i < keys.size() && i < int(found.size()); ++i)
@@ -455,7 +453,7 @@ void Field::setAsString(const QString& s)
         }
         double d = 0;
         if (!fmt::tryStrToFloat(t, d))
-            throw Error(QStringLiteral("'%1' is not a valid floating point value for field '%2'").arg(s, name_));
+            throw Error(msg::text(msg::Id::FieldInvalidFloat, {s, name_}));
         setValue(d);
         return;
     }
@@ -466,7 +464,7 @@ void Field::setAsString(const QString& s)
         }
         long long n = 0;
         if (!fmt::tryStrToInt(t, n))
-            throw Error(QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(s, name_));
+            throw Error(msg::text(msg::Id::FieldInvalidInteger, {s, name_}));
         setValue(qlonglong(n));
         return;
     }
@@ -479,7 +477,7 @@ void Field::setAsString(const QString& s)
         double day = 0, time = 0;
         if (!fmt::tryStrToDate(sp < 0 ? t : t.left(sp), day) ||
             (sp >= 0 && !parseTime(t.mid(sp + 1).trimmed(), time)))
-            throw Error(QStringLiteral("'%1' is not a valid date for field '%2'").arg(s, name_));
+            throw Error(msg::text(msg::Id::FieldInvalidDate, {s, name_}));
         setValue(day + time);
         return;
     }
@@ -618,14 +616,13 @@ void Dataset::fire(const Event& e)
 void Dataset::checkActive() const
 {
     if (state_ == DataState::Inactive)
-        throw Error(QStringLiteral("Cannot perform this operation on closed dataset '%1'").arg(displayName()));
+        throw Error(msg::text(msg::Id::DatasetClosed, {displayName()}));
 }
 
 void Dataset::checkEditing(const Field& f) const
 {
     if (state_ != DataState::Edit && state_ != DataState::Insert)
-        throw Error(QStringLiteral("Dataset '%1' is not in edit or insert mode (setting field '%2')")
-                        .arg(displayName(), f.fieldName()));
+        throw Error(msg::text(msg::Id::DatasetNotEditingField, {displayName(), f.fieldName()}));
 }
 
 // --- opening ---------------------------------------------------------------
@@ -674,8 +671,7 @@ void Dataset::bindFieldsSlow(const std::vector<ColumnInfo>& columns)
                 break;
             }
         if (declaredColumn[k] < 0)
-            throw Error(QStringLiteral("Field '%1' not found in the result of dataset '%2'")
-                            .arg(f.name_, displayName()));
+            throw Error(msg::text(msg::Id::FieldNotInResult, {f.name_, displayName()}));
     }
 
     std::vector<std::unique_ptr<Field>> previous;
@@ -807,10 +803,10 @@ void Dataset::close()
 Field& Dataset::addField(const QString& name, FieldKind kind, int size)
 {
     if (active())
-        throw Error(QStringLiteral("Cannot add field '%1' to open dataset '%2'").arg(name, displayName()));
+        throw Error(msg::text(msg::Id::FieldAddToOpen, {name, displayName()}));
     if (Field* f = findField(name)) {
         if (f->declared_)
-            throw Error(QStringLiteral("Dataset '%1' already has a field '%2'").arg(displayName(), name));
+            throw Error(msg::text(msg::Id::FieldDuplicate, {displayName(), name}));
         // A field left from an earlier opening gives way to the declared one.
         fields_.erase(fields_.begin() + f->index());
     }
@@ -834,7 +830,7 @@ Field& Dataset::addLookupField(const QString& name, int size, Dataset* lookupDat
 Field& Dataset::field(int i) const
 {
     if (i < 0 || i >= int(fields_.size()))
-        throw Error(QStringLiteral("Field index %1 out of range in dataset '%2'").arg(i).arg(displayName()));
+        throw Error(msg::text(msg::Id::FieldIndexOutOfRange, {QString::number(i), displayName()}));
     return *fields_[size_t(i)];
 }
 
@@ -851,7 +847,7 @@ Field& Dataset::fieldByName(const QString& name) const
 {
     if (Field* f = findField(name))
         return *f;
-    throw Error(QStringLiteral("Field '%1' not found in dataset '%2'").arg(name, displayName()));
+    throw Error(msg::text(msg::Id::FieldNotFound, {name, displayName()}));
 }
 
 QStringList Dataset::fieldNames() const
@@ -977,7 +973,7 @@ Value Dataset::valueAtPos(int pos, int column) const
 void Dataset::checkOwnField(const Field& f) const
 {
     if (f.owner_ != this)
-        throw Error(QStringLiteral("Field '%1' does not belong to dataset '%2'").arg(f.name_, displayName()));
+        throw Error(msg::text(msg::Id::FieldNotOfDataset, {f.name_, displayName()}));
 }
 
 Value Dataset::valueAt(int recNo, const Field& f) const
@@ -1140,10 +1136,7 @@ bool Dataset::locate(const QString& fieldList, const std::vector<Value>& values,
     checkBrowseMode();
     const QStringList names = splitNames(fieldList);
     if (names.size() != int(values.size()))
-        throw Error(QStringLiteral("Locate on dataset '%1': %2 fields but %3 values")
-                        .arg(displayName())
-                        .arg(names.size())
-                        .arg(values.size()));
+        throw Error(msg::text(msg::Id::LocateArity, {displayName(), QString::number(names.size()), QString::number(values.size())}));
     std::vector<Field*> fs;
     for (const QString& n : names)
         fs.push_back(&fieldByName(n));
@@ -1171,16 +1164,12 @@ std::optional<Value> Dataset::lookup(const QString& keyFields, const std::vector
         return std::nullopt;
     const QStringList names = splitNames(keyFields);
     if (names.size() != int(keys.size()))
-        throw Error(QStringLiteral("Lookup on dataset '%1': %2 fields but %3 values")
-                        .arg(displayName())
-                        .arg(names.size())
-                        .arg(keys.size()));
+        throw Error(msg::text(msg::Id::LookupArity, {displayName(), QString::number(names.size()), QString::number(keys.size())}));
     std::vector<const Field*> fs;
     for (const QString& n : names) {
         const Field& f = fieldByName(n);
         if (f.role_ != Field::Role::Data)
-            throw Error(QStringLiteral("Lookup on dataset '%1' needs data fields, '%2' is not one")
-                            .arg(displayName(), n));
+            throw Error(msg::text(msg::Id::LookupNeedsDataField, {displayName(), n}));
         fs.push_back(&f);
     }
     const Field& result = fieldByName(resultField);
@@ -1221,7 +1210,7 @@ void Dataset::startInsert(bool atEnd)
 {
     checkActive();
     if (readOnly_)
-        throw Error(QStringLiteral("Cannot modify read-only dataset '%1'").arg(displayName()));
+        throw Error(msg::text(msg::Id::DatasetReadOnly, {displayName()}));
     checkBrowseMode();
     fire(beforeInsert);
     // The new row takes its place in the row list at once, so that grids show it.
@@ -1268,7 +1257,7 @@ void Dataset::edit()
         return;
     }
     if (readOnly_)
-        throw Error(QStringLiteral("Cannot modify read-only dataset '%1'").arg(displayName()));
+        throw Error(msg::text(msg::Id::DatasetReadOnly, {displayName()}));
     fire(beforeEdit);
     editBuffer_.values = valuesOf(currentIndex());
     rowModified_ = false;
@@ -1280,16 +1269,14 @@ void Dataset::edit()
 void Dataset::post()
 {
     if (state_ != DataState::Edit && state_ != DataState::Insert)
-        throw Error(QStringLiteral("Dataset '%1' is not in edit or insert mode").arg(displayName()));
+        throw Error(msg::text(msg::Id::DatasetNotEditing, {displayName()}));
     if (controlsDisabled_ == 0)
         for (DataSource* s : sources_)
             s->notifyUpdateData();
     fire(beforePost);
     for (const auto& f : fields_)
         if (f->required && f->role_ == Field::Role::Data && f->isNull())
-            throw Error(QStringLiteral("Field '%1' must have a value").arg(f->displayLabel.isEmpty()
-                                                                               ? f->name_
-                                                                               : f->displayLabel));
+            throw Error(msg::text(msg::Id::FieldRequired, {f->displayLabel.isEmpty() ? f->name_ : f->displayLabel}));
     const int rowIndex = order_[size_t(cur_)];
     const bool inserting = state_ == DataState::Insert;
     if (!cachedUpdates_) {
@@ -1377,9 +1364,9 @@ void Dataset::remove()
         return;
     }
     if (order_.empty())
-        throw Error(QStringLiteral("Cannot delete from empty dataset '%1'").arg(displayName()));
+        throw Error(msg::text(msg::Id::DatasetEmptyDelete, {displayName()}));
     if (readOnly_)
-        throw Error(QStringLiteral("Cannot modify read-only dataset '%1'").arg(displayName()));
+        throw Error(msg::text(msg::Id::DatasetReadOnly, {displayName()}));
     fire(beforeDelete);
     const int rowIndex = order_[size_t(cur_)];
     if (!cachedUpdates_) {
@@ -1416,7 +1403,7 @@ void Dataset::setCachedUpdates(bool on)
     if (on == cachedUpdates_)
         return;
     if (!on && updatesPending())
-        throw Error(QStringLiteral("Dataset '%1' has pending updates").arg(displayName()));
+        throw Error(msg::text(msg::Id::DatasetPendingUpdates, {displayName()}));
     cachedUpdates_ = on;
 }
 
@@ -1431,7 +1418,7 @@ void Dataset::applyUpdates()
     }
     if (!updateObject_) {
         if (database())
-            throw Error(QStringLiteral("Dataset '%1' has no update object to apply its changes").arg(displayName()));
+            throw Error(msg::text(msg::Id::DatasetNoUpdateObject, {displayName()}));
         applied_ = pending_.size();  // in-memory table: nothing to send
         return;
     }

@@ -5,6 +5,7 @@
 #include "platform/db/Dataset.h"
 
 #include "platform/format/Format.h"
+#include "platform/format/Messages.h"
 
 #include <cmath>
 
@@ -118,8 +119,7 @@ double Param::asFloat() const
     double out = 0;
     if (fmt::tryStrToFloat(value_.toString(), out))
         return out;
-    throw Error(QStringLiteral("'%1' is not a valid floating point value for parameter '%2'")
-                    .arg(value_.toString(), name_));
+    throw Error(msg::text(msg::Id::ParamInvalidFloat, {value_.toString(), name_}));
 }
 
 QString Param::asString() const
@@ -180,7 +180,7 @@ void Query::setSqlText(const QString& text) { setSql(text.split(QLatin1Char('\n'
 QString Query::sqlLine(int i) const
 {
     if (i < 0 || i >= sql_.size())
-        throw Error(QStringLiteral("Line %1 out of range in the statement of '%2'").arg(i).arg(displayName()));
+        throw Error(msg::text(msg::Id::SqlLineOutOfRange, {QString::number(i), displayName()}));
     return sql_[i];
 }
 
@@ -193,7 +193,7 @@ void Query::addSql(const QString& line)
 void Query::insertSql(int i, const QString& line)
 {
     if (i < 0 || i > sql_.size())
-        throw Error(QStringLiteral("Line %1 out of range in the statement of '%2'").arg(i).arg(displayName()));
+        throw Error(msg::text(msg::Id::SqlLineOutOfRange, {QString::number(i), displayName()}));
     sql_.insert(i, line);
     reparse();
 }
@@ -201,7 +201,7 @@ void Query::insertSql(int i, const QString& line)
 void Query::deleteSql(int i)
 {
     if (i < 0 || i >= sql_.size())
-        throw Error(QStringLiteral("Line %1 out of range in the statement of '%2'").arg(i).arg(displayName()));
+        throw Error(msg::text(msg::Id::SqlLineOutOfRange, {QString::number(i), displayName()}));
     sql_.removeAt(i);
     reparse();
 }
@@ -215,7 +215,7 @@ void Query::clearSql()
 Param& Query::param(int i)
 {
     if (i < 0 || i >= int(params_.size()))
-        throw Error(QStringLiteral("Parameter index %1 out of range in '%2'").arg(i).arg(displayName()));
+        throw Error(msg::text(msg::Id::ParamIndexOutOfRange, {QString::number(i), displayName()}));
     return params_[size_t(i)];
 }
 
@@ -234,7 +234,7 @@ Param& Query::paramByName(const QString& name)
 {
     if (Param* p = findParam(name))
         return *p;
-    throw Error(QStringLiteral("Parameter '%1' not found in '%2'").arg(name, displayName()));
+    throw Error(msg::text(msg::Id::ParamNotFound, {name, displayName()}));
 }
 
 std::vector<BoundParam> Query::boundParams() const
@@ -243,7 +243,7 @@ std::vector<BoundParam> Query::boundParams() const
     out.reserve(params_.size());
     for (const Param& p : params_) {
         if (!p.bound())
-            throw Error(QStringLiteral("Parameter '%1' of '%2' has no value").arg(p.name(), displayName()));
+            throw Error(msg::text(msg::Id::ParamNoValue, {p.name(), displayName()}));
         out.push_back(BoundParam{p.name(), p.dataType(), p.isNull() ? Value() : p.value()});
     }
     return out;
@@ -253,7 +253,7 @@ void Query::doOpen(std::vector<ColumnInfo>& columns, std::vector<Row>&)
 {
     Database* db = database();
     if (!db)
-        throw Error(QStringLiteral("Database '%1' of '%2' not found").arg(databaseName_, displayName()));
+        throw Error(msg::text(msg::Id::DatabaseNotFound, {databaseName_, displayName()}));
     const std::vector<BoundParam> bound = boundParams();
     Connection& conn = db->connection();
     std::unique_ptr<Cursor> cursor = conn.open(sqlText(), bound);
@@ -266,7 +266,7 @@ long long Query::execSQL()
 {
     Database* db = database();
     if (!db)
-        throw Error(QStringLiteral("Database '%1' of '%2' not found").arg(databaseName_, displayName()));
+        throw Error(msg::text(msg::Id::DatabaseNotFound, {databaseName_, displayName()}));
     const std::vector<BoundParam> bound = boundParams();
     rowsAffected_ = db->connection().execute(sqlText(), bound);
     return rowsAffected_;
@@ -281,7 +281,7 @@ void UpdateSQL::apply(Dataset& ds, UpdateStatus kind)
 {
     const int ri = ds.currentIndex();
     if (ri < 0)
-        throw Error(QStringLiteral("Dataset '%1' has no current row to apply").arg(ds.displayName()));
+        throw Error(msg::text(msg::Id::DatasetNoCurrentRow, {ds.displayName()}));
     const bool editing = ds.state() == DataState::Edit || ds.state() == DataState::Insert;
     const std::vector<Value> values = editing ? ds.editBuffer_.values : ds.valuesOf(ri);
     std::vector<Value> old = ds.state() == DataState::Insert ? std::vector<Value>(values.size()) : ds.oldValuesAt(ri);
@@ -318,16 +318,14 @@ void UpdateSQL::execute(Dataset& ds, UpdateStatus kind, const std::vector<Value>
         if (!f)
             f = ds.findField(name);
         if (!f || f->role() != Field::Role::Data || f->column_ < 0)
-            throw Error(QStringLiteral("Parameter '%1' of the update statement names no field of '%2'")
-                            .arg(name, ds.displayName()));
+            throw Error(msg::text(msg::Id::UpdateParamNoField, {name, ds.displayName()}));
         const auto& src = useOld ? oldValues : values;
         Value v = size_t(f->column_) < src.size() ? src[size_t(f->column_)] : Value();
         params.push_back(BoundParam{name, paramTypeOf(f->kind()), isNull(v) ? Value() : v});
     }
     Database* db = Database::find(databaseName);
     if (!db)
-        throw Error(QStringLiteral("Database '%1' of the update object of '%2' not found")
-                        .arg(databaseName, ds.displayName()));
+        throw Error(msg::text(msg::Id::UpdateDatabaseNotFound, {databaseName, ds.displayName()}));
     db->connection().execute(sql, params);
 }
 

@@ -1,6 +1,7 @@
 // Day-based date-times: encoding, decoding, formatting and parsing.
 
 #include "platform/format/Format.h"
+#include "platform/format/Messages.h"
 
 #include <QDateTime>
 
@@ -68,7 +69,7 @@ Split split(DateTime v)
 {
     Split s;
     if (!trySplit(v, s))
-        throw ConvertError(QStringLiteral("%1 is not a valid date-time value").arg(v));
+        throw ConvertError(msg::text(msg::Id::InvalidDateTimeValue, {QString::number(v)}));
     return s;
 }
 
@@ -266,14 +267,14 @@ DateTime encodeDate(int year, int month, int day)
 {
     DateTime v = 0;
     if (!tryEncodeDate(year, month, day, v))
-        throw ConvertError(QStringLiteral("Invalid date: day %1, month %2, year %3").arg(day).arg(month).arg(year));
+        throw ConvertError(msg::text(msg::Id::InvalidDateParts, {QString::number(day), QString::number(month), QString::number(year)}));
     return v;
 }
 
 DateTime encodeTime(int hour, int minute, int second, int msec)
 {
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0 || msec > 999)
-        throw ConvertError(QStringLiteral("Invalid time: %1:%2:%3.%4").arg(hour).arg(minute).arg(second).arg(msec));
+        throw ConvertError(msg::text(msg::Id::InvalidTime, {QString::number(hour), QString::number(minute), QString::number(second), QString::number(msec)}));
     return static_cast<double>(((hour * 60LL + minute) * 60 + second) * 1000 + msec) / kMsPerDay;
 }
 
@@ -392,7 +393,7 @@ DateTime strToDate(const QString& text, const FormatSettings& s)
 {
     DateTime v = 0;
     if (!tryStrToDate(text, v, s))
-        throw ConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
+        throw ConvertError(msg::text(msg::Id::InvalidDate, {text}));
     return v;
 }
 

@@ -2,6 +2,7 @@
 // read with std::from_chars, which never consult the C or C++ locale.
 
 #include "platform/format/Format.h"
+#include "platform/format/Messages.h"
 
 #include <algorithm>
 #include <charconv>
@@ -398,7 +399,7 @@ double strToFloat(const QString& text, const FormatSettings& s)
 {
     double v = 0;
     if (!tryStrToFloat(text, v, s))
-        throw ConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        throw ConvertError(msg::text(msg::Id::InvalidFloat, {text}));
     return v;
 }
 
@@ -424,7 +425,7 @@ long long strToInt(const QString& text)
 {
     long long v = 0;
     if (!tryStrToInt(text, v))
-        throw ConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        throw ConvertError(msg::text(msg::Id::InvalidInteger, {text}));
     return v;
 }
 

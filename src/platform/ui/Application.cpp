@@ -2,6 +2,7 @@
 
 #include "platform/db/Dataset.h"
 #include "platform/format/Format.h"
+#include "platform/format/Messages.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -122,7 +123,7 @@ QString exceptionMessage(std::exception_ptr e) {
     } catch (const std::exception& x) {
         return QString::fromLocal8Bit(x.what());
     } catch (...) {
-        return QStringLiteral("Unknown error");
+        return msg::text(msg::Id::UnknownError);
     }
 }
 

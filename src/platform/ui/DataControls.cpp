@@ -1,5 +1,6 @@
 #include "platform/ui/DataControls.h"
 
+#include "platform/format/Messages.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
 
@@ -24,9 +25,10 @@ void run(const Handler& h, QObject* sender) {
 
 bool isBrowsing(const db::Dataset* ds) { return ds && ds->state() == db::DataState::Browse; }
 
-// Focus lost to a popup or another window is not leaving the control.
+// Focus lost to a popup or another window is not leaving the control, nor
+// is the focus that a refusing control takes back (keepFocus).
 bool leavesControl(const QFocusEvent* e) {
-    return e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason;
+    return e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason && !focusBeingKept();
 }
 
 // Leaving a data control writes its text into the field; the exit handler
@@ -518,7 +520,7 @@ void DBGrid::keyPressEvent(QKeyEvent* e) {
 
 void DBGrid::focusInEvent(QFocusEvent* e) {
     QTableView::focusInEvent(e);
-    if (!inside_) {
+    if (!inside_ && !focusBeingKept()) {
         inside_ = true;
         run(onEnter, this);
     }
@@ -666,21 +668,28 @@ void DBEdit::updateRecord() {
 
 void DBEdit::focusInEvent(QFocusEvent* e) {
     QLineEdit::focusInEvent(e);
-    run(onEnter, this);
+    if (!focusBeingKept())
+        run(onEnter, this);
 }
 
 void DBEdit::focusOutEvent(QFocusEvent* e) {
     QLineEdit::focusOutEvent(e);
     if (!leavesControl(e))
         return;
-    bool ok = false;
-    guard([&] {
+    // A text the field refuses keeps the focus here; the focus is taken back
+    // at once, so no other control is entered, and the error is shown once
+    // the focus change in progress is over (a modal message in the middle of
+    // it would meet a half-made focus change).
+    std::exception_ptr refused;
+    try {
         updateRecord();
-        ok = true;
-    });
-    if (!ok) {
+    } catch (...) {
+        refused = std::current_exception();
+    }
+    if (refused) {
         selectAll();
-        QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
+        keepFocus(this);
+        QTimer::singleShot(0, this, [refused] { guard([&] { std::rethrow_exception(refused); }); });
         return;
     }
     run(onExit, this);
@@ -765,7 +774,8 @@ void DBMemo::updateRecord() {
 
 void DBMemo::focusInEvent(QFocusEvent* e) {
     QPlainTextEdit::focusInEvent(e);
-    run(onEnter, this);
+    if (!focusBeingKept())
+        run(onEnter, this);
 }
 
 void DBMemo::focusOutEvent(QFocusEvent* e) {
@@ -912,7 +922,8 @@ void DBComboBox::updateRecord() {
 
 void DBComboBox::focusInEvent(QFocusEvent* e) {
     QComboBox::focusInEvent(e);
-    run(onEnter, this);
+    if (!focusBeingKept())
+        run(onEnter, this);
 }
 
 void DBComboBox::focusOutEvent(QFocusEvent* e) {
@@ -1285,7 +1296,7 @@ void DBNavigator::click(Button b) {
         case Delete:
             if (ds->isEmpty())
                 return;
-            if (confirmDelete && ask(QStringLiteral("Delete record?"), QMessageBox::Ok | QMessageBox::Cancel,
+            if (confirmDelete && ask(msg::text(msg::Id::DeleteRecordQuestion), QMessageBox::Ok | QMessageBox::Cancel,
                                      DialogService::Icon::Question) != QMessageBox::Ok)
                 return;
             if (ds->state() == db::DataState::Insert)

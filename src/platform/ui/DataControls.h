@@ -376,7 +376,7 @@ public:
     ~DBNavigator() override;
     void setDataSource(db::DataSource* ds);
     void setVisibleButtons(int buttons);
-    bool confirmDelete = true;          // asks "Delete record?" first
+    bool confirmDelete = true;          // asks to confirm the deletion first
     QToolButton* button(Button b) const;
     void click(Button b);
 

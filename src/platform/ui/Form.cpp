@@ -138,6 +138,13 @@ void Form::setBorder(Border b, bool minimizeButton) {
         show();
 }
 
+void Form::setMaximizeButton(bool on) {
+    const bool wasVisible = isVisible();
+    setWindowFlag(Qt::WindowMaximizeButtonHint, on);
+    if (wasVisible)
+        show();
+}
+
 QWidget* Form::activeControl() const {
     QWidget* w = focusWidget();
     return w && w != this ? w : nullptr;
@@ -259,6 +266,25 @@ bool Form::dispatchPreview(QKeyEvent* e) {
 }
 
 // ---------------------------------------------------------------------------
+namespace {
+int keepingFocus = 0;
+}
+
+bool focusBeingKept() { return keepingFocus > 0; }
+
+void keepFocus(QWidget* w) {
+    if (!w || keepingFocus > 0 || !w->isEnabled() || !w->isVisible())
+        return;
+    // Qt has already made the new control the focus widget and is telling
+    // the old one; taking the focus back now means the new one is never told
+    // it had it (Qt sends the focus-in only to the current focus widget).
+    struct Keeping {
+        Keeping() { ++keepingFocus; }
+        ~Keeping() { --keepingFocus; }
+    } keeping;
+    w->setFocus(Qt::OtherFocusReason);
+}
+
 void focusNextControl(QWidget* w, bool forward) {
     if (!w)
         return;
@@ -281,7 +307,7 @@ void focusNextControl(QWidget* w, bool forward) {
     }
 }
 
-bool enterMovesOn(QWidget* focused, QKeyEvent* e) {
+bool enterMovesOn(QWidget* focused, QKeyEvent* e, MultiLine multiLine) {
     if (!focused || !e || (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter))
         return false;
     for (QWidget* w = focused; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
@@ -294,7 +320,8 @@ bool enterMovesOn(QWidget* focused, QKeyEvent* e) {
             return false;
         }
     }
-    if (qobject_cast<QPlainTextEdit*>(focused) || qobject_cast<QTextEdit*>(focused))
+    if (multiLine == MultiLine::KeepsEnter &&
+        (qobject_cast<QPlainTextEdit*>(focused) || qobject_cast<QTextEdit*>(focused)))
         return false;
     focusNextControl(focused, true);
     return true;

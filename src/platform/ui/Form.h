@@ -60,6 +60,8 @@ public:
     // ---- geometry and frame
     void setClientSize(int width, int height);
     void setBorder(Border b, bool minimizeButton = false);
+    // A sizeable window has a maximise button unless this turns it off.
+    void setMaximizeButton(bool on);
     Border border() const { return border_; }
     void setCentered(bool on) { centered_ = on; }
 
@@ -121,10 +123,22 @@ private:
 //  - a DBGrid or a cell editor in it: moves the grid's selected column one to
 //    the right, wrapping to the first, and returns false (the key also
 //    reaches the grid);
-//  - a multi-line editor (QPlainTextEdit, QTextEdit, DBMemo): does nothing and
-//    returns false (the editor starts a new line).
+//  - a multi-line editor (QPlainTextEdit, QTextEdit, DBMemo): with
+//    MultiLine::KeepsEnter does nothing and returns false (the editor starts
+//    a new line); with MultiLine::MovesOn it is treated as an ordinary control.
 // Any other key, or no focused control: returns false and does nothing.
-bool enterMovesOn(QWidget* focused, QKeyEvent* e);
+enum class MultiLine { KeepsEnter, MovesOn };
+bool enterMovesOn(QWidget* focused, QKeyEvent* e, MultiLine multiLine = MultiLine::KeepsEnter);
+
+// For a control that refuses to be left (a value it cannot accept): called
+// from its focus-out, takes the focus back at once, before the control that
+// was to receive it gets it, so that control runs neither its enter nor its
+// exit handlers and the two cannot hand the focus back and forth. Does
+// nothing when w can no longer hold the focus.
+void keepFocus(QWidget* w);
+// True while keepFocus takes the focus back: the focus events sent meanwhile
+// are neither entries nor exits.
+bool focusBeingKept();
 
 // Moves the focus to the next (or previous) control in the tab order of the
 // window that holds w, as Tab would.

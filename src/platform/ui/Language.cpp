@@ -1,5 +1,7 @@
 #include "platform/ui/Language.h"
 
+#include "platform/format/Messages.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QGroupBox>
@@ -25,6 +27,8 @@ LanguageDispatcher& LanguageDispatcher::instance() {
 void LanguageDispatcher::setActiveLanguage(int language) {
     if (language < 1 || language > 3)
         language = 1;
+    // The platform's own messages follow the interface language.
+    msg::setLanguage(language);
     if (language == active_)
         return;
     active_ = language;

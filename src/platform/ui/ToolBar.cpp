@@ -155,10 +155,13 @@ ToolBarStrip::ToolBarStrip(QWidget* parent, const QString& name) : QWidget(paren
     bevel_->setObjectName(QStringLiteral("Bevel_Panel"));
     bevel_->setFrameShape(QFrame::HLine);
     bevel_->setFrameShadow(QFrame::Sunken);
-    bevel_->setFixedHeight(2);
+    bevel_->setFixedHeight(3);
     v->addWidget(top_);
     v->addWidget(bar_);
-    v->addWidget(bevel_);
+    v->addStretch(1);
+    // The 3-pixel rule lies along the strip's bottom, over the tool bar's
+    // last pixel row (5 + 30 + 3 = 38 > 37); placed in resizeEvent.
+    bevel_->raise();
 
     layout_ = new QHBoxLayout(bar_);
     layout_->setContentsMargins(0, 0, 0, 4);
@@ -178,6 +181,11 @@ bool ToolBarStrip::eventFilter(QObject* obj, QEvent* e) {
             setGeometry(0, 0, parentWidget()->width(), Height);
     }
     return QWidget::eventFilter(obj, e);
+}
+
+void ToolBarStrip::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    bevel_->setGeometry(0, height() - BevelHeight, width(), BevelHeight);
 }
 
 void ToolBarStrip::addWidget(QWidget* w) {

@@ -4,7 +4,7 @@
 //   Panel_ToolBar (37 px, white)
 //     Panel_TopToolBar   5-px white top margin
 //     ToolBar1           30 px, buttons laid out left to right
-//     Bevel_Panel        bottom rule
+//     Bevel_Panel        3-px bottom rule along the strip's last rows
 //
 // Buttons are FlatButtons: flat, picture above a bold navy caption, hint as
 // tooltip, '&' mnemonic. Hide a button with setVisible(false) (test the flag
@@ -52,6 +52,7 @@ class ToolBarStrip : public QWidget {
     Q_OBJECT
 public:
     static constexpr int Height = 37;
+    static constexpr int BevelHeight = 3;
 
     // Spans the top of parent and follows its width, unless it is put into
     // a layout.
@@ -75,6 +76,7 @@ public:
 
 protected:
     bool eventFilter(QObject* obj, QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     QWidget* top_;

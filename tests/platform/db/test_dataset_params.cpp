@@ -105,7 +105,7 @@ TEST_F(QueryParamsDb, UnboundParameterIsAnErrorNamingIt)
         FAIL() << "opened with an unbound parameter";
     } catch (const db::Error& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("'EMPRESA'"))) << e.what();
-        EXPECT_TRUE(e.message().contains(QStringLiteral("has no value"))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("não tem valor"))) << e.what();
     }
     EXPECT_FALSE(q.active());
     EXPECT_THROW(q.execSQL(), db::Error);

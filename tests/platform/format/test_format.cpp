@@ -304,7 +304,7 @@ TEST(StrToFloat, AcceptsTheSettingsDecimalSeparatorOnly)
         strToFloat(QStringLiteral("abc"), br);
         FAIL() << "no error";
     } catch (const ConvertError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("'abc' is not a valid floating point value"));
+        EXPECT_EQ(e.message(), QStringLiteral("'abc' não é um valor numérico válido"));
     }
     FormatSettings us;
     us.decimalSeparator = QLatin1Char('.');
@@ -336,7 +336,7 @@ TEST(StrToInt, DigitsWithOptionalSign)
         strToInt(QStringLiteral("12a"));
         FAIL() << "no error";
     } catch (const ConvertError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("'12a' is not a valid integer value"));
+        EXPECT_EQ(e.message(), QStringLiteral("'12a' não é um número inteiro válido"));
     }
     EXPECT_EQ(intToStr(-1234567890123LL), QStringLiteral("-1234567890123"));
 }
@@ -569,13 +569,13 @@ TEST(StrToDate, RejectsInvalidDatesWithAClearMessage)
             strToDate(text, br);
             ADD_FAILURE() << "accepted " << t;
         } catch (const ConvertError& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("'%1' is not a valid date").arg(text));
+            EXPECT_EQ(e.message(), QStringLiteral("'%1' não é uma data válida").arg(text));
         }
     }
     try {
         strToDate(QStringLiteral("31/02/2026"), br);
     } catch (const ConvertError& e) {
-        EXPECT_STREQ(e.what(), "'31/02/2026' is not a valid date");
+        EXPECT_EQ(e.message(), QStringLiteral("'31/02/2026' não é uma data válida"));
     }
 }
 

@@ -237,7 +237,8 @@ TEST_F(DBEditTest, BadTextKeepsTheFocusShowsTheErrorAndSkipsTheExitHandler) {
     e->selectAll();
     QTest::keyClicks(e, "abc");
     other->setFocus();
-    EXPECT_EQ(scripted.calls.size(), 1u);
+    EXPECT_TRUE(e->hasFocus());  // kept at once
+    QTRY_COMPARE(scripted.calls.size(), size_t(1));
     EXPECT_EQ(exits, 0);
     EXPECT_DOUBLE_EQ(table.fieldByName("VALOR").asFloat(), 10.5);
     QTRY_VERIFY(e->hasFocus());

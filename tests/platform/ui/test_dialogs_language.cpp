@@ -4,6 +4,7 @@
 
 #include "platform/db/Dataset.h"
 #include "platform/format/Format.h"
+#include "platform/format/Messages.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Language.h"
 #include "platform/ui/ToolBar.h"
@@ -70,7 +71,34 @@ TEST(ExceptionMessage, TextOfEachKind) {
     EXPECT_EQ(msg(db::Error("Dataset not in edit or insert mode")), "Dataset not in edit or insert mode");
     EXPECT_EQ(msg(fmt::ConvertError("'31/02/2026' is not a valid date")), "'31/02/2026' is not a valid date");
     EXPECT_EQ(msg(std::runtime_error("plain")), "plain");
-    EXPECT_EQ(msg(42), "Unknown error");
+    EXPECT_EQ(msg(42), "Erro desconhecido");
+}
+
+TEST(LanguageDispatcher, DrivesThePlatformMessages) {
+    // A quantity typed with letters: the field's error in the interface language.
+    db::MemTable t(QStringLiteral("T"));
+    t.addField(QStringLiteral("QTDE_SAIDA_EMPE"), db::FieldKind::Float);
+    t.open();
+    t.append();
+    auto error = [&] {
+        try {
+            t.fieldByName(QStringLiteral("QTDE_SAIDA_EMPE")).setAsString(QStringLiteral("abc"));
+        } catch (const db::Error& e) {
+            return e.message();
+        }
+        return QStringLiteral("<no error>");
+    };
+    auto& disp = ui::LanguageDispatcher::instance();
+    const std::pair<int, QString> cases[] = {
+        {3, "'abc' is not a valid floating point value for field 'QTDE_SAIDA_EMPE'"},
+        {2, "'abc' no es un valor numérico válido para el campo 'QTDE_SAIDA_EMPE'"},
+        {1, "'abc' não é um valor numérico válido para o campo 'QTDE_SAIDA_EMPE'"},
+    };
+    for (const auto& [language, text] : cases) {
+        disp.setActiveLanguage(language);
+        EXPECT_EQ(error(), text) << language;
+    }
+    EXPECT_EQ(msg::language(), 1);
 }
 
 TEST(WaitCursor, RestoredOnEveryExitPath) {
