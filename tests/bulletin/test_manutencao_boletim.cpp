@@ -211,3 +211,26 @@ TEST_F(ManutencaoBoletim, FailedWriteIsShownAndTheLineStaysToBeCorrected) {
     EXPECT_EQ(numero(QStringLiteral("SELECT QUANTIDADE FROM \"ZUVRA_PEC.REL_BOLETIM_ABATE\"")), 50);
     EXPECT_EQ(linhasGravadas(), 1);
 }
+
+TEST_F(ManutencaoBoletim, TypedCellsAndEnterMoveAlongTheLine) {
+    abreLista();
+    janela([&](TF_RelBoletimAbate* w) {
+        entra(w);
+        w->DBGrid1->setCurrentIndex(w->DBGrid1->model()->index(0, Quantidade));
+        // Typing opens the cell editor; Enter hands the text over and selects the next column.
+        for (const auto& [texto, coluna] : {std::pair{QStringLiteral("7"), Unitario}, {QStringLiteral("12,5"), Tributado}}) {
+            QTest::keyClicks(w->DBGrid1, texto.left(1));
+            QTest::keyClicks(QApplication::focusWidget(), texto.mid(1));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QApplication::processEvents();
+            EXPECT_EQ(w->DBGrid1->selectedIndex(), coluna);
+        }
+        EXPECT_EQ(w->Q_RelBoletimAbate.fieldByName("QUANTIDADE").asFloat(), 7);
+        EXPECT_EQ(w->Q_RelBoletimAbate.fieldByName("VALOR_UNITARIO").asFloat(), 12.5);
+        // From the last column Enter goes back to the first.
+        w->DBGrid1->setSelectedIndex(Credito);
+        QTest::keyClick(w->DBGrid1, Qt::Key_Return);
+        EXPECT_EQ(w->DBGrid1->selectedIndex(), Localidade);
+    });
+    EXPECT_TRUE(dialogos.calls.empty());
+}

@@ -291,7 +291,7 @@ bool enterMovesOn(QWidget* focused, QKeyEvent* e) {
                 const int i = grid->selectedIndex();
                 grid->setSelectedIndex(i >= n - 1 ? 0 : i + 1);
             }
-            return false;
+            return w != focused;
         }
     }
     if (qobject_cast<QPlainTextEdit*>(focused) || qobject_cast<QTextEdit*>(focused))
