@@ -3,6 +3,8 @@
 #include "bulletin/BoletimAbateSQL.h"
 #include "bulletin/U_BoletimAbateDetalhe.h"
 #include "bulletin/U_ObservacaoBoletim.h"
+#include "bulletin/U_RelBoletimAbate.h"
+#include "bulletin/U_RelDemonstICMS.h"
 #include "data/Rotinas.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DateEdit.h"
@@ -302,5 +304,18 @@ void TF_BoletimAbate::SpeedButton3Click(QObject*) {
 
 void TF_BoletimAbate::ImprimeBoletim() {}
 void TF_BoletimAbate::ImprimeDemonstrativo() {}
-void TF_BoletimAbate::ManutencaoBoletim() {}
-void TF_BoletimAbate::ManutencaoDemonstrativo() {}
+namespace {
+// Shows a maintenance window modally on the current bulletin and releases it.
+template <typename Janela>
+void abreManutencao(db::Dataset& boletins, QWidget* dono) {
+    QPointer<Janela> janela = new Janela(&boletins, dono);
+    struct Libera {
+        QPointer<Janela>& f;
+        ~Libera() { delete f.data(); }
+    } libera{janela};
+    janela->showModal();
+}
+}  // namespace
+
+void TF_BoletimAbate::ManutencaoBoletim() { abreManutencao<TF_RelBoletimAbate>(MainTable, this); }
+void TF_BoletimAbate::ManutencaoDemonstrativo() { abreManutencao<TF_RelDemonstICMS>(MainTable, this); }

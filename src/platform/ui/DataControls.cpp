@@ -463,6 +463,16 @@ void DBGrid::setSelectedIndex(int i) {
 
 db::Field* DBGrid::selectedField() const { return model_->fieldOfColumn(selectedIndex()); }
 
+void DBGrid::commitEditor() {
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    QWidget* editor = QApplication::focusWidget();
+    if (!editor || !isAncestorOf(editor))
+        return;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 void DBGrid::followDataset() {
     db::Dataset* ds = dataset();
     if (!ds || !ds->active() || model_->rowCount() == 0 || columnCount() == 0)

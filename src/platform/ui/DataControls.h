@@ -142,6 +142,9 @@ public:
     void setSelectedIndex(int i);
     db::Field* selectedField() const;
 
+    // Writes the text of an open cell editor into its field and closes it.
+    void commitEditor();
+
     // Hooks with the grid as sender.
     Handler onEnter, onExit, onDblClick;
 

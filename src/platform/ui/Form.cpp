@@ -317,7 +317,7 @@ bool enterMovesOn(QWidget* focused, QKeyEvent* e, MultiLine multiLine) {
                 const int i = grid->selectedIndex();
                 grid->setSelectedIndex(i >= n - 1 ? 0 : i + 1);
             }
-            return false;
+            return w != focused;
         }
     }
     if (multiLine == MultiLine::KeepsEnter &&

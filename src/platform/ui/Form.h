@@ -120,9 +120,12 @@ private:
 // focused control that is
 //  - an ordinary control: moves the focus to the next control in tab order
 //    and returns true (the key is to be swallowed);
-//  - a DBGrid or a cell editor in it: moves the grid's selected column one to
-//    the right, wrapping to the first, and returns false (the key also
-//    reaches the grid);
+//  - a DBGrid: moves its selected column one to the right, wrapping to the
+//    first, and returns false (the key also reaches the grid);
+//  - a cell editor in a DBGrid: the same move, which hands the typed text to
+//    the field and closes the editor; returns true (the key is to be
+//    swallowed: passed on to the grid, which now has the focus, it would be
+//    taken for a second Enter and move once more);
 //  - a multi-line editor (QPlainTextEdit, QTextEdit, DBMemo): with
 //    MultiLine::KeepsEnter does nothing and returns false (the editor starts
 //    a new line); with MultiLine::MovesOn it is treated as an ordinary control.

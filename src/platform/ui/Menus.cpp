@@ -4,8 +4,10 @@
 #include "platform/ui/Form.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QPointer>
+#include <QShortcutEvent>
 
 namespace ui {
 
@@ -30,9 +32,55 @@ struct HandlerBox : QObject {
 };
 
 HandlerBox* handlerOf(QAction* a) { return a->findChild<HandlerBox*>(QString(), Qt::FindDirectChildrenOnly); }
+
+// A key on the items of two menus in reach (a control's menu and its
+// window's) reaches Qt's shortcut map twice, which reports it ambiguous and
+// runs neither. The item of the menu nearest to the focused control runs:
+// the control's own menu before the window's.
+class AmbiguousShortcuts : public QObject {
+public:
+    using QObject::QObject;
+
+    static void install() {
+        static QPointer<AmbiguousShortcuts> filter;
+        if (filter || !qApp)
+            return;
+        filter = new AmbiguousShortcuts(qApp);
+        qApp->installEventFilter(filter);
+    }
+
+    bool eventFilter(QObject* obj, QEvent* e) override {
+        if (e->type() != QEvent::Shortcut)
+            return false;
+        auto* se = static_cast<QShortcutEvent*>(e);
+        auto* action = qobject_cast<QAction*>(obj);
+        if (!se->isAmbiguous() || !action || !handlerOf(action))
+            return false;
+        if (QAction* chosen = nearestItem(se->key())) {
+            chosen->trigger();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    // The enabled, visible menu item with this key attached nearest to the
+    // focused control, looking outward up to its window.
+    static QAction* nearestItem(const QKeySequence& key) {
+        for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+            for (QAction* a : w->actions())
+                if (handlerOf(a) && a->isEnabled() && a->isVisible() && a->shortcuts().contains(key))
+                    return a;
+            if (w->isWindow())
+                break;
+        }
+        return nullptr;
+    }
+};
 }  // namespace
 
 PopupMenu::PopupMenu(QWidget* parent, const QString& name) : QMenu(parent) {
+    AmbiguousShortcuts::install();
     setObjectName(name);
     if (Form* f = Form::of(parent))
         f->registerComponent(this);

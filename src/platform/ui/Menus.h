@@ -7,7 +7,9 @@
 //   pm->addSeparator();
 //
 // A shortcut works anywhere inside the widget the menu is attached to
-// (Qt::WidgetWithChildrenShortcut). A hidden or disabled item does nothing,
+// (Qt::WidgetWithChildrenShortcut). A key on items of two menus in reach (a
+// control's menu and its window's) runs the item of the menu nearest to the
+// focused control. A hidden or disabled item does nothing,
 // by its shortcut or otherwise; an item that clicks a disabled button does
 // nothing either. Handlers run behind ui::guard.
 

@@ -186,6 +186,39 @@ TEST(PopupMenuShortcuts, DisabledOrHiddenItemAndDisabledButtonDoNothing) {
     }
 }
 
+TEST(PopupMenuShortcuts, KeyOnAControlsMenuAndTheWindowsRunsTheNearestMenusItem) {
+    MenuForm f;
+    auto* grade = f.create<QLineEdit>("Grade", &f);
+    f.layout()->addWidget(grade);
+    auto* menuGrade = new ui::PopupMenu(&f, "PopupMenu2");
+    menuGrade->attachTo(grade);
+    int novosGrade = 0, excluiGrade = 0;
+    QAction* novoGrade = menuGrade->addItem("Novo2", "&Novo", ui::keys::ins(), [&] { ++novosGrade; });
+    menuGrade->addItem("Exclui2", "&Exclui", ui::keys::ctrlDel(), [&] { ++excluiGrade; });
+    ASSERT_TRUE(uitest::showActive(&f));
+
+    grade->setFocus();
+    QTest::keyClick(grade, Qt::Key_Insert);
+    QTest::keyClick(grade, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(novosGrade, 1);
+    EXPECT_EQ(excluiGrade, 1);
+    EXPECT_EQ(f.novoClicks, 0);
+    EXPECT_EQ(f.excluiClicks, 0);
+
+    // Outside the control the window's item runs.
+    f.edit->setFocus();
+    QTest::keyClick(f.edit, Qt::Key_Insert);
+    EXPECT_EQ(f.novoClicks, 1);
+    EXPECT_EQ(novosGrade, 1);
+
+    // The control's item disabled: the window's item takes the key.
+    novoGrade->setEnabled(false);
+    grade->setFocus();
+    QTest::keyClick(grade, Qt::Key_Insert);
+    EXPECT_EQ(novosGrade, 1);
+    EXPECT_EQ(f.novoClicks, 2);
+}
+
 TEST(PopupMenuShortcuts, EscClicksTheExitButtonWhichCloses) {
     MenuForm f;
     ASSERT_TRUE(uitest::showActive(&f));

@@ -1,0 +1,115 @@
+#pragma once
+// Fixture of the line maintenance windows: one bulletin of company 1 with a
+// same-state and an other-state purchase slaughtered today, its lines staged
+// by the host package, the list screen open on it, and helpers that drive a
+// window's grid as a user does.
+
+#include "BulletinFixture.h"
+
+#include "bulletin/C_ManutencaoLinhas.h"
+
+#include <QAbstractItemModel>
+
+namespace bt {
+
+class ManutencaoTest : public BulletinTest {
+protected:
+    static constexpr int kBoletim = 1;
+
+    void SetUp() override {
+        BulletinTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        const double d = hoje();
+        boletim({.id = kBoletim, .data = d, .grupo = 1});
+        const int sp = propriedade(true), mg = propriedade(false);
+        ordem(100, d);
+        notaProdutor(100, 100, sp, d, 1, 10);
+        notaProdutor(101, 100, mg, d, 1, 6);
+        acerto(100, 100);
+        notaEntrada(1000, 100, sp, d, 1, 10);
+        notaEntrada(1001, 100, mg, d, 1, 6);
+    }
+
+    // Stages the bulletin's lines through the host package's report routines.
+    void prepara(bool linhasBoletim, bool linhasDemonstrativo) {
+        const double d = hoje();
+        auto bloco = [&](const QString& chamada, bool comUf) {
+            db::Query q;
+            q.setSql({QStringLiteral("BEGIN"), chamada, QStringLiteral("  COMMIT;"), QStringLiteral("END;")});
+            q.paramByName(QStringLiteral("P_BOLETIM_ABATE")).setAsFloat(kBoletim);
+            q.paramByName(QStringLiteral("P_DATA")).setAsDate(d);
+            q.paramByName(QStringLiteral("P_CODIGO_EMPRESA")).setAsFloat(1);
+            q.paramByName(QStringLiteral("P_GRUPO_ESPECIE")).setAsFloat(1);
+            if (comUf)
+                q.paramByName(QStringLiteral("P_UF")).setAsString(QStringLiteral("SP"));
+            q.paramByName(QStringLiteral("P_GERAR_AGRUPADO_GRUPO_ESPECIE")).setAsFloat(1);
+            q.paramByName(QStringLiteral("TIPO_ABATE")).setAsString(QStringLiteral("P"));
+            q.execSQL();
+        };
+        if (linhasBoletim)
+            bloco(QStringLiteral("  ZUVRA_PEC.PKG_BOLETIM_ABATE.RELATORIO_BOLETIM_ABATE(:P_BOLETIM_ABATE, :P_DATA, "
+                                 ":P_CODIGO_EMPRESA, :P_GRUPO_ESPECIE, :P_GERAR_AGRUPADO_GRUPO_ESPECIE, :TIPO_ABATE);"),
+                  false);
+        if (linhasDemonstrativo)
+            bloco(QStringLiteral("  ZUVRA_PEC.PKG_BOLETIM_ABATE.RELATORIO_DEMONST_ICMS(:P_BOLETIM_ABATE, :P_DATA, "
+                                 ":P_CODIGO_EMPRESA, :P_GRUPO_ESPECIE, :P_UF, :P_GERAR_AGRUPADO_GRUPO_ESPECIE, "
+                                 ":TIPO_ABATE);"),
+                  true);
+    }
+
+    double conta(const QString& tabela, const QString& onde = QString()) {
+        return numero(QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE ID_BOLETIM_ABATE = %2 %3")
+                          .arg(tabela).arg(kBoletim).arg(onde));
+    }
+    double proximaChave(const QString& sequencia) {
+        return numero(QStringLiteral("SELECT LAST_VALUE FROM ORA_SEQUENCES WHERE NAME = '%1'").arg(sequencia));
+    }
+
+    // Opens a maintenance window with the given button and runs fn in it
+    // (from the window's own modal loop); the window is closed afterwards if
+    // fn left it open. Returns whether the window opened.
+    template <typename Janela>
+    bool naJanela(QAbstractButton* botao, const std::function<void(Janela*)>& fn) {
+        bool aberta = false;
+        quandoAbrir<Janela>([&](Janela* w) {
+            aberta = true;
+            QApplication::setActiveWindow(w);
+            fn(w);
+            if (w->isVisible()) {
+                w->linhas().cancelUpdates();
+                w->closeWith(QDialog::Rejected);
+            }
+        });
+        botao->click();
+        return aberta;
+    }
+
+    // Enters the grid as a click into it does.
+    static void entra(TCF_ManutencaoLinhas* w) {
+        QApplication::setActiveWindow(w);
+        w->DBGrid1->setFocus(Qt::MouseFocusReason);
+        QApplication::processEvents();
+    }
+    // Types text into a cell of the current line, as the cell editor hands it over.
+    static void celula(TCF_ManutencaoLinhas* w, int coluna, const QString& texto) {
+        QAbstractItemModel* m = w->DBGrid1->model();
+        const int linha = std::max(w->linhas().recNo() - 1, 0);
+        ASSERT_TRUE(m->setData(m->index(linha, coluna), texto, Qt::EditRole)) << coluna << texto.toStdString();
+    }
+    static QString mostrado(TCF_ManutencaoLinhas* w, int linha, int coluna) {
+        QAbstractItemModel* m = w->DBGrid1->model();
+        return m->data(m->index(linha, coluna), Qt::DisplayRole).toString();
+    }
+    // Posts the current line as leaving it does (a refused post ends quietly).
+    static void posta(TCF_ManutencaoLinhas* w) {
+        ui::guard([w] { w->linhas().post(); });
+    }
+    // Moves the grid to another line, as a click on it does.
+    static void vaiParaLinha(TCF_ManutencaoLinhas* w, int linha) {
+        w->DBGrid1->setCurrentIndex(w->DBGrid1->model()->index(linha, 0));
+        QApplication::processEvents();
+    }
+};
+
+}  // namespace bt

@@ -1,0 +1,236 @@
+// The bulletin line maintenance window: opening from the list screen, new
+// lines keyed from the sequence, the null checks, writing at once, deleting
+// without a question, write failures and closing.
+
+#include "ManutencaoFixture.h"
+
+#include "bulletin/U_RelBoletimAbate.h"
+
+using namespace bt;
+
+namespace {
+// Columns of the grid.
+enum { Localidade, Especie, Quantidade, Unitario, Tributado, Peso, Credito };
+
+class ManutencaoBoletim : public ManutencaoTest {
+protected:
+    double linhasGravadas() { return conta(QStringLiteral("ZUVRA_PEC.REL_BOLETIM_ABATE")); }
+    double chaveRel() { return proximaChave(QStringLiteral("ZUVRA_PEC.SQ_REL_BOLETIM_ABATE")); }
+    bool janela(const std::function<void(TF_RelBoletimAbate*)>& fn) {
+        return naJanela<TF_RelBoletimAbate>(tela->SpeedButton1, fn);
+    }
+    // Types a whole line into the grid's current line.
+    static void digitaLinha(TF_RelBoletimAbate* w, const QStringList& valores) {
+        for (int i = 0; i < valores.size(); ++i)
+            if (!valores[i].isNull())
+                celula(w, i, valores[i]);
+    }
+};
+}  // namespace
+
+TEST_F(ManutencaoBoletim, OpensOnTheCurrentBulletinWithTheStagedLines) {
+    prepara(true, false);
+    const double staged = linhasGravadas();
+    ASSERT_GE(staged, 2);
+    abreLista();
+    const bool aberta = janela([&](TF_RelBoletimAbate* w) {
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Manutenção Boletim Abate"));
+        EXPECT_EQ(w->B_Inserir->hint(), QStringLiteral("Novo"));
+        EXPECT_EQ(w->B_Deletar->hint(), QStringLiteral("Excluir"));
+        const QStringList titulos{"Localidade", "Espécie Gado", "Quantidade", "Valor Unitário",
+                                  "Valor Tributado", "Peso", "Valor Credito"};
+        ASSERT_EQ(w->DBGrid1->columnCount(), titulos.size());
+        for (int i = 0; i < titulos.size(); ++i)
+            EXPECT_EQ(w->DBGrid1->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(), titulos[i]);
+        EXPECT_EQ(w->Q_RelBoletimAbate.recordCount(), staged);
+        // The lookup columns show the texts the lines keep; values "##0.00".
+        EXPECT_TRUE(mostrado(w, 0, Localidade) == "DE" || mostrado(w, 0, Localidade) == "FE");
+        EXPECT_FALSE(mostrado(w, 0, Especie).isEmpty());
+        EXPECT_TRUE(mostrado(w, 0, Quantidade).endsWith(QStringLiteral(",00"))) << mostrado(w, 0, Quantidade).toStdString();
+        // Every species is offered, not only those of the bulletin's group.
+        EXPECT_EQ(w->Query2.recordCount(), numero(QStringLiteral("SELECT COUNT(*) FROM \"ZUVRA_PEC.ESPECIE_GADO\"")));
+        EXPECT_GT(numero(QStringLiteral("SELECT COUNT(*) FROM \"ZUVRA_PEC.ESPECIE_GADO\" WHERE ID_GRUPO_ESPECIE <> 1")), 0);
+    });
+    EXPECT_TRUE(aberta);
+}
+
+TEST_F(ManutencaoBoletim, ButtonsOfTheListDoNothingWithoutBulletins) {
+    exec(QStringLiteral("DELETE FROM \"ZUVRA_PEC.BOLETIM_ABATE\""));
+    auto* t = abreLista();
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(t->SpeedButton1), static_cast<QAbstractButton*>(t->SpeedButton2)}) {
+        auto espera = quandoAbrir<TCF_ManutencaoLinhas>([](TCF_ManutencaoLinhas* w) {
+            ADD_FAILURE() << "maintenance window opened";
+            w->closeWith(QDialog::Rejected);
+        });
+        b->click();
+        desiste(espera);
+    }
+}
+
+TEST_F(ManutencaoBoletim, EnteringAnEmptyGridStartsAKeyedLineThatClosingWithoutTypingDrops) {
+    abreLista();
+    const double antes = chaveRel();
+    const bool aberta = janela([&](TF_RelBoletimAbate* w) {
+        entra(w);
+        db::Query& q = w->Q_RelBoletimAbate;
+        ASSERT_EQ(q.state(), db::DataState::Insert);
+        EXPECT_EQ(q.fieldByName("ID_REL_BOLETIM_ABATE").asFloat(), antes + 1);
+        EXPECT_EQ(q.fieldByName("ID_BOLETIM_ABATE").asFloat(), kBoletim);
+        EXPECT_EQ(q.fieldByName("DESCRICAO_ESPECIE_GRUPO").asString(), QStringLiteral("BOVINOS"));
+        w->B_Sair->click();
+        EXPECT_FALSE(w->isVisible());
+    });
+    EXPECT_TRUE(aberta);
+    EXPECT_TRUE(dialogos.calls.empty());
+    EXPECT_EQ(linhasGravadas(), 0);
+    EXPECT_EQ(chaveRel(), antes + 1);  // the drawn key is a gap
+}
+
+TEST_F(ManutencaoBoletim, FirstMissingValueStopsThePostAndKeepsTheLine) {
+    abreLista();
+    const QStringList completa{"FE", "BOI", "3", "0", "1500", "720", "0"};  // zero is a value
+    // Each case leaves one column empty: that line is refused.
+    for (int vazia = -1; vazia < completa.size(); ++vazia) {
+        dialogos.calls.clear();
+        const double antes = linhasGravadas();
+        janela([&](TF_RelBoletimAbate* w) {
+            entra(w);
+            w->B_Inserir->click();
+            QStringList valores = completa;
+            if (vazia >= 0)
+                valores[vazia] = QString();
+            digitaLinha(w, valores);
+            posta(w);
+        });
+        if (vazia < 0) {
+            EXPECT_TRUE(dialogos.calls.empty());
+            EXPECT_EQ(linhasGravadas(), antes + 1);
+            continue;
+        }
+        ASSERT_EQ(dialogos.calls.size(), 1u) << vazia;
+        EXPECT_EQ(dialogos.calls[0].text, QStringLiteral("Valor não pode ser nulo!"));
+        EXPECT_EQ(dialogos.calls[0].icon, ui::DialogService::Icon::Error);
+        EXPECT_EQ(linhasGravadas(), antes) << vazia;
+    }
+}
+
+TEST_F(ManutencaoBoletim, LineLeftForAnotherIsWrittenAtOnceWithTheChosenTexts) {
+    prepara(true, false);
+    abreLista();
+    janela([&](TF_RelBoletimAbate* w) {
+        entra(w);
+        w->B_Inserir->click();
+        digitaLinha(w, {"FE", "VACA", "4", "1200,5", "4802", "1600", "576,24"});
+        vaiParaLinha(w, 1);
+        EXPECT_TRUE(dialogos.calls.empty());
+        EXPECT_FALSE(w->Q_RelBoletimAbate.updatesPending());
+    });
+    const QString onde = QStringLiteral("WHERE ID_BOLETIM_ABATE = %1 AND DESCRICAO_ESPECIE_GADO = 'VACA' AND "
+                                        "LOCALIDADE_UF = 'FE'").arg(kBoletim);
+    EXPECT_EQ(numero("SELECT VALOR_UNITARIO FROM \"ZUVRA_PEC.REL_BOLETIM_ABATE\" " + onde), 1200.5);
+    EXPECT_EQ(numero("SELECT VALOR_CREDITO FROM \"ZUVRA_PEC.REL_BOLETIM_ABATE\" " + onde), 576.24);
+    EXPECT_EQ(texto("SELECT DESCRICAO_ESPECIE_GRUPO FROM \"ZUVRA_PEC.REL_BOLETIM_ABATE\" " + onde),
+              QStringLiteral("BOVINOS"));
+}
+
+TEST_F(ManutencaoBoletim, ChangedLineIsWrittenWhenTheWindowCloses) {
+    prepara(true, false);
+    abreLista();
+    const double id = numero("SELECT MIN(ID_REL_BOLETIM_ABATE) FROM \"ZUVRA_PEC.REL_BOLETIM_ABATE\"");
+    janela([&](TF_RelBoletimAbate* w) {
+        entra(w);
+        ASSERT_TRUE(w->Q_RelBoletimAbate.locate("ID_REL_BOLETIM_ABATE", {id}));
+        w->Q_RelBoletimAbate.edit();
+        celula(w, Peso, "999");
+        QTest::keyClick(w->DBGrid1, Qt::Key_Escape);  // Esc closes, as "&Sair"
+        EXPECT_FALSE(w->isVisible());
+    });
+    EXPECT_EQ(numero(QStringLiteral("SELECT PESO FROM \"ZUVRA_PEC.REL_BOLETIM_ABATE\" WHERE ID_REL_BOLETIM_ABATE = %1")
+                         .arg(id)), 999);
+}
+
+TEST_F(ManutencaoBoletim, ClosingWithARefusedLineKeepsTheWindowOpen) {
+    abreLista();
+    janela([&](TF_RelBoletimAbate* w) {
+        entra(w);
+        celula(w, Localidade, "DE");
+        w->B_Sair->click();
+        EXPECT_TRUE(w->isVisible());
+        ASSERT_EQ(dialogos.calls.size(), 1u);
+        EXPECT_EQ(dialogos.calls[0].text, QStringLiteral("Valor não pode ser nulo!"));
+        EXPECT_EQ(w->Q_RelBoletimAbate.state(), db::DataState::Insert);
+        EXPECT_EQ(w->Q_RelBoletimAbate.fieldByName("LOCALIDADE_UF").asString(), QStringLiteral("DE"));
+    });
+    EXPECT_EQ(linhasGravadas(), 0);
+}
+
+TEST_F(ManutencaoBoletim, ExcluirDeletesWithoutAQuestion) {
+    prepara(true, false);
+    const double staged = linhasGravadas();
+    abreLista();
+    janela([&](TF_RelBoletimAbate* w) {
+        w->B_Deletar->click();
+        EXPECT_EQ(w->Q_RelBoletimAbate.recordCount(), staged - 1);
+    });
+    EXPECT_TRUE(dialogos.calls.empty());
+    EXPECT_EQ(linhasGravadas(), staged - 1);
+
+    // An empty grid: nothing happens.
+    exec(QStringLiteral("DELETE FROM \"ZUVRA_PEC.REL_BOLETIM_ABATE\""));
+    janela([&](TF_RelBoletimAbate* w) {
+        w->B_Deletar->click();
+        EXPECT_EQ(w->Q_RelBoletimAbate.recordCount(), 0);
+    });
+    EXPECT_TRUE(dialogos.calls.empty());
+}
+
+TEST_F(ManutencaoBoletim, FailedWriteIsShownAndTheLineStaysToBeCorrected) {
+    // A server check that refuses implausible head counts.
+    exec(QStringLiteral("CREATE TRIGGER QUANTIDADE_MAXIMA BEFORE INSERT ON \"ZUVRA_PEC.REL_BOLETIM_ABATE\" "
+                        "WHEN NEW.QUANTIDADE > 10000 BEGIN SELECT RAISE(ABORT, "
+                        "'ORA-02290: check constraint (ZUVRA_PEC.QUANTIDADE_MAXIMA) violated'); END"));
+    abreLista();
+    janela([&](TF_RelBoletimAbate* w) {
+        entra(w);
+        digitaLinha(w, {"DE", "BOI", "50000", "10", "20", "30", "40"});
+        const QString erro = erroDe([&] { w->B_Sair->click(); });
+        EXPECT_TRUE(erro.contains(QStringLiteral("ORA-02290")) || erro.contains(QStringLiteral("QUANTIDADE_MAXIMA")))
+            << erro.toStdString();
+        EXPECT_TRUE(w->isVisible());
+        db::Query& q = w->Q_RelBoletimAbate;
+        ASSERT_EQ(q.recordCount(), 1);
+        EXPECT_TRUE(q.updatesPending());
+        EXPECT_EQ(q.fieldByName("QUANTIDADE").asFloat(), 50000);
+        EXPECT_EQ(q.fieldByName("DESCRICAO_ESPECIE_GADO").asString(), QStringLiteral("BOI"));
+        // Corrected, the line is written.
+        entra(w);
+        celula(w, Quantidade, "50");
+        posta(w);
+        EXPECT_FALSE(q.updatesPending());
+    });
+    EXPECT_EQ(numero(QStringLiteral("SELECT QUANTIDADE FROM \"ZUVRA_PEC.REL_BOLETIM_ABATE\"")), 50);
+    EXPECT_EQ(linhasGravadas(), 1);
+}
+
+TEST_F(ManutencaoBoletim, TypedCellsAndEnterMoveAlongTheLine) {
+    abreLista();
+    janela([&](TF_RelBoletimAbate* w) {
+        entra(w);
+        w->DBGrid1->setCurrentIndex(w->DBGrid1->model()->index(0, Quantidade));
+        // Typing opens the cell editor; Enter hands the text over and selects the next column.
+        for (const auto& [texto, coluna] : {std::pair{QStringLiteral("7"), Unitario}, {QStringLiteral("12,5"), Tributado}}) {
+            QTest::keyClicks(w->DBGrid1, texto.left(1));
+            QTest::keyClicks(QApplication::focusWidget(), texto.mid(1));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QApplication::processEvents();
+            EXPECT_EQ(w->DBGrid1->selectedIndex(), coluna);
+        }
+        EXPECT_EQ(w->Q_RelBoletimAbate.fieldByName("QUANTIDADE").asFloat(), 7);
+        EXPECT_EQ(w->Q_RelBoletimAbate.fieldByName("VALOR_UNITARIO").asFloat(), 12.5);
+        // From the last column Enter goes back to the first.
+        w->DBGrid1->setSelectedIndex(Credito);
+        QTest::keyClick(w->DBGrid1, Qt::Key_Return);
+        EXPECT_EQ(w->DBGrid1->selectedIndex(), Localidade);
+    });
+    EXPECT_TRUE(dialogos.calls.empty());
+}

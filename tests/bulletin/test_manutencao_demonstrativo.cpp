@@ -1,0 +1,210 @@
+// The ICMS statement maintenance window and its document dialog: the long
+// document text, the double-click on the first "Número" column only,
+// "&Cancela", the fourteen checks and writing at once.
+
+#include "ManutencaoFixture.h"
+
+#include "bulletin/U_DocumentoICMS.h"
+#include "bulletin/U_RelDemonstICMS.h"
+
+using namespace bt;
+
+namespace {
+enum { DiaMes, Especie, SerieIcms, Numero, Municipio, Uf, Base, Aliquota, IcmsPago, NumeroNfe, Serie, ValorOperacao,
+       IcmsIncidente, ContaGrafica };
+
+class ManutencaoDemonstrativo : public ManutencaoTest {
+protected:
+    double linhasGravadas() { return conta(QStringLiteral("ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS")); }
+    QString documentoGravado(double id) {
+        return texto(QStringLiteral("SELECT DOCUMENTO_ICMS FROM \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\" "
+                                    "WHERE ID_REL_DEMONSTRATIVO_ICMS = %1").arg(id));
+    }
+    bool janela(const std::function<void(TF_RelDemonstICMS*)>& fn) {
+        return naJanela<TF_RelDemonstICMS>(tela->SpeedButton2, fn);
+    }
+    // A staged line whose document text is 300 characters long; returns its key.
+    double linhaComDocumentoLongo() {
+        prepara(false, true);
+        const double id = numero("SELECT MIN(ID_REL_DEMONSTRATIVO_ICMS) FROM \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\"");
+        EXPECT_FALSE(std::isnan(id)) << "no statement line staged";
+        // Fields the staged line may lack get a value, so that it passes the checks.
+        exec(QStringLiteral("UPDATE \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\" SET DOCUMENTO_ICMS = '%1', "
+                            "DATA_ICMS = COALESCE(DATA_ICMS, %3), ESPECIE_ICMS = COALESCE(ESPECIE_ICMS, 'GNRE'), "
+                            "SERIE_ICMS = COALESCE(SERIE_ICMS, '1'), CIDADE_ICMS = COALESCE(CIDADE_ICMS, 'CAMPO GRANDE'), "
+                            "UF = COALESCE(UF, 'MS'), BASE_CALCULO = COALESCE(BASE_CALCULO, 0), "
+                            "ALIQUOTA_ICMS = COALESCE(ALIQUOTA_ICMS, 12), ICMS_PAGO = COALESCE(ICMS_PAGO, 0), "
+                            "NUMERO_NFE = COALESCE(NUMERO_NFE, 1), SERIE = COALESCE(SERIE, '1'), "
+                            "VALOR_OPERACAO = COALESCE(VALOR_OPERACAO, 0), ICMS_INCIDENTE = COALESCE(ICMS_INCIDENTE, 0), "
+                            "CONTA_GRAFICA = COALESCE(CONTA_GRAFICA, 0) WHERE ID_REL_DEMONSTRATIVO_ICMS = %2")
+                 .arg(longo).arg(id).arg(hoje(), 0, 'f', 1));
+        return id;
+    }
+    // Double-clicks a cell of the current line; returns whether the dialog opened.
+    static bool duploClique(TF_RelDemonstICMS* w, int coluna, const std::function<void(TF_DocumentoICMS*)>& fn) {
+        bool aberto = false;
+        auto espera = quandoAbrir<TF_DocumentoICMS>([&](TF_DocumentoICMS* d) {
+            aberto = true;
+            QApplication::setActiveWindow(d);
+            fn(d);
+        }, w);
+        const QModelIndex i = w->DBGrid1->model()->index(std::max(w->linhas().recNo() - 1, 0), coluna);
+        w->DBGrid1->setCurrentIndex(i);
+        QTest::mouseDClick(w->DBGrid1->viewport(), Qt::LeftButton, {}, w->DBGrid1->visualRect(i).center());
+        desiste(espera);
+        return aberto;
+    }
+    const QString longo = QString(150, QLatin1Char('1')) + QString(150, QLatin1Char('2'));
+    const QStringList completa{"14/12/2026", "GNRE", "1", "DOC-7", "CAMPO GRANDE", "MS", "1000", "12", "0",
+                               "4711", "1", "1000", "120", "0"};
+};
+}  // namespace
+
+TEST_F(ManutencaoDemonstrativo, LongDocumentIsCutInTheGridWholeInTheDialogAndStaysWhole) {
+    const double id = linhaComDocumentoLongo();
+    abreLista();
+    const bool aberta = janela([&](TF_RelDemonstICMS* w) {
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Manutenção Demonstrativo de Crédito do ICMS"));
+        EXPECT_EQ(w->DBGrid1->columnCount(), 14);
+        ASSERT_TRUE(w->Q_RelDemonstICMS.locate("ID_REL_DEMONSTRATIVO_ICMS", {id}));
+        const int linha = w->Q_RelDemonstICMS.recNo() - 1;
+        EXPECT_EQ(mostrado(w, linha, Numero), longo.left(255));
+        entra(w);
+        const bool aberto = duploClique(w, Numero, [&](TF_DocumentoICMS* d) {
+            EXPECT_EQ(d->windowTitle(), QStringLiteral("Número"));
+            EXPECT_EQ(d->DBMemo1->toPlainText(), longo);
+            d->SpeedButton2->click();
+        });
+        EXPECT_TRUE(aberto);
+        // Another field changed; the document stays whole.
+        celula(w, Municipio, "DOURADOS");
+        posta(w);
+        EXPECT_TRUE(dialogos.calls.empty()) << (dialogos.calls.empty() ? "" : dialogos.calls[0].text.toStdString());
+    });
+    EXPECT_TRUE(aberta);
+    EXPECT_EQ(documentoGravado(id), longo);
+    EXPECT_EQ(texto(QStringLiteral("SELECT CIDADE_ICMS FROM \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\" WHERE "
+                                   "ID_REL_DEMONSTRATIVO_ICMS = %1").arg(id)), QStringLiteral("DOURADOS"));
+}
+
+TEST_F(ManutencaoDemonstrativo, OnlyTheFirstNumeroColumnOpensTheDialog) {
+    linhaComDocumentoLongo();
+    abreLista();
+    janela([&](TF_RelDemonstICMS* w) {
+        entra(w);
+        const std::pair<int, bool> casos[] = {{Numero, true}, {NumeroNfe, false}, {SerieIcms, false}, {Serie, false}};
+        for (auto [coluna, abre] : casos) {
+            const bool aberto = duploClique(w, coluna, [](TF_DocumentoICMS* d) { d->SpeedButton2->click(); });
+            EXPECT_EQ(aberto, abre) << coluna;
+        }
+    });
+}
+
+TEST_F(ManutencaoDemonstrativo, DialogTextReplacesTheDocumentAndTheGridShowsItsStart) {
+    const double id = linhaComDocumentoLongo();
+    const QString novo = QString(200, QLatin1Char('A')) + QString(100, QLatin1Char('B'));
+    abreLista();
+    janela([&](TF_RelDemonstICMS* w) {
+        ASSERT_TRUE(w->Q_RelDemonstICMS.locate("ID_REL_DEMONSTRATIVO_ICMS", {id}));
+        entra(w);
+        duploClique(w, Numero, [&](TF_DocumentoICMS* d) {
+            d->DBMemo1->setFocus();
+            d->DBMemo1->selectAll();
+            QTest::keyClicks(d->DBMemo1, novo);
+            d->SpeedButton2->click();
+        });
+        EXPECT_EQ(mostrado(w, w->Q_RelDemonstICMS.recNo() - 1, Numero), novo.left(255));
+        w->B_Sair->click();
+        EXPECT_FALSE(w->isVisible());
+    });
+    EXPECT_EQ(documentoGravado(id), novo);
+}
+
+TEST_F(ManutencaoDemonstrativo, CancelaDropsEveryUnwrittenChangeOfTheLine) {
+    const double id = linhaComDocumentoLongo();
+    const QString cidade = texto(QStringLiteral("SELECT CIDADE_ICMS FROM \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\" WHERE "
+                                                "ID_REL_DEMONSTRATIVO_ICMS = %1").arg(id));
+    abreLista();
+    janela([&](TF_RelDemonstICMS* w) {
+        ASSERT_TRUE(w->Q_RelDemonstICMS.locate("ID_REL_DEMONSTRATIVO_ICMS", {id}));
+        entra(w);
+        celula(w, Municipio, "OUTRA CIDADE");
+        duploClique(w, Numero, [&](TF_DocumentoICMS* d) {
+            d->DBMemo1->setFocus();
+            QTest::keyClicks(d->DBMemo1, "XYZ");
+            d->SpeedButton1->click();
+        });
+        db::Query& q = w->Q_RelDemonstICMS;
+        EXPECT_EQ(q.state(), db::DataState::Browse);
+        EXPECT_FALSE(q.updatesPending());
+        EXPECT_EQ(q.fieldByName("CIDADE_ICMS").asString(), cidade);
+        EXPECT_EQ(q.fieldByName("DOCUMENTO_ICMS").asString(), longo);
+        w->B_Sair->click();
+    });
+    EXPECT_EQ(documentoGravado(id), longo);
+    EXPECT_EQ(texto(QStringLiteral("SELECT CIDADE_ICMS FROM \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\" WHERE "
+                                   "ID_REL_DEMONSTRATIVO_ICMS = %1").arg(id)), cidade);
+}
+
+TEST_F(ManutencaoDemonstrativo, ChecksInOrderWithTheirMessages) {
+    const char* mensagens[] = {
+        "Preencha a data !", "Preencha a espÉcie do icms !", "Preencha a série icms !",
+        "Preencha o documento icms !", "Preencha a cidade !", "Preencha a UF da cidade !",
+        "Preencha a base de cálculo da nota !", "Preencha o icms pago !", "Preencha a alíquota de icms !",
+        "Preencha o número da nfe!", "Preencha a série da nfe !", "Preencha o valor da operação !",
+        "Preencha o icms incidente !", "Preencha a conta gráfica !",
+    };
+    // The grid's column order differs from the check order (rate before tax paid).
+    const int campoDaVerificacao[] = {DiaMes, Especie, SerieIcms, Numero, Municipio, Uf, Base,
+                                      IcmsPago, Aliquota, NumeroNfe, Serie, ValorOperacao, IcmsIncidente, ContaGrafica};
+    abreLista();
+    for (int k = 0; k < 14; ++k) {
+        dialogos.calls.clear();
+        janela([&](TF_RelDemonstICMS* w) {
+            entra(w);
+            // Every field from check k on is left empty: check k speaks.
+            for (int j = 0; j < k; ++j)
+                celula(w, campoDaVerificacao[j], completa[campoDaVerificacao[j]]);
+            posta(w);
+            EXPECT_EQ(w->Q_RelDemonstICMS.state(), db::DataState::Insert);
+        });
+        ASSERT_EQ(dialogos.calls.size(), 1u) << k;
+        EXPECT_EQ(dialogos.calls[0].text, QString::fromUtf8(mensagens[k]));
+        EXPECT_EQ(dialogos.calls[0].icon, ui::DialogService::Icon::Error);
+    }
+    EXPECT_EQ(linhasGravadas(), 0);
+}
+
+TEST_F(ManutencaoDemonstrativo, NewLineWithTheDocumentOnlyFromTheDialogIsWritten) {
+    abreLista();
+    const double chave = proximaChave(QStringLiteral("ZUVRA_PEC.SQ_REL_DEMONSTRATIVO_ICMS")) + 1;
+    janela([&](TF_RelDemonstICMS* w) {
+        entra(w);  // an empty grid starts a keyed line
+        ASSERT_EQ(w->Q_RelDemonstICMS.state(), db::DataState::Insert);
+        EXPECT_EQ(w->Q_RelDemonstICMS.fieldByName("ID_REL_DEMONSTRATIVO_ICMS").asFloat(), chave);
+        for (int c = 0; c < completa.size(); ++c)
+            if (c != Numero)
+                celula(w, c, completa[c]);
+        duploClique(w, Numero, [&](TF_DocumentoICMS* d) {
+            d->DBMemo1->setFocus();
+            QTest::keyClicks(d->DBMemo1, "GNRE 1/2026");
+            d->SpeedButton2->click();
+        });
+        EXPECT_EQ(mostrado(w, 0, Numero), QStringLiteral("GNRE 1/2026"));
+        w->B_Sair->click();
+        EXPECT_FALSE(w->isVisible());
+    });
+    EXPECT_TRUE(dialogos.calls.empty());
+    EXPECT_EQ(documentoGravado(chave), QStringLiteral("GNRE 1/2026"));
+    EXPECT_EQ(numero(QStringLiteral("SELECT ICMS_PAGO FROM \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\" WHERE "
+                                    "ID_REL_DEMONSTRATIVO_ICMS = %1").arg(chave)), 0);
+}
+
+TEST_F(ManutencaoDemonstrativo, ExcluirDeletesWithoutAQuestion) {
+    linhaComDocumentoLongo();
+    const double antes = linhasGravadas();
+    abreLista();
+    janela([&](TF_RelDemonstICMS* w) { w->B_Deletar->click(); });
+    EXPECT_TRUE(dialogos.calls.empty());
+    EXPECT_EQ(linhasGravadas(), antes - 1);
+}
