@@ -3,6 +3,8 @@
 #include "bulletin/BoletimAbateSQL.h"
 #include "bulletin/U_BoletimAbateDetalhe.h"
 #include "bulletin/U_ObservacaoBoletim.h"
+#include "bulletin/print/U_ImprimeBoletim.h"
+#include "bulletin/print/U_ImprimeDemonstrativo.h"
 #include "data/Rotinas.h"
 #include "platform/ui/Application.h"
 
@@ -99,6 +101,8 @@ void TF_BoletimAbate::FormClose(bool& CanClose) {
         return;
     Q_MesmaUF.close();
     Q_OutrasUF.close();
+    if (FormularioDemonstrativo)
+        FormularioDemonstrativo->Q_DemonstrativoCreditoICMS.close();
 }
 
 void TF_BoletimAbate::FormDestroy(QObject* Sender) {
@@ -300,7 +304,14 @@ void TF_BoletimAbate::SpeedButton3Click(QObject*) {
         MainTable.cancel();
 }
 
-void TF_BoletimAbate::ImprimeBoletim() {}
-void TF_BoletimAbate::ImprimeDemonstrativo() {}
+void TF_BoletimAbate::ImprimeBoletim() {
+    if (!CheckBox1->isChecked())
+        ImprimeBoletimFormulario();
+}
+
+void TF_BoletimAbate::ImprimeDemonstrativo() {
+    if (!CheckBox1->isChecked())
+        ImprimeDemonstrativoFormulario();
+}
 void TF_BoletimAbate::ManutencaoBoletim() {}
 void TF_BoletimAbate::ManutencaoDemonstrativo() {}

@@ -5,6 +5,9 @@
 
 #include "bulletin/print/Concatena_NFP.h"
 #include "bulletin/print/U_ImprimeBoletim.h"
+#include "platform/charprint/PreviewWindow.h"
+
+#include <QCheckBox>
 
 using namespace boletim::print;
 using charprint::Cell;
@@ -235,4 +238,30 @@ TEST(MesPorExtenso, CapitalNames) {
     EXPECT_EQ(MesPorExtenso(1), QStringLiteral("JANEIRO"));
     EXPECT_EQ(MesPorExtenso(3), QStringLiteral("MAR\u00c7O"));
     EXPECT_EQ(MesPorExtenso(12), QStringLiteral("DEZEMBRO"));
+}
+
+// From the list screen: with "Imprime Layout Formulário" unchecked both
+// buttons show their forms in the kit's preview.
+TEST_F(FormularioBoletimTest, ListScreenShowsTheFormsInThePreview) {
+    umaFolha();
+    auto* lista = abreLista();
+    lista->setDatas(dia(2026, 3, 10), dia(2026, 3, 10));
+    lista->B_LocalizaClick(lista);
+    ASSERT_FALSE(lista->MainTable.isEmpty());
+    lista->CheckBox1->setChecked(false);
+    for (auto [botao, folhas] : {std::pair{lista->B_ImprimeBoletim, 2}, std::pair{lista->B_ImprimeDemonstrativo, 1}}) {
+        int vistas = -1;
+        QString titulo;
+        auto espera = bt::quandoAbrir<charprint::PreviewWindow>([&](charprint::PreviewWindow* w) {
+            vistas = int(w->document().sheets.size());
+            titulo = w->windowTitle();
+            w->accept();
+        });
+        botao->click();
+        bt::desiste(espera);
+        EXPECT_EQ(vistas, folhas);
+        EXPECT_EQ(titulo, QStringLiteral("Rdprint Preview"));
+    }
+    // The other-state lookups left the farm's state on the screen.
+    EXPECT_EQ(lista->Formulario.nfp.UF_NFP, QStringLiteral("MS"));
 }
