@@ -211,13 +211,36 @@ QStringList outrasUF() {
     return s;
 }
 
+QString condicaoBoletimAnterior(const QString& anterior, const QString& boletim) {
+    return QStringLiteral("%1.CODIGO_EMPRESA = %2.CODIGO_EMPRESA"
+                          " AND %1.ID_GRUPO_ESPECIE = %2.ID_GRUPO_ESPECIE"
+                          " AND NVL(%1.TIPO_ABATE,'P') = NVL(%2.TIPO_ABATE,'P')"
+                          " AND %1.ANO = %2.ANO"
+                          " AND %1.NUMERO = %2.NUMERO - 1")
+        .arg(anterior, boletim);
+}
+
+QString numeroBoletimAnterior(const QString& boletim) {
+    return QStringLiteral("(SELECT TRIM(TO_CHAR(BANTERIOR.NUMERO,'000')||'/'||BANTERIOR.ANO)"
+                          " FROM ZUVRA_PEC.BOLETIM_ABATE BANTERIOR WHERE %1)")
+        .arg(condicaoBoletimAnterior(QStringLiteral("BANTERIOR"), boletim));
+}
+
+QString saldoBoletimAnterior(const QString& boletim) {
+    return QStringLiteral("NVL(ZUVRA_PEC.PKG_BOLETIM_ABATE.SALDO_PROXIMO_BOLETIM(%1.CODIGO_EMPRESA, %1.ANO, %1.NUMERO - 1,"
+                          " NVL(%1.TIPO_ABATE,'P'), %1.ID_GRUPO_ESPECIE),0)")
+        .arg(boletim);
+}
+
 QStringList boletimAnterior() {
     return {
-        QStringLiteral("SELECT NUMERO, "),
-        QStringLiteral("       SALDO_PROXIMO_BOLETIM "),
-        QStringLiteral("  FROM ZUVRA_PEC.BOLETIM_ABATE "),
-        QStringLiteral(" WHERE NUMERO = :NUMERO "),
-        QStringLiteral("   AND ANO = :ANO "),
+        QStringLiteral("SELECT BA.NUMERO, "),
+        QStringLiteral("       BA.ANO, "),
+        QStringLiteral("       BA.SALDO_PROXIMO_BOLETIM "),
+        QStringLiteral("  FROM ZUVRA_PEC.BOLETIM_ABATE BA, "),
+        QStringLiteral("       ZUVRA_PEC.BOLETIM_ABATE ATUAL "),
+        QStringLiteral(" WHERE ATUAL.ID_BOLETIM_ABATE = :ID_BOLETIM_ABATE "),
+        QStringLiteral("   AND ") + condicaoBoletimAnterior(QStringLiteral("BA"), QStringLiteral("ATUAL")),
     };
 }
 
