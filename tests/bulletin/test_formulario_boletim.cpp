@@ -89,12 +89,17 @@ protected:
         anterior.numero = 4;
         anterior.saldo = QStringLiteral("7");
         boletim(anterior);
-        // Number 4 of another company is not the predecessor.
+        // Number 4 of another company or species group is not the predecessor.
         Boletim outraEmpresa = anterior;
         outraEmpresa.id = 3;
         outraEmpresa.empresa = 2;
         outraEmpresa.saldo = QStringLiteral("99");
         boletim(outraEmpresa);
+        Boletim outroGrupo = anterior;
+        outroGrupo.id = 4;
+        outroGrupo.grupo = 2;
+        outroGrupo.saldo = QStringLiteral("98");
+        boletim(outroGrupo);
     }
 
     // Bulletin 1/2026 of 15 July: 10 same-state entries and 10 certificates

@@ -297,19 +297,6 @@ QStringList demonstrativoCreditoICMS() {
     return s;
 }
 
-QStringList boletimAnterior() {
-    return {
-        QStringLiteral("SELECT NUMERO, "),
-        QStringLiteral("       SALDO_PROXIMO_BOLETIM "),
-        QStringLiteral("  FROM ZUVRA_PEC.BOLETIM_ABATE "),
-        QStringLiteral(" WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA "),
-        QStringLiteral("   AND ID_GRUPO_ESPECIE = :ID_GRUPO_ESPECIE "),
-        QStringLiteral("   AND NVL(TIPO_ABATE, 'P') = :TIPO_ABATE "),
-        QStringLiteral("   AND NUMERO = :NUMERO "),
-        QStringLiteral("   AND ANO = :ANO "),
-    };
-}
-
 QStringList boletimPorId() {
     return {
         QStringLiteral("SELECT B.*, GE.DESCRICAO DESCRICAO_GRUPO_ESPECIE"),

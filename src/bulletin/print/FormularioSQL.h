@@ -13,7 +13,6 @@ QStringList especies();                // Q_Especies
 QStringList especiesUF();              // Q_EspeciesUF
 QStringList contaBoletins();           // bulletins of the company in the listed range
 QStringList valorNFPs();               // Q_ValorNFPs
-QStringList boletimAnterior();         // the predecessor of a bulletin (carried balance)
 
 // Loading a bulletin and its company without the list screen.
 QStringList boletimPorId();

@@ -64,19 +64,10 @@ QString MesPorExtenso(int mes) {
 
 bool AbreBoletimAnterior(db::Query& q, const Registro& b) {
     q.close();
-    const double numero = b.num(QStringLiteral("NUMERO"));
-    if (numero <= 1)
+    if (b.num(QStringLiteral("NUMERO")) <= 1)
         return false;
-    prepara(q, sql::boletimAnterior());
-    q.paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(b.num(QStringLiteral("CODIGO_EMPRESA")));
-    q.paramByName(QStringLiteral("ID_GRUPO_ESPECIE")).setAsFloat(b.num(QStringLiteral("ID_GRUPO_ESPECIE")));
-    q.paramByName(QStringLiteral("TIPO_ABATE"))
-        .setAsString(b.text(QStringLiteral("TIPO_ABATE")).isEmpty() ? QStringLiteral("P")
-                                                                    : b.text(QStringLiteral("TIPO_ABATE")));
-    q.paramByName(QStringLiteral("NUMERO")).setAsFloat(numero - 1);
-    const double ano = b.isNull(QStringLiteral("ANO")) ? fmt::yearOf(b.num(QStringLiteral("DATA")))
-                                                       : b.num(QStringLiteral("ANO"));
-    q.paramByName(QStringLiteral("ANO")).setAsFloat(ano);
+    prepara(q, boletim::sql::boletimAnterior());
+    q.paramByName(QStringLiteral("ID_BOLETIM_ABATE")).setAsFloat(b.num(QStringLiteral("ID_BOLETIM_ABATE")));
     q.open();
     return true;
 }

@@ -61,8 +61,8 @@ private:
 };
 
 // Opens q on the predecessor of bulletin b (same company, species group and
-// kind of slaughter, number - 1, same year). Returns false, leaving q closed,
-// for bulletin number 1 or less.
+// kind of slaughter, number - 1, in b's own year). Returns false, leaving q
+// closed, for bulletin number 1 or less.
 bool AbreBoletimAnterior(db::Query& q, const Registro& b);
 
 }  // namespace boletim::print
