@@ -242,6 +242,16 @@ void BM_PdfPorFolha(benchmark::State& st) {
                                                          benchmark::Counter::kInvert);
 }
 
+// The kit's text dump alone, of the 100-sheet statement.
+void BM_DumpSo(benchmark::State& st) {
+    usa(sintetico(1000, 0));
+    boletim::print::ImpressaoDemonstrativo imp;
+    const charprint::Document d = imprime(imp, imp.RDprint2, boletim::print::carregaEntrada(1, 1.0));
+    for (auto _ : st)
+        benchmark::DoNotOptimize(charprint::dump(d));
+    st.counters["sheets"] = double(d.sheets.size());
+}
+
 // Both printouts of the demo's last bulletin: the queries on one month and
 // on ten years of movements.
 void BM_DemoBoletimEDemonstrativo(benchmark::State& st) {
@@ -260,6 +270,7 @@ void BM_DemoBoletimEDemonstrativo(benchmark::State& st) {
 BENCHMARK(BM_Demonstrativo1000)->Arg(0)->Arg(1)->ArgName("pdf")->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Boletim200)->Arg(0)->Arg(1)->ArgName("pdf")->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PdfPorFolha)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DumpSo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DemoBoletimEDemonstrativo)->Arg(30)->Arg(3650)->ArgName("days")->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {

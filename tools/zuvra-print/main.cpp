@@ -6,7 +6,8 @@
 //   BULLETIN   --id ID_BOLETIM_ABATE
 //              | --company C --number N --year Y [--kind P|T] [--group G]
 //   OUTPUT     --dump (text of every sheet on stdout), --pdf FILE,
-//              --escp FILE (raw dot-matrix job), --printer QUEUE (raw job to a
+//              --escp FILE (raw dot-matrix job), --rdp FILE (the document, for
+//              the preview window's "Abrir"), --printer QUEUE (raw job to a
 //              CUPS queue; with --graphic, graphic printing on that printer)
 //   --session-company C  the session's current company (default: the
 //              bulletin's own, which marks own slaughter on the form)
@@ -22,6 +23,7 @@
 #include "platform/charprint/Outputs.h"
 #include "platform/db/Dataset.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPrinter>
@@ -38,7 +40,7 @@ void out(const QString& s, FILE* f = stdout) { std::fputs(s.toUtf8().constData()
 
 struct Saida {
     bool dump = false;
-    QString pdf, escp, printer;
+    QString pdf, escp, printer, rdp;
     bool graphic = false;
 };
 
@@ -50,6 +52,11 @@ void emite(const charprint::Document& d, const Saida& s) {
         charprint::writePdf(d, s.pdf);
     if (!s.escp.isEmpty())
         charprint::writeRaw(d, s.escp);
+    if (!s.rdp.isEmpty()) {
+        QFile f(s.rdp);
+        if (!f.open(QIODevice::WriteOnly) || f.write(charprint::toJson(d)) < 0)
+            throw std::runtime_error(QStringLiteral("Cannot write \"%1\": %2").arg(s.rdp, f.errorString()).toStdString());
+    }
     if (!s.printer.isEmpty()) {
         if (s.graphic) {
             QPrinter p(QPrinter::HighResolution);
@@ -93,7 +100,7 @@ const Impresso kImpressos[] = {
 int usage() {
     out(QStringLiteral("usage: zuvra-print DBFILE PRINTOUT (--id ID | --company C --number N --year Y [--kind P|T] "
                        "[--group G])\n"
-                       "                   [--dump] [--pdf FILE] [--escp FILE] [--printer QUEUE [--graphic]] "
+                       "                   [--dump] [--pdf FILE] [--escp FILE] [--rdp FILE] [--printer QUEUE [--graphic]] "
                        "[--session-company C]\n"
                        "       zuvra-print --list\n"),
         stderr);
@@ -168,6 +175,7 @@ int main(int argc, char** argv) {
             else if (a == QStringLiteral("--graphic")) saida.graphic = true;
             else if (a == QStringLiteral("--pdf")) saida.pdf = valor();
             else if (a == QStringLiteral("--escp")) saida.escp = valor();
+            else if (a == QStringLiteral("--rdp")) saida.rdp = valor();
             else if (a == QStringLiteral("--printer")) saida.printer = valor();
             else if (a == QStringLiteral("--id")) id = valor();
             else if (a == QStringLiteral("--company")) empresa = valor();
@@ -193,8 +201,8 @@ int main(int argc, char** argv) {
         out(QStringLiteral("zuvra-print: unknown printout \"%1\" (zuvra-print --list)\n").arg(impresso), stderr);
         return 1;
     }
-    if (!saida.dump && saida.pdf.isEmpty() && saida.escp.isEmpty() && saida.printer.isEmpty()) {
-        out(QStringLiteral("zuvra-print: no output: give --dump, --pdf, --escp or --printer\n"), stderr);
+    if (!saida.dump && saida.pdf.isEmpty() && saida.escp.isEmpty() && saida.printer.isEmpty() && saida.rdp.isEmpty()) {
+        out(QStringLiteral("zuvra-print: no output: give --dump, --pdf, --escp, --rdp or --printer\n"), stderr);
         return 2;
     }
     if (id.isEmpty() && (empresa.isEmpty() || numero.isEmpty() || ano.isEmpty())) {
