@@ -257,12 +257,17 @@ void BM_DumpSo(benchmark::State& st) {
 void BM_DemoBoletimEDemonstrativo(benchmark::State& st) {
     usa(demo(int(st.range(0))));
     const Entrada e = boletim::print::carregaEntrada(ultimoBoletim(), 1.0);
+    const int qual = int(st.range(1));  // 0 bulletin, 1 statement
     for (auto _ : st) {
-        boletim::print::ImpressaoBoletim b;
-        benchmark::DoNotOptimize(charprint::dump(imprime(b, b.RDprint1, e)));
-        boletim::print::ImpressaoDemonstrativo d;
-        benchmark::DoNotOptimize(charprint::dump(imprime(d, d.RDprint2, e)));
+        if (qual == 0) {
+            boletim::print::ImpressaoBoletim b;
+            benchmark::DoNotOptimize(charprint::dump(imprime(b, b.RDprint1, e)));
+        } else {
+            boletim::print::ImpressaoDemonstrativo d;
+            benchmark::DoNotOptimize(charprint::dump(imprime(d, d.RDprint2, e)));
+        }
     }
+    st.SetLabel(qual == 0 ? "bulletin" : "statement");
 }
 
 }  // namespace
@@ -271,7 +276,7 @@ BENCHMARK(BM_Demonstrativo1000)->Arg(0)->Arg(1)->ArgName("pdf")->Unit(benchmark:
 BENCHMARK(BM_Boletim200)->Arg(0)->Arg(1)->ArgName("pdf")->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PdfPorFolha)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DumpSo)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DemoBoletimEDemonstrativo)->Arg(30)->Arg(3650)->ArgName("days")->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DemoBoletimEDemonstrativo)->ArgsProduct({{30, 3650}, {0, 1}})->ArgNames({"days", "printout"})->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
