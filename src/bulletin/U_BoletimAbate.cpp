@@ -5,6 +5,8 @@
 #include "bulletin/U_ObservacaoBoletim.h"
 #include "bulletin/U_RelBoletimAbate.h"
 #include "bulletin/U_RelDemonstICMS.h"
+#include "bulletin/print/U_ImprimeBoletim.h"
+#include "bulletin/print/U_ImprimeDemonstrativo.h"
 #include "data/Rotinas.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DateEdit.h"
@@ -101,6 +103,8 @@ void TF_BoletimAbate::FormClose(bool& CanClose) {
         return;
     Q_MesmaUF.close();
     Q_OutrasUF.close();
+    if (FormularioDemonstrativo)
+        FormularioDemonstrativo->Q_DemonstrativoCreditoICMS.close();
 }
 
 void TF_BoletimAbate::FormDestroy(QObject* Sender) {
@@ -302,8 +306,16 @@ void TF_BoletimAbate::SpeedButton3Click(QObject*) {
         MainTable.cancel();
 }
 
-void TF_BoletimAbate::ImprimeBoletim() {}
-void TF_BoletimAbate::ImprimeDemonstrativo() {}
+void TF_BoletimAbate::ImprimeBoletim() {
+    if (!CheckBox1->isChecked())
+        ImprimeBoletimFormulario();
+}
+
+void TF_BoletimAbate::ImprimeDemonstrativo() {
+    if (!CheckBox1->isChecked())
+        ImprimeDemonstrativoFormulario();
+}
+
 namespace {
 // Shows a maintenance window modally on the current bulletin and releases it.
 template <typename Janela>

@@ -7,11 +7,18 @@
 // grouping box are what every other bulletin screen and printout reads.
 
 #include "bulletin/C_BoletimAbate.h"
+#include "bulletin/print/DadosFormulario.h"
 
 #include <QPointer>
 
+#include <memory>
+
 class TF_BoletimAbateDetalhe;
 class TF_ObservacaoBoletim;
+namespace boletim::print {
+class ImpressaoBoletim;
+class ImpressaoDemonstrativo;
+}  // namespace boletim::print
 
 class TF_BoletimAbate : public TCF_BoletimAbate {
     Q_OBJECT
@@ -66,6 +73,17 @@ public:
     virtual void ImprimeDemonstrativo();
     virtual void ManutencaoBoletim();
     virtual void ManutencaoDemonstrativo();
+
+    // ---- pre-printed forms ("Imprime Layout Formulário" unchecked), in
+    // U_BoletimAbateFormulario.cpp. The producer invoice fields they leave
+    // live as long as this screen.
+    boletim::print::EstadoFormulario Formulario;
+    std::unique_ptr<boletim::print::ImpressaoBoletim> FormularioBoletim;
+    std::unique_ptr<boletim::print::ImpressaoDemonstrativo> FormularioDemonstrativo;
+    // The current bulletin, company and choices as the printouts take them.
+    boletim::print::Entrada EntradaFormulario() const;
+    void ImprimeBoletimFormulario();
+    void ImprimeDemonstrativoFormulario();
 
 private:
     bool listaVazia() const { return !MainTable.active() || MainTable.isEmpty(); }
