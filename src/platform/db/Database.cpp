@@ -114,6 +114,8 @@ Connection& Database::connection()
         return *conn_;
     if (params_.isEmpty())
         throw Error(QStringLiteral("Database '%1' is not connected and has no connection parameters").arg(alias_));
+    if (beforeConnect)
+        beforeConnect(*this);
     conn_ = driver::connect(params_);
     attached_ = false;
     // The handler's failure reaches the caller; the connection stays open.
