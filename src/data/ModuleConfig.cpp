@@ -21,7 +21,10 @@ ModuleConfig ModuleConfig::load()
     c.path = defaultPath();
     QFileInfo fi(c.path);
     if (!fi.exists()) {
-        c.error = QStringLiteral("Arquivo de configuração do módulo não encontrado: %1").arg(c.path);
+        c.error = QStringLiteral("Arquivo de configuração do módulo não encontrado: %1; a conexão própria do "
+                                 "módulo precisa dele com a seção [Database] e as chaves ServerName, UserName, "
+                                 "Password e RolePassword")
+                      .arg(c.path);
         return c;
     }
     if (!fi.isReadable()) {

@@ -23,6 +23,12 @@ TDataModule_Library::TDataModule_Library(QObject* owner)
     config_ = ModuleConfig::load();
     Database1.setAliasName(QStringLiteral("Data_Base"));
     Database1.setParams(designParams(config_));
+    // Without its settings a connection of its own cannot start: say which
+    // file and keys are missing rather than the driver's unresolved service.
+    Database1.beforeConnect = [this](db::Database&) {
+        if (!config_.ok())
+            throw db::Error(config_.error);
+    };
     Database1.onConnect = [this](db::Database& d) { Database1Connect(d); };
     connect(&siLangDispatcher_Main, &ui::LanguageDispatcher::languageChanged, this,
             &TDataModule_Library::applyLanguage);
@@ -131,8 +137,6 @@ QString TDataModule_Library::ParametrosSessao()
 
 void TDataModule_Library::Database1Connect(db::Database& database)
 {
-    if (!config_.ok())
-        throw db::Error(config_.error);
     // The password goes into the statement's text: accept only the plain
     // word a role password can be, so the setting cannot change the statement.
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_$#]+$"));

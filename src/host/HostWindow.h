@@ -23,9 +23,17 @@ public:
     void openModal();
     void openModeless();
 
+    // Scripted run (--automate): the steps modal, modeless, close and quit,
+    // one after another from the event loop.
+    static bool isScriptStep(const QString& step);
+    void runScript(const QStringList& steps);
+
 private:
     void run(bool modal);
+    void runStep(const QString& step);
+    void closeModuleWindows();
     HostSession session_;
     ModuleLoader& module_;
     QLabel* status_;
+    bool scripted_ = false;  // no message box waits for a user
 };

@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -27,50 +28,102 @@ int fail(const QString& text, bool gui)
     return 1;
 }
 
+// Every option of the host; filled from the command line.
+struct Options {
+    QCommandLineOption db{QStringLiteral("db"), QStringLiteral("Database file (created with demo data when missing)."),
+                          QStringLiteral("FILE"), QStringLiteral("demo.db")};
+    QCommandLineOption user{QStringLiteral("user"), QStringLiteral("User of the session."), QStringLiteral("USER"),
+                            QStringLiteral("ADMIN")};
+    QCommandLineOption company{QStringLiteral("company"), QStringLiteral("Company made current."),
+                               QStringLiteral("CODE"), QStringLiteral("1")};
+    QCommandLineOption language{QStringLiteral("language"),
+                                QStringLiteral("Interface language: 1 Portuguese, 2 Spanish, 3 English."),
+                                QStringLiteral("N"), QStringLiteral("1")};
+    QCommandLineOption library{QStringLiteral("library"), QStringLiteral("Path of the module library."),
+                               QStringLiteral("FILE"), QStringLiteral(BA_DEFAULT_LIBRARY)};
+    QCommandLineOption days{QStringLiteral("demo-days"),
+                            QStringLiteral("Days of demo data when the database is created."), QStringLiteral("N"),
+                            QStringLiteral("60")};
+    QCommandLineOption automate{
+        QStringLiteral("automate"),
+        QStringLiteral("Runs STEPS, a comma-separated list, once the window shows, for scripted checks; no "
+                       "message box waits for a user then. Steps: modal (opens the bulletin screen modally and "
+                       "leaves it with its exit key, Esc or Alt+F4, as a user would; a message box that comes up "
+                       "is answered with Esc), modeless (opens it modeless), close (closes every window of the module that is "
+                       "open), quit (ends the host as the menu's &Sair does). Example: modal,modeless,close,quit"),
+        QStringLiteral("STEPS")};
+
+    void addTo(QCommandLineParser& parser)
+    {
+        parser.setApplicationDescription(QStringLiteral(
+            "Host application of the bulletin module: opens the embedded database (a demo one is created "
+            "when FILE does not exist), writes the session parameters and loads the module."));
+        parser.addHelpOption();
+        parser.addOptions({db, user, company, language, library, days, automate});
+    }
+};
+
+bool asksForHelp(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--")
+            break;
+        if (a == "-h" || a == "--help" || a == "-?" || a == "--help-all")
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (asksForHelp(argc, argv)) {
+        // The help needs no display: a core application object prints it and exits.
+        QCoreApplication core(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("zuvra-host"));
+        QCommandLineParser parser;
+        Options options;
+        options.addTo(parser);
+        parser.process(core);
+        return 0;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zuvra-host"));
     QApplication::setApplicationDisplayName(QStringLiteral("Zuvra ERP"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Host application of the bulletin module: opens the embedded database (a demo one is created "
-        "when FILE does not exist), writes the session parameters and loads the module."));
-    parser.addHelpOption();
-    QCommandLineOption dbOpt(QStringLiteral("db"), QStringLiteral("Database file (created with demo data when missing)."),
-                             QStringLiteral("FILE"), QStringLiteral("demo.db"));
-    QCommandLineOption userOpt(QStringLiteral("user"), QStringLiteral("User of the session."), QStringLiteral("USER"),
-                               QStringLiteral("ADMIN"));
-    QCommandLineOption companyOpt(QStringLiteral("company"), QStringLiteral("Company made current."),
-                                  QStringLiteral("CODE"), QStringLiteral("1"));
-    QCommandLineOption languageOpt(QStringLiteral("language"),
-                                   QStringLiteral("Interface language: 1 Portuguese, 2 Spanish, 3 English."),
-                                   QStringLiteral("N"), QStringLiteral("1"));
-    QCommandLineOption libraryOpt(QStringLiteral("library"), QStringLiteral("Path of the module library."),
-                                  QStringLiteral("FILE"), QStringLiteral(BA_DEFAULT_LIBRARY));
-    QCommandLineOption daysOpt(QStringLiteral("demo-days"),
-                               QStringLiteral("Days of demo data when the database is created."), QStringLiteral("N"),
-                               QStringLiteral("60"));
-    parser.addOptions({dbOpt, userOpt, companyOpt, languageOpt, libraryOpt, daysOpt});
+    Options opt;
+    opt.addTo(parser);
     parser.process(app);
 
     HostSession session;
-    session.databasePath = QFileInfo(parser.value(dbOpt)).absoluteFilePath();
-    session.user = parser.value(userOpt).trimmed().toUpper();
-    session.libraryPath = parser.value(libraryOpt);
+    session.databasePath = QFileInfo(parser.value(opt.db)).absoluteFilePath();
+    session.user = parser.value(opt.user).trimmed().toUpper();
+    session.libraryPath = parser.value(opt.library);
     bool ok = false;
-    session.company = parser.value(companyOpt).toDouble(&ok);
+    session.company = parser.value(opt.company).toDouble(&ok);
     if (!ok)
         return fail(QStringLiteral("--company must be a number"), false);
-    session.language = parser.value(languageOpt).toInt(&ok);
+    session.language = parser.value(opt.language).toInt(&ok);
     if (!ok || session.language < 1 || session.language > 3)
         return fail(QStringLiteral("--language must be 1, 2 or 3"), false);
-    const int days = parser.value(daysOpt).toInt(&ok);
+    const int days = parser.value(opt.days).toInt(&ok);
     if (!ok || days < 0)
         return fail(QStringLiteral("--demo-days must be a number >= 0"), false);
+    QStringList steps;
+    if (parser.isSet(opt.automate)) {
+        steps = parser.value(opt.automate).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (QString& step : steps) {
+            step = step.trimmed();
+            if (!HostWindow::isScriptStep(step))
+                return fail(QStringLiteral("--automate: unknown step '%1' (modal, modeless, close, quit)").arg(step),
+                            false);
+        }
+    }
+    const bool boxes = !parser.isSet(opt.automate);  // a scripted run never waits for a user
 
     sqlite3* handle = nullptr;
     try {
@@ -89,7 +142,7 @@ int main(int argc, char** argv)
     } catch (const std::exception& e) {
         if (handle)
             sqlite3_close_v2(handle);
-        return fail(QString::fromLocal8Bit(e.what()), true);
+        return fail(QString::fromLocal8Bit(e.what()), boxes);
     }
     std::fprintf(stderr, "zuvra-host: session user %s, company %g, language %d\n", qPrintable(session.user),
                  session.company, session.language);
@@ -97,16 +150,26 @@ int main(int argc, char** argv)
     int rc = 0;
     {
         ModuleLoader module;
+        // An exception of the module is read, and destroyed, while its code is
+        // still loaded: only then may the library go.
+        QString error;
         try {
             module.load(session.libraryPath);
             module.dbSync(handle);
         } catch (const std::exception& e) {
+            error = QString::fromLocal8Bit(e.what());
+        } catch (...) {
+            error = QStringLiteral("DBSync failed with an unknown error");
+        }
+        if (!error.isNull()) {
             module.unload();
             sqlite3_close_v2(handle);
-            return fail(QString::fromLocal8Bit(e.what()), true);
+            return fail(error, boxes);
         }
         HostWindow window(session, module);
         window.show();
+        if (!steps.isEmpty())
+            window.runScript(steps);
         rc = app.exec();
         module.unload();  // LibExit, then dlclose
     }

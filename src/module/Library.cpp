@@ -123,8 +123,11 @@ struct ModuleLifetime {
             freeObject(F_Erro, "F_Erro");
             freeObject(DataModule_Library, "DataModule_Library");
         }
-        ui::Application::instance().setExceptionHook({});
-        ui::Application::instance().destroyMainWindow();
+        ui::Application& app = ui::Application::instance();
+        app.setExceptionHook({});
+        app.destroyMainWindow();  // the module's windows, modeless list screens included
+        // Nothing of this code may stay hooked into the host's application object.
+        app.removeApplicationHooks();
         if (g_ownApplication) {
             delete g_ownApplication;
             g_ownApplication = nullptr;

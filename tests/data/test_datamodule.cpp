@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -138,24 +139,41 @@ TEST_F(StandaloneConnection, WrongRolePasswordPropagatesToTheQuery)
 
 TEST_F(StandaloneConnection, MissingOrIncompleteConfigurationNamesWhatIsMissing)
 {
-    {
+    // The first query needing a connection of its own reports the file and
+    // the keys, not the driver's unresolved service name.
+    struct Case {
+        const char* file;      // nullptr: no file at all
+        const char* contents;
+        std::vector<const char*> named;
+    };
+    const Case cases[] = {
+        {nullptr, "", {"absent.ini", "[Database]", "ServerName", "UserName", "Password", "RolePassword"}},
+        {"partial.ini", "[Database]\nServerName=/tmp/x.db\nUserName=ZUVRA\n",
+         {"partial.ini", "[Database] Password", "[Database] RolePassword"}},
+        {"empty.ini", "", {"empty.ini", "ServerName", "UserName", "Password", "RolePassword"}},
+    };
+    for (const Case& c : cases) {
+        if (c.file) {
+            const QString path = db.dir() + QLatin1Char('/') + QLatin1String(c.file);
+            writeFile(path, c.contents);
+            qputenv("BOLETIMABATE_CONFIG", QFile::encodeName(path));
+        }
         TDataModule_Library dm;
         EXPECT_FALSE(dm.config().ok());
-        EXPECT_THAT(dm.config().error.toStdString(), ::testing::HasSubstr("absent.ini"));
-    }
-    const QString path = db.dir() + QStringLiteral("/partial.ini");
-    writeFile(path, "[Database]\nServerName=/tmp/x.db\nUserName=ZUVRA\n");
-    qputenv("BOLETIMABATE_CONFIG", QFile::encodeName(path));
-    {
-        TDataModule_Library dm;
-        EXPECT_THAT(dm.config().error.toStdString(), ::testing::HasSubstr("Password"));
-        EXPECT_THAT(dm.config().error.toStdString(), ::testing::HasSubstr("RolePassword"));
-        EXPECT_THAT(dm.config().error.toStdString(), ::testing::HasSubstr("partial.ini"));
-        // The connection fails (the driver reports the unreachable file before
-        // the connection handler can name the missing settings).
-        EXPECT_THROW(EmpresaAtual(), std::exception);
+        try {
+            EmpresaAtual();
+            ADD_FAILURE() << "no error for " << (c.file ? c.file : "absent.ini");
+        } catch (const db::Error& e) {
+            const std::string m = e.message().toStdString();
+            for (const char* part : c.named)
+                EXPECT_THAT(m, ::testing::HasSubstr(part));
+            EXPECT_THAT(m, ::testing::Not(::testing::HasSubstr("ORA-12154")));
+        }
+        EXPECT_FALSE(dm.Database1.connected());
     }
     // A role password that is no plain word never reaches the statement.
+    const QString path = db.dir() + QStringLiteral("/partial.ini");
+    qputenv("BOLETIMABATE_CONFIG", QFile::encodeName(path));
     writeFile(path, QStringLiteral("[Database]\nServerName=%1\nUserName=Z\nPassword=p\nRolePassword=\"X; DROP\"\n")
                         .arg(db.path()).toUtf8());
     TDataModule_Library dm2;

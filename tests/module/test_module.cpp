@@ -6,10 +6,12 @@
 
 #include <QDateTime>
 #include <QLoggingCategory>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 #include <QPointer>
 #include <QProcess>
+#include <QTest>
 
 #include <gmock/gmock.h>
 
@@ -204,6 +206,56 @@ TEST_F(ModuleTest, ClockCheckWarnsBeyondThreeHours)
     m.Ex_F_BoletimAbate(nullptr, 0);  // modeless: no clock check
     EXPECT_TRUE(g_log.contains(QStringLiteral("Ex_F_BoletimAbate modeless")));
     m.LibExit();
+}
+
+// A host's life around the library: its own application object, the three
+// exports, the unload (with or without LibExit), then more events (keys and
+// clicks pass the application-wide filters) and the end of the application
+// object. Exits with 0 when all of it went through.
+[[noreturn]] void hostLivesOnAfterTheUnload(bool libExit)
+{
+    qputenv("BOLETIMABATE_CONFIG", "/nonexistent/boletimabate.ini");
+    static int argc = 1;
+    static char name[] = "host";
+    static char* argv[] = {name, nullptr};
+    auto* app = new QApplication(argc, argv);
+    {
+        TestDb db;
+        Module m;
+        m.DBSync(nullptr, db.handle(), nullptr);
+        {
+            ModalCloser closer;
+            m.Ex_F_BoletimAbate(nullptr, 1);
+        }
+        m.Ex_F_BoletimAbate(nullptr, 0);
+        QCoreApplication::processEvents();
+        if (libExit)
+            m.LibExit();
+    }  // unloaded
+    bool typed = false;
+    {
+        QWidget window;
+        auto* edit = new QLineEdit(&window);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("abc"));
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        typed = edit->text() == QLatin1String("abc");
+    }
+    delete app;
+    std::exit(typed ? 0 : 3);
+}
+
+// The host's application object outlives the library. Each case runs in a
+// process of its own, whose application object it creates and destroys.
+TEST(Unload, HostApplicationLivesOnAfterTheUnload)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(hostLivesOnAfterTheUnload(true), ::testing::ExitedWithCode(0), "") << "after LibExit";
+    EXPECT_EXIT(hostLivesOnAfterTheUnload(false), ::testing::ExitedWithCode(0), "") << "without LibExit";
 }
 
 }  // namespace

@@ -115,6 +115,8 @@ Connection& Database::connection()
         return *conn_;
     if (params_.isEmpty())
         throw Error(msg::text(msg::Id::DatabaseNoParams, {alias_}));
+    if (beforeConnect)
+        beforeConnect(*this);
     conn_ = driver::connect(params_);
     attached_ = false;
     // The handler's failure reaches the caller; the connection stays open.

@@ -80,6 +80,9 @@ public:
     Connection& connection();
     void close();  // closes the datasets, then detaches or disconnects
 
+    // Runs before the database connects by itself (not before attach): an
+    // exception stops the connection and reaches the query that caused it.
+    std::function<void(Database&)> beforeConnect;
     // Runs after the database connected by itself (not after attach).
     std::function<void(Database&)> onConnect;
 

@@ -107,7 +107,46 @@ void Application::handleException(std::exception_ptr e) {
 }
 
 void Application::initializeSuite() { suiteInit_ = true; }
-void Application::finalizeSuite() { suiteInit_ = false; }
+
+void Application::finalizeSuite() {
+    removeApplicationHooks();
+    suiteInit_ = false;
+}
+
+QObject* Application::installApplicationFilter(std::unique_ptr<QObject> filter) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!filter || !app)
+        return nullptr;
+    if (hookedApp_ != app) {
+        // A new application object: the old one, and its filter list, is gone.
+        filters_.clear();
+        hookedApp_ = app;
+    }
+    if (QObject* present = applicationFilter(filter->objectName()))
+        return present;
+    app->installEventFilter(filter.get());
+    filters_.push_back(std::move(filter));
+    return filters_.back().get();
+}
+
+QObject* Application::applicationFilter(const QString& name) const {
+    if (hookedApp_.isNull())
+        return nullptr;
+    for (const auto& f : filters_)
+        if (f->objectName() == name)
+            return f.get();
+    return nullptr;
+}
+
+void Application::removeApplicationHooks() {
+    if (QCoreApplication* app = hookedApp_.data())
+        for (const auto& f : filters_)
+            app->removeEventFilter(f.get());
+    filters_.clear();
+    hookedApp_.clear();
+}
+
+Application::~Application() { removeApplicationHooks(); }
 
 QString exceptionMessage(std::exception_ptr e) {
     if (!e)

@@ -5,7 +5,9 @@
 // an exception that leaves a handler goes to the hook, never through Qt's
 // event loop; db::Abort ends the operation silently.
 
+#include <QCoreApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -68,16 +70,33 @@ public:
     void handleException(std::exception_ptr e);
 
     // Deferred init/finalize of the widget suite: unloading without finalize
-    // is reported as an error.
+    // is reported as an error. Finalizing also takes every hook out of the
+    // host's application object.
     void initializeSuite();
     void finalizeSuite();
     bool suiteInitialized() const { return suiteInit_; }
+
+    // Application-wide event filters live in the host's application object,
+    // whose life is longer than this code's: each is installed through here,
+    // owned here, and removed again by removeApplicationHooks(), which
+    // finalizeSuite() and the unloading of the code call.
+    // installApplicationFilter does nothing when a filter of that object name
+    // is already in place; returns the filter in place.
+    QObject* installApplicationFilter(std::unique_ptr<QObject> filter);
+    QObject* applicationFilter(const QString& name) const;
+    void removeApplicationHooks();
+
+    // Runs when the code is unloaded: removes the hooks if the host's
+    // application object is still there.
+    ~Application();
 
 private:
     Application() = default;
     QWidget* window_ = nullptr;
     ExceptionHook hook_;
     bool suiteInit_ = false;
+    QPointer<QCoreApplication> hookedApp_;  // where the filters are installed
+    std::vector<std::unique_ptr<QObject>> filters_;
 };
 
 // Message text of any exception (db::DbError, db::Error, std::exception).

@@ -59,11 +59,12 @@ public:
 
 namespace {
 void installPreviewFilter() {
-    static KeyPreviewFilter* filter = nullptr;
-    if (!filter && qApp) {
-        filter = new KeyPreviewFilter;
-        filter->setParent(qApp);
-        qApp->installEventFilter(filter);
+    const QString name = QStringLiteral("KeyPreviewFilter");
+    Application& app = Application::instance();
+    if (!app.applicationFilter(name)) {
+        auto filter = std::make_unique<KeyPreviewFilter>();
+        filter->setObjectName(name);
+        app.installApplicationFilter(std::move(filter));
     }
 }
 }  // namespace

@@ -1,0 +1,118 @@
+// zuvra-host run as a user runs it: a process of its own, on a database of its
+// own, ending by itself.
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+
+namespace {
+
+struct HostRun {
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+HostRun runHost(const QStringList& args, QProcessEnvironment env, int timeoutMs = 180000)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(ZUVRA_HOST_PATH), args);
+    HostRun r;
+    if (!p.waitForStarted(30000)) {
+        r.err = QStringLiteral("not started: ") + p.errorString();
+        return r;
+    }
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished(10000);
+        r.err = QStringLiteral("timed out\n");
+    }
+    r.status = p.exitStatus();
+    r.code = p.exitCode();
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.err += QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+class Host : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("BOLETIMABATE_CONFIG"), dir.filePath(QStringLiteral("absent.ini")));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("boletimabate.lifecycle.debug=true"));
+    }
+    QStringList hostArgs(const QString& steps, const QString& library = QStringLiteral(BA_MODULE_PATH)) const
+    {
+        return {QStringLiteral("--db"), dir.filePath(QStringLiteral("site.db")), QStringLiteral("--demo-days"),
+                QStringLiteral("2"), QStringLiteral("--library"), library, QStringLiteral("--automate"), steps};
+    }
+    QTemporaryDir dir;
+    QProcessEnvironment env;
+};
+
+// The host ends with status 0 whatever the user did with the bulletin screen:
+// nothing of the unloaded module may be left in the host's application object.
+TEST_F(Host, QuitsCleanlyAfterTheBulletinScreen)
+{
+    struct Case {
+        const char* steps;
+        QStringList logged;  // lifecycle lines expected, in this order
+    };
+    const Case cases[] = {
+        {"quit", {QStringLiteral("DBSync"), QStringLiteral("dxFinalize")}},
+        {"modal,modeless,close,quit",
+         {QStringLiteral("DBSync"), QStringLiteral("Ex_F_BoletimAbate modal"), QStringLiteral("Ex_F_BoletimAbate modeless"),
+          QStringLiteral("dxFinalize")}},
+        // A modeless screen still open at quit is destroyed by the unload.
+        {"modeless,modal,quit",
+         {QStringLiteral("DBSync"), QStringLiteral("Ex_F_BoletimAbate modeless"), QStringLiteral("Ex_F_BoletimAbate modal"),
+          QStringLiteral("dxFinalize")}},
+    };
+    for (const Case& c : cases) {
+        const HostRun r = runHost(hostArgs(QString::fromLatin1(c.steps)), env);
+        const std::string where = std::string(c.steps) + "\n" + r.err.toStdString();
+        EXPECT_EQ(r.status, QProcess::NormalExit) << where;
+        EXPECT_EQ(r.code, 0) << where;
+        qsizetype at = 0;
+        for (const QString& line : c.logged) {
+            const qsizetype found = r.err.indexOf(line, at);
+            EXPECT_GE(found, 0) << "missing or out of order: " << line.toStdString() << "\n" << where;
+            if (found >= 0)
+                at = found + line.size();
+        }
+    }
+}
+
+TEST_F(Host, FailedDBSyncIsReportedWithTheModulesMessage)
+{
+    const HostRun r = runHost(hostArgs(QStringLiteral("quit"), QStringLiteral(FAILING_MODULE_PATH)), env);
+    EXPECT_EQ(r.status, QProcess::NormalExit) << r.err.toStdString();
+    EXPECT_EQ(r.code, 1) << r.err.toStdString();
+    EXPECT_THAT(r.err.toStdString(), ::testing::HasSubstr("sessão recusada pelo módulo de ensaio"));
+}
+
+TEST_F(Host, CommandLineErrorsAndHelp)
+{
+    // The help is printed without any display.
+    QProcessEnvironment bare = env;
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        bare.remove(QString::fromLatin1(name));
+    const HostRun help = runHost({QStringLiteral("--help")}, bare, 60000);
+    EXPECT_EQ(help.status, QProcess::NormalExit) << help.err.toStdString();
+    EXPECT_EQ(help.code, 0) << help.err.toStdString();
+    for (const char* option : {"--db", "--library", "--language", "--automate", "modal,modeless,close,quit"})
+        EXPECT_THAT(help.out.toStdString(), ::testing::HasSubstr(option));
+
+    const HostRun step = runHost(hostArgs(QStringLiteral("modal,dance")), env, 60000);
+    EXPECT_EQ(step.code, 1);
+    EXPECT_THAT(step.err.toStdString(), ::testing::HasSubstr("unknown step 'dance'"));
+}
+
+}  // namespace
