@@ -11,6 +11,20 @@
 namespace rpt {
 
 namespace {
+unsigned generation = 0;
+int running = 0;  // nesting depth of layout passes
+struct Running {
+    Running() { ++running; }
+    ~Running() { --running; }
+};
+}  // namespace
+
+unsigned layoutGeneration()
+{
+    return running > 0 ? generation : 0;
+}
+
+namespace {
 
 constexpr double kEps = 0.01;
 // Elements within this distance above a subreport area's foot count as below it.
@@ -83,7 +97,7 @@ void Block::append(const Block& b, double dx, double dy)
         keeps.emplace_back(t + dy, bt + dy);
 }
 
-double findBreak(const Block& b, double limit)
+double findBreak(const Block& b, double limit, bool honourKeeps)
 {
     double cut = limit;
     bool moved = true;
@@ -99,7 +113,7 @@ double findBreak(const Block& b, double limit)
             }
         }
         for (const auto& [t, bt] : b.keeps)
-            if (t < cut - kEps && bt > cut + kEps && t > kEps) {
+            if (honourKeeps && t < cut - kEps && bt > cut + kEps) {
                 cut = t;
                 moved = true;
             }
@@ -247,7 +261,7 @@ Block Layout::measureBand(Report& owner, Band& band, double width)
                 if (lines.at(i).isEmpty() && !sys)
                     continue;
                 TextItem t;
-                t.box = {box.left, box.top + pitch * i, box.width, std::min(pitch, box.height)};
+                t.box = {box.left, box.top + pitch * i, box.width, lines.size() == 1 ? box.height : std::min(pitch, box.height)};
                 t.text = lines.at(i);
                 t.font = te.font;
                 t.align = te.align;
@@ -255,8 +269,6 @@ Block Layout::measureBand(Report& owner, Band& band, double width)
                 t.source = e.name;
                 out.add(t, sys);
             }
-            if (te.stretch && lines.size() > 1)
-                out.keeps.emplace_back(box.top, box.top + needed);
             height = std::max(height, box.bottom());
             break;
         }
@@ -469,14 +481,17 @@ void Layout::place(Block b, bool keepTogether)
             startPage();
             continue;
         }
-        double cut = room > kEps ? findBreak(b, room) : 0;
+        double cut = room > kEps ? findBreak(b, room, true) : 0;
         if (cut <= kEps) {
             if (pageHasBody) {
                 endPage(false);
                 startPage();
                 continue;
             }
-            cut = std::max(room, 1.0);  // nothing breaks cleanly: cut at the page foot
+            // Nothing kept fits on a whole page: break between text lines.
+            cut = room > kEps ? findBreak(b, room, false) : 0;
+            if (cut <= kEps)
+                cut = std::max(room, 1.0);
         }
         Block rest = splitBlock(b, cut);
         emitBlock(b, y_);
@@ -492,6 +507,8 @@ Document Layout::run()
     const PageSetup& ps = root_.page;
     if (ps.printableWidth() <= 0 || ps.printableHeight() <= 0)
         throw ReportError(QStringLiteral("Report %1: the margins leave no printable area").arg(root_.name));
+    const Running pass;
+    ++generation;
     collectReports(root_);
     const double when = root_.fixedDateTime_ != 0 ? root_.fixedDateTime_ : fmt::now();
     for (Report* r : reports_)

@@ -62,7 +62,8 @@ private:
 // Splits a block at y: the part above stays in first, the rest (moved up by
 // y) is returned. Lines and shapes crossing y are cut in two.
 Block splitBlock(Block& first, double y);
-// The highest cut at or above limit that crosses no kept range (0 when none).
-double findBreak(const Block& b, double limit);
+// The lowest cut at or above limit that splits no text line, picture or
+// check box, nor (honourKeeps) a kept-together range; 0 when none.
+double findBreak(const Block& b, double limit, bool honourKeeps);
 
 }  // namespace rpt

@@ -57,21 +57,43 @@ void paintPage(QPainter& p, const Page& page, double k, QPointF o)
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     const QTransform base = p.worldTransform();
+    // Texts are drawn with the reference font under a scale: the transform
+    // and font change only when the font does, as they would in a plain loop.
+    const Font* current = nullptr;
+    double scale = 1;
+    QColor pen;
+    auto leaveText = [&] {
+        if (current) {
+            p.setWorldTransform(base);
+            current = nullptr;
+        }
+    };
     for (const Primitive& prim : page.items) {
         if (const auto* t = std::get_if<TextItem>(&prim)) {
             if (t->text.isEmpty())
                 continue;
-            if (t->background.alpha() > 0)
+            if (t->background.alpha() > 0) {
+                leaveText();
                 p.fillRect(toPx(t->box, k, o), t->background);
-            const double s = k * TextMetrics::mmPerRefPixel(t->font.pointSize);
+            }
+            if (!current || !(*current == t->font)) {
+                scale = k * TextMetrics::mmPerRefPixel(t->font.pointSize);
+                p.setWorldTransform(QTransform(scale, 0, 0, scale, 0, 0) * base);
+                p.setFont(TextMetrics::qfont(t->font));
+                current = &t->font;
+            }
+            if (t->color != pen || p.pen().style() == Qt::NoPen) {
+                pen = t->color;
+                p.setPen(pen);
+            }
             const double x = o.x() + TextMetrics::originX(*t) * k;
             const double y = o.y() + (t->box.top + TextMetrics::ascent(t->font)) * k;
-            p.setWorldTransform(QTransform(s, 0, 0, s, x, y) * base);
-            p.setFont(TextMetrics::qfont(t->font));
-            p.setPen(t->color);
-            p.drawText(QPointF(0, 0), t->text);
-            p.setWorldTransform(base);
-        } else if (const auto* l = std::get_if<LineItem>(&prim)) {
+            p.drawText(QPointF(x / scale, y / scale), t->text);
+            continue;
+        }
+        leaveText();
+        pen = QColor();
+        if (const auto* l = std::get_if<LineItem>(&prim)) {
             p.setPen(makePen(l->color, l->widthPt, k));
             p.drawLine(QPointF(o.x() + l->x1 * k, o.y() + l->y1 * k), QPointF(o.x() + l->x2 * k, o.y() + l->y2 * k));
         } else if (const auto* sh = std::get_if<ShapeItem>(&prim)) {

@@ -215,6 +215,13 @@ public:
     QString fieldName;
     QString displayFormat;
     QString text() const override;
+
+private:
+    // The field resolved once per dataset (a listing reads it on every row).
+    mutable const db::Field* field_ = nullptr;
+    mutable const db::Dataset* fieldOf_ = nullptr;
+    mutable QString fieldName_;
+    mutable unsigned generation_ = 0;
 };
 
 // A value set in code (band events) and printed with an optional display
@@ -388,6 +395,10 @@ public:
 private:
     std::unique_ptr<Report> child_;
 };
+
+// Number of the running layout pass, 0 outside one: cached lookups of
+// elements are valid within one pass only (a dataset may be reopened between).
+unsigned layoutGeneration();
 
 // Text of a value through a display format, as DataField and Variable print
 // it: numbers with fmt::formatFloat, dates with fmt::formatDateTime, texts

@@ -116,7 +116,14 @@ QString DataField::text() const
 {
     if (!pipeline || fieldName.isEmpty())
         return QString();
-    const db::Field& f = pipeline->field(fieldName);
+    const db::Dataset* ds = pipeline->dataset();
+    if (!field_ || fieldOf_ != ds || fieldName_ != fieldName || generation_ != layoutGeneration() || generation_ == 0) {
+        field_ = &pipeline->field(fieldName);
+        fieldOf_ = ds;
+        fieldName_ = fieldName;
+        generation_ = layoutGeneration();
+    }
+    const db::Field& f = *field_;
     const int row = pipeline->recNo() > 0 ? pipeline->recNo() : (pipeline->recordCount() > 0 ? 1 : 0);
     if (row == 0)
         return QString();
