@@ -3,6 +3,7 @@
 #include "bulletin/BoletimAbateSQL.h"
 #include "bulletin/U_BoletimAbateDetalhe.h"
 #include "bulletin/U_ObservacaoBoletim.h"
+#include "bulletin/print/RelatoriosLayout.h"
 #include "data/Rotinas.h"
 #include "platform/ui/Application.h"
 
@@ -300,7 +301,18 @@ void TF_BoletimAbate::SpeedButton3Click(QObject*) {
         MainTable.cancel();
 }
 
-void TF_BoletimAbate::ImprimeBoletim() {}
-void TF_BoletimAbate::ImprimeDemonstrativo() {}
+void TF_BoletimAbate::ImprimeBoletim() {
+    if (CheckBox1->isChecked()) {
+        ImprimeBoletimLayout();
+        return;
+    }
+}
+
+void TF_BoletimAbate::ImprimeDemonstrativo() {
+    if (CheckBox1->isChecked()) {
+        ImprimeDemonstrativoLayout();
+        return;
+    }
+}
 void TF_BoletimAbate::ManutencaoBoletim() {}
 void TF_BoletimAbate::ManutencaoDemonstrativo() {}

@@ -10,8 +10,14 @@
 
 #include <QPointer>
 
+#include <memory>
+
 class TF_BoletimAbateDetalhe;
 class TF_ObservacaoBoletim;
+namespace boletim::print {
+struct EntradaLayout;
+struct ImpressoesLayout;
+}  // namespace boletim::print
 
 class TF_BoletimAbate : public TCF_BoletimAbate {
     Q_OBJECT
@@ -66,6 +72,15 @@ public:
     virtual void ImprimeDemonstrativo();
     virtual void ManutencaoBoletim();
     virtual void ManutencaoDemonstrativo();
+
+    // ---- report-layout printouts ("Imprime Layout Formulário" checked)
+    void ImprimeBoletimLayout();
+    void ImprimeDemonstrativoLayout();
+    // The current bulletin and the filter panel's choices, as the layout
+    // printouts take them.
+    boletim::print::EntradaLayout EntradaImpressaoLayout();
+    // Feeding queries and layouts, created by the first layout printout.
+    std::unique_ptr<boletim::print::ImpressoesLayout> Layouts;
 
 private:
     bool listaVazia() const { return !MainTable.active() || MainTable.isEmpty(); }
