@@ -174,7 +174,8 @@ QStringList outrasUF() {
         QStringLiteral("       ENT.REGIME_ESPECIAL,"),
         QStringLiteral("       IT.VALOR_TOTAL TOTAL_ITEM,"),
         QStringLiteral("       (IT.VALOR_TOTAL + AC.ICMS_ORIGEM) VALOR_TOTAL,"),
-        QStringLiteral("       ((IT.VALOR_TOTAL + AC.ICMS_ORIGEM) / IT.QUANTIDADE) VALOR_UNITARIO,"),
+        // An item of no head has no unit value (instead of a division by zero).
+        QStringLiteral("       ((IT.VALOR_TOTAL + AC.ICMS_ORIGEM) / DECODE(IT.QUANTIDADE, 0, NULL, IT.QUANTIDADE)) VALOR_UNITARIO,"),
         QStringLiteral("       ((IT.VALOR_TOTAL * IT.ALIQUOTA_ICMS) / 100) VALOR_CREDITO,"),
         QStringLiteral("       SUM(IT.QUANTIDADE) OVER() TOTAL_ABATIDO,"),
         QStringLiteral("       SUM(LAP.PESO) PESO,"),
@@ -210,13 +211,36 @@ QStringList outrasUF() {
     return s;
 }
 
+QString condicaoBoletimAnterior(const QString& anterior, const QString& boletim) {
+    return QStringLiteral("%1.CODIGO_EMPRESA = %2.CODIGO_EMPRESA"
+                          " AND %1.ID_GRUPO_ESPECIE = %2.ID_GRUPO_ESPECIE"
+                          " AND NVL(%1.TIPO_ABATE,'P') = NVL(%2.TIPO_ABATE,'P')"
+                          " AND %1.ANO = %2.ANO"
+                          " AND %1.NUMERO = %2.NUMERO - 1")
+        .arg(anterior, boletim);
+}
+
+QString numeroBoletimAnterior(const QString& boletim) {
+    return QStringLiteral("(SELECT TRIM(TO_CHAR(BANTERIOR.NUMERO,'000')||'/'||BANTERIOR.ANO)"
+                          " FROM ZUVRA_PEC.BOLETIM_ABATE BANTERIOR WHERE %1)")
+        .arg(condicaoBoletimAnterior(QStringLiteral("BANTERIOR"), boletim));
+}
+
+QString saldoBoletimAnterior(const QString& boletim) {
+    return QStringLiteral("NVL(ZUVRA_PEC.PKG_BOLETIM_ABATE.SALDO_PROXIMO_BOLETIM(%1.CODIGO_EMPRESA, %1.ANO, %1.NUMERO - 1,"
+                          " NVL(%1.TIPO_ABATE,'P'), %1.ID_GRUPO_ESPECIE),0)")
+        .arg(boletim);
+}
+
 QStringList boletimAnterior() {
     return {
-        QStringLiteral("SELECT NUMERO, "),
-        QStringLiteral("       SALDO_PROXIMO_BOLETIM "),
-        QStringLiteral("  FROM ZUVRA_PEC.BOLETIM_ABATE "),
-        QStringLiteral(" WHERE NUMERO = :NUMERO "),
-        QStringLiteral("   AND ANO = :ANO "),
+        QStringLiteral("SELECT BA.NUMERO, "),
+        QStringLiteral("       BA.ANO, "),
+        QStringLiteral("       BA.SALDO_PROXIMO_BOLETIM "),
+        QStringLiteral("  FROM ZUVRA_PEC.BOLETIM_ABATE BA, "),
+        QStringLiteral("       ZUVRA_PEC.BOLETIM_ABATE ATUAL "),
+        QStringLiteral(" WHERE ATUAL.ID_BOLETIM_ABATE = :ID_BOLETIM_ABATE "),
+        QStringLiteral("   AND ") + condicaoBoletimAnterior(QStringLiteral("BA"), QStringLiteral("ATUAL")),
     };
 }
 

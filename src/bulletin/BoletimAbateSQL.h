@@ -16,8 +16,31 @@ QStringList excluiFilhos();       // the three child deletions, in order (one st
 QStringList mesmaUF();            // Q_MesmaUF: entry invoices from the company's state
 QStringList outrasUF();           // Q_OutrasUF: entry invoices from other states
 
+// The predecessor of a bulletin, which gives its figure A (brought forward)
+// on the detail screen, the printed back page and the layouts: the bulletin
+// of the same company, species group and kind of slaughter (null kind counts
+// as "P"), numbered one less in the bulletin's own year (ANO). Number 1 has
+// none. The host package numbers bulletins per company, year, kind and group
+// so that this holds.
+
+// Q_BoletimAnterior: the predecessor's NUMERO, ANO and SALDO_PROXIMO_BOLETIM
+// (no row when there is none). One parameter, :ID_BOLETIM_ABATE (number), the
+// key of the bulletin whose predecessor is wanted.
+QStringList boletimAnterior();
+// SQL condition that makes the row aliased `anterior` the predecessor of the
+// row aliased `boletim` (both ZUVRA_PEC.BOLETIM_ABATE), e.g.
+// condicaoBoletimAnterior("BANTERIOR", "BA").
+QString condicaoBoletimAnterior(const QString& anterior, const QString& boletim);
+// Scalar subquery: the predecessor of the bulletin aliased `boletim` as
+// "NNN/YYYY" (e.g. "004/2024"), null when it has none.
+QString numeroBoletimAnterior(const QString& boletim);
+// Expression: the carried balance of the predecessor of the bulletin aliased
+// `boletim`, 0 when it has none or its balance is null; through the host
+// function ZUVRA_PEC.PKG_BOLETIM_ABATE.SALDO_PROXIMO_BOLETIM with the species
+// group as fifth argument.
+QString saldoBoletimAnterior(const QString& boletim);
+
 // Detail screen.
-QStringList boletimAnterior();    // Q_BoletimAnterior
 QStringList entradas();           // Q_Entradas
 
 // Certificates.

@@ -4,6 +4,8 @@
 #include "bulletin/U_BoletimAbateDetalhe.h"
 #include "bulletin/U_ObservacaoBoletim.h"
 #include "bulletin/print/RelatoriosLayout.h"
+#include "bulletin/print/U_ImprimeBoletim.h"
+#include "bulletin/print/U_ImprimeDemonstrativo.h"
 #include "data/Rotinas.h"
 #include "platform/ui/Application.h"
 
@@ -100,6 +102,8 @@ void TF_BoletimAbate::FormClose(bool& CanClose) {
         return;
     Q_MesmaUF.close();
     Q_OutrasUF.close();
+    if (FormularioDemonstrativo)
+        FormularioDemonstrativo->Q_DemonstrativoCreditoICMS.close();
 }
 
 void TF_BoletimAbate::FormDestroy(QObject* Sender) {
@@ -302,17 +306,18 @@ void TF_BoletimAbate::SpeedButton3Click(QObject*) {
 }
 
 void TF_BoletimAbate::ImprimeBoletim() {
-    if (CheckBox1->isChecked()) {
+    if (CheckBox1->isChecked())
         ImprimeBoletimLayout();
-        return;
-    }
+    else
+        ImprimeBoletimFormulario();
 }
 
 void TF_BoletimAbate::ImprimeDemonstrativo() {
-    if (CheckBox1->isChecked()) {
+    if (CheckBox1->isChecked())
         ImprimeDemonstrativoLayout();
-        return;
-    }
+    else
+        ImprimeDemonstrativoFormulario();
 }
+
 void TF_BoletimAbate::ManutencaoBoletim() {}
 void TF_BoletimAbate::ManutencaoDemonstrativo() {}

@@ -7,6 +7,7 @@
 // grouping box are what every other bulletin screen and printout reads.
 
 #include "bulletin/C_BoletimAbate.h"
+#include "bulletin/print/DadosFormulario.h"
 
 #include <QPointer>
 
@@ -17,6 +18,8 @@ class TF_ObservacaoBoletim;
 namespace boletim::print {
 struct EntradaLayout;
 struct ImpressoesLayout;
+class ImpressaoBoletim;
+class ImpressaoDemonstrativo;
 }  // namespace boletim::print
 
 class TF_BoletimAbate : public TCF_BoletimAbate {
@@ -81,6 +84,17 @@ public:
     boletim::print::EntradaLayout EntradaImpressaoLayout();
     // Feeding queries and layouts, created by the first layout printout.
     std::unique_ptr<boletim::print::ImpressoesLayout> Layouts;
+
+    // ---- pre-printed forms ("Imprime Layout Formulário" unchecked), in
+    // U_BoletimAbateFormulario.cpp. The producer invoice fields they leave
+    // live as long as this screen.
+    boletim::print::EstadoFormulario Formulario;
+    std::unique_ptr<boletim::print::ImpressaoBoletim> FormularioBoletim;
+    std::unique_ptr<boletim::print::ImpressaoDemonstrativo> FormularioDemonstrativo;
+    // The current bulletin, company and choices as the printouts take them.
+    boletim::print::Entrada EntradaFormulario() const;
+    void ImprimeBoletimFormulario();
+    void ImprimeDemonstrativoFormulario();
 
 private:
     bool listaVazia() const { return !MainTable.active() || MainTable.isEmpty(); }

@@ -30,6 +30,21 @@ double totalAbatido(db::Query& q) {
     return valorOuZero(q, QStringLiteral("TOTAL_ABATIDO"));
 }
 
+// State of a company of the list's company query, read without moving it;
+// the current company's when the company is not listed.
+QString ufDaEmpresa(const db::Query& empresas, double codigo) {
+    if (const auto uf = empresas.lookup(QStringLiteral("CODIGO_EMPRESA"), {codigo}, col::UF))
+        return uf->toString();
+    return empresas.fieldByName(col::UF).asString();
+}
+
+// Kind of slaughter code of the bulletin row: "T" for third parties, "P"
+// otherwise (a null kind counts as own slaughter).
+QString tipoDoBoletim(const db::Dataset& bol) {
+    return bol.fieldByName(col::TIPO_ABATE).asString().trimmed().toUpper() == QLatin1String("T") ? QStringLiteral("T")
+                                                                                                 : QStringLiteral("P");
+}
+
 bool editando(const db::Dataset* ds) {
     return ds && (ds->state() == db::DataState::Edit || ds->state() == db::DataState::Insert);
 }
@@ -115,14 +130,16 @@ void TF_BoletimAbateDetalhe::FormShow(QObject* Sender) {
     AbreCertificados();
 
     db::Query& bol = lista_->MainTable;
-    db::Query& emp = lista_->Q_Empresa;
-    const QString uf = emp.fieldByName(QStringLiteral("UF")).asString();
-    const double empresa = emp.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat();
     const double data = bol.fieldByName(col::DATA).asDateTime();
     const double grupo = bol.fieldByName(col::ID_GRUPO_ESPECIE).asFloat();
     const double numero = bol.fieldByName(col::NUMERO).asFloat();
     const int agrupado = lista_->agrupado();
-    const QString tipo = lista_->tipoAbate();
+    // The bulletin's own company (and its state) and kind of slaughter: the
+    // company chosen in the list since the last query, or "Todos", must not
+    // change the movement a bulletin shows and the balance it carries on.
+    const double empresa = bol.fieldByName(col::CODIGO_EMPRESA).asFloat();
+    const QString uf = ufDaEmpresa(lista_->Q_Empresa, empresa);
+    const QString tipo = tipoDoBoletim(bol);
 
     // Entries of the day (B).
     Q_Entradas.close();
@@ -134,16 +151,17 @@ void TF_BoletimAbateDetalhe::FormShow(QObject* Sender) {
     Q_Entradas.paramByName(QStringLiteral("TIPO_ABATE")).setAsString(tipo);
     Q_Entradas.open();
 
-    // Brought forward (A): the bulletin numbered one less in the year of the
-    // workstation's date; the first bulletin of a year has none.
+    // Brought forward (A): the balance carried by the predecessor, the
+    // bulletin of the same company, species group and kind numbered one less
+    // in this bulletin's own year; the first bulletin of a year has none.
     const bool semAnterior = numero <= 1;
     double anterior = 0;
     if (semAnterior) {
         lblQuantidadeAnterior->setText(FormataQuantidade(0));
     } else {
         Q_BoletimAnterior.close();
-        Q_BoletimAnterior.paramByName(QStringLiteral("NUMERO")).setAsFloat(numero - 1);
-        Q_BoletimAnterior.paramByName(QStringLiteral("ANO")).setAsFloat(fmt::yearOf(fmt::today()));
+        Q_BoletimAnterior.paramByName(QStringLiteral("ID_BOLETIM_ABATE"))
+            .setAsFloat(bol.fieldByName(col::ID_BOLETIM_ABATE).asFloat());
         Q_BoletimAnterior.open();
         if (!Q_BoletimAnterior.isEmpty()) {
             Q_BoletimAnterior.first();

@@ -532,9 +532,13 @@ void buildDemo(sqlite3* h, const DemoOptions& options)
     }
 
     // --- bulletins, as the generation would have made them (grouped) --------
-    // Numbering per company, year and kind; the last day is left to generate.
-    std::map<std::tuple<int, QChar, int>, double> numeros;
-    std::map<std::tuple<int, QChar, int>, double> saldos;  // company, kind, group
+    // One chain per company, kind, species group and year: numbers from 1,
+    // each bulletin's carried balance is its predecessor's plus the day's
+    // entries less the day's slaughter (the first of a year has no
+    // predecessor). The last day is left to generate.
+    using Cadeia = std::tuple<int, QChar, int, int>;  // company, kind, group, year
+    std::map<Cadeia, double> numeros;
+    std::map<Cadeia, double> saldos;
     const qint64 ultimo = qint64(dayOf(end));
     // Iterate by day so that numbers follow the calendar.
     std::map<qint64, std::vector<std::tuple<int, QChar, int, Mov>>> porDia;
@@ -551,9 +555,10 @@ void buildDemo(sqlite3* h, const DemoOptions& options)
         });
         const QDate d = kEpoch.addDays(day);
         for (const auto& [emp, tipo, grupo, m] : lista) {
-            auto& saldo = saldos[{emp, tipo, grupo}];
+            const Cadeia cadeia{emp, tipo, grupo, d.year()};
+            auto& saldo = saldos[cadeia];
             saldo = saldo + m.entradas - m.abatidos;
-            auto& numero = numeros[{emp, tipo, d.year()}];
+            auto& numero = numeros[cadeia];
             const qint64 bol = ++idBol;
             insBol.bind(1, bol).bind(2, emp).bind(3, double(day)).bind(4, ++numero).bind(5, d.year()).bind(6, grupo)
                 .bind(7, QString(tipo)).bind(8, saldo);

@@ -48,8 +48,11 @@ void relatorioBoletimAbate(sqlite3* h, db::Session* session, double idBoletim, d
                            double grupoEspecie, double agrupado, const QString& tipoAbate);
 void relatorioDemonstIcms(sqlite3* h, db::Session* session, double idBoletim, double data, double empresa,
                           double grupoEspecie, const QString& uf, double agrupado, const QString& tipoAbate);
+// Carried balance of the bulletin of company, year, number, kind and species
+// group (group may be null: then the other four must identify one bulletin,
+// else ORA-20005). Null when there is no such bulletin.
 db::Value saldoProximoBoletim(sqlite3* h, const db::Value& empresa, const db::Value& ano, const db::Value& numero,
-                              const db::Value& tipoAbate);
+                              const db::Value& tipoAbate, const db::Value& grupoEspecie = {});
 
 // Next value of a sequence kept in the driver's sequence table.
 double nextVal(sqlite3* h, db::Session* session, const QString& sequence);

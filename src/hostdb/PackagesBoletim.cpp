@@ -16,15 +16,20 @@
 // - Generation: refuses a day that already has a bulletin of that company
 //   and kind (nothing is created). Grouped (1): one bulletin per species
 //   group with entries, slaughter or a carried balance on that day; not
-//   grouped (0): one bulletin for all species, filed under the group with the
-//   most head. Numbers run from 1 in each year per company, year and kind of
-//   slaughter, in the order of generation (several bulletins of one grouped
-//   day take consecutive numbers in group order), so that company, year,
-//   number and kind identify one bulletin (unique index). Keys come from
-//   ZUVRA_PEC.SQ_BOLETIM_ABATE. The carried balance starts as A + B - S, A
-//   being the balance of the latest earlier bulletin of the same company,
-//   kind (and group, when grouped); the detail screen refines it with the
-//   exits typed by the user.
+//   grouped (0): one bulletin for all species, filed under the species group
+//   of the company's latest ungrouped bulletin of that kind in the year (so
+//   that its chain goes on), else under the group with the most head.
+//   Keys come from ZUVRA_PEC.SQ_BOLETIM_ABATE.
+// - Numbering and the carried balance: numbers run from 1 in each year per
+//   company, year, kind of slaughter and species group, in the order of
+//   generation, so that company, year, number, kind and group identify one
+//   bulletin (unique index). The predecessor of a bulletin is the bulletin of
+//   the same company, species group and kind (null kind counts as "P")
+//   numbered one less in the bulletin's own year; number 1 has none. Its
+//   carried balance is figure A of the bulletin everywhere (detail screen,
+//   printed back page, layouts). The carried balance of a new bulletin starts
+//   as A + B - S; the detail screen refines it with the exits typed by the
+//   user.
 // - Accounting: when the company's parameter CTB_ONLINE is 1 the day's
 //   slaughter is posted per bulletin and species (debit and credit accounts
 //   of ZUVRA_FIS.CONTA_CONTABIL_ESPECIE). A species without both accounts
@@ -261,15 +266,26 @@ std::map<qint64, double> entradasPorGrupo(sqlite3* h, double empresa, double day
     return out;
 }
 
-// Balance carried by the latest earlier bulletin (grupo < 0: any group).
-double saldoAnterior(sqlite3* h, double empresa, double day, const QString& tipo, qint64 grupo)
+// The last bulletin of a chain (company, kind, group) in a year: its number
+// (0 when the chain has none yet) and carried balance. A new bulletin of the
+// chain takes the next number, and this balance as its figure A.
+struct FimCadeia {
+    double numero = 0;
+    double saldo = 0;
+};
+
+FimCadeia fimCadeia(sqlite3* h, double empresa, int ano, const QString& tipo, qint64 grupo)
 {
-    sql::Stmt s(h, QStringLiteral(R"(SELECT "SALDO_PROXIMO_BOLETIM" FROM "ZUVRA_PEC.BOLETIM_ABATE"
-         WHERE "CODIGO_EMPRESA" = ?1 AND IFNULL("TIPO_ABATE",'P') = ?2 AND "DATA" < ?3
-           AND (?4 < 0 OR "ID_GRUPO_ESPECIE" = ?4)
-         ORDER BY "DATA" DESC, "ID_BOLETIM_ABATE" DESC LIMIT 1)"));
-    s.bind(1, empresa).bind(2, tipo).bind(3, std::floor(day)).bind(4, grupo);
-    return s.step() ? s.real(0) : 0.0;
+    sql::Stmt s(h, QStringLiteral(R"(SELECT "NUMERO", IFNULL("SALDO_PROXIMO_BOLETIM", 0) FROM "ZUVRA_PEC.BOLETIM_ABATE"
+         WHERE "CODIGO_EMPRESA" = ?1 AND "ANO" = ?2 AND IFNULL("TIPO_ABATE",'P') = ?3 AND "ID_GRUPO_ESPECIE" = ?4
+         ORDER BY "NUMERO" DESC LIMIT 1)"));
+    s.bind(1, empresa).bind(2, qint64(ano)).bind(3, tipo).bind(4, grupo);
+    FimCadeia f;
+    if (s.step()) {
+        f.numero = s.real(0);
+        f.saldo = s.real(1);
+    }
+    return f;
 }
 
 // ---------------------------------------------------------------------------
@@ -517,10 +533,13 @@ void gerarBoletimAbate(sqlite3* h, db::Session* session, double data, double emp
     for (const auto& r : rows)
         abatidos[r.grupo] += r.quantidade;
 
+    // One plan per bulletin to create: its group, number and carried balance.
     struct Plan {
         qint64 grupo;
+        double numero;
         double saldo;
     };
+    const int ano = date.year();
     std::vector<Plan> plans;
     if (agrupado == 1) {
         std::set<qint64> grupos;
@@ -528,28 +547,24 @@ void gerarBoletimAbate(sqlite3* h, db::Session* session, double data, double emp
             grupos.insert(g);
         for (const auto& [g, q] : abatidos)
             grupos.insert(g);
-        // Groups that carry a balance from an earlier bulletin.
+        // Chains of the year that carry a balance go on even without movement.
         sql::Stmt s(h, QStringLiteral(R"(SELECT DISTINCT "ID_GRUPO_ESPECIE" FROM "ZUVRA_PEC.BOLETIM_ABATE"
-            WHERE "CODIGO_EMPRESA" = ? AND IFNULL("TIPO_ABATE",'P') = ? AND "DATA" < ?)"));
-        s.bind(1, empresa).bind(2, tipo).bind(3, day);
-        std::vector<qint64> anteriores;
-        while (s.step())
-            anteriores.push_back(s.integer(0));
-        std::map<qint64, double> saldos;
-        for (qint64 g : anteriores) {
-            const double a = saldoAnterior(h, empresa, day, tipo, g);
-            saldos[g] = a;
-            if (a != 0)
+            WHERE "CODIGO_EMPRESA" = ? AND "ANO" = ? AND IFNULL("TIPO_ABATE",'P') = ?)"));
+        s.bind(1, empresa).bind(2, qint64(ano)).bind(3, tipo);
+        std::map<qint64, FimCadeia> cadeias;
+        while (s.step()) {
+            const qint64 g = s.integer(0);
+            cadeias[g] = fimCadeia(h, empresa, ano, tipo, g);
+            if (cadeias[g].saldo != 0)
                 grupos.insert(g);
         }
         for (qint64 g : grupos) {
-            const double a = saldos.count(g) ? saldos[g] : 0.0;
+            const FimCadeia f = cadeias.count(g) ? cadeias[g] : FimCadeia{};
             const double b = entradas.count(g) ? entradas.at(g) : 0.0;
             const double sl = abatidos.count(g) ? abatidos[g] : 0.0;
-            plans.push_back({g, a + b - sl});
+            plans.push_back({g, f.numero + 1, f.saldo + b - sl});
         }
     } else {
-        const double a = saldoAnterior(h, empresa, day, tipo, -1);
         double b = 0, sl = 0;
         std::map<qint64, double> movimento;
         for (const auto& [g, q] : entradas) {
@@ -560,23 +575,31 @@ void gerarBoletimAbate(sqlite3* h, db::Session* session, double data, double emp
             sl += q;
             movimento[g] += q;
         }
+        // The chain of the latest ungrouped bulletin of the year goes on;
+        // the year's first one takes the group with the most head.
         qint64 grupo = -1;
-        double best = -1;
-        for (const auto& [g, q] : movimento)
-            if (q > best) {
-                best = q;
-                grupo = g;
-            }
-        if (grupo < 0 && a != 0) {
+        {
             sql::Stmt s(h, QStringLiteral(R"(SELECT "ID_GRUPO_ESPECIE" FROM "ZUVRA_PEC.BOLETIM_ABATE"
-                WHERE "CODIGO_EMPRESA" = ? AND IFNULL("TIPO_ABATE",'P') = ? AND "DATA" < ?
+                WHERE "CODIGO_EMPRESA" = ? AND "ANO" = ? AND IFNULL("TIPO_ABATE",'P') = ?
+                  AND "AGRUPADO_GRUPO_ESPECIE" = 0
                 ORDER BY "DATA" DESC, "ID_BOLETIM_ABATE" DESC LIMIT 1)"));
-            s.bind(1, empresa).bind(2, tipo).bind(3, day);
+            s.bind(1, empresa).bind(2, qint64(ano)).bind(3, tipo);
             if (s.step())
                 grupo = s.integer(0);
         }
-        if (grupo >= 0)
-            plans.push_back({grupo, a + b - sl});
+        if (grupo < 0) {
+            double best = -1;
+            for (const auto& [g, q] : movimento)
+                if (q > best) {
+                    best = q;
+                    grupo = g;
+                }
+        }
+        if (grupo >= 0) {
+            const FimCadeia f = fimCadeia(h, empresa, ano, tipo, grupo);
+            if (!movimento.empty() || f.saldo != 0)
+                plans.push_back({grupo, f.numero + 1, f.saldo + b - sl});
+        }
     }
     if (plans.empty())
         appError(20003, QStringLiteral("Não há movimento de gado (entradas, abates ou saldo anterior) da empresa %1 "
@@ -585,26 +608,16 @@ void gerarBoletimAbate(sqlite3* h, db::Session* session, double data, double emp
                             .arg(dayText(day), tipoNome));
 
     sql::Savepoint sp(h, "GERAR_BOLETIM_ABATE");
-    double numero = 0;
-    {
-        sql::Stmt s(h, QStringLiteral(R"(SELECT IFNULL(MAX("NUMERO"),0) FROM "ZUVRA_PEC.BOLETIM_ABATE"
-            WHERE "CODIGO_EMPRESA" = ? AND "ANO" = ? AND IFNULL("TIPO_ABATE",'P') = ?)"));
-        s.bind(1, empresa).bind(2, qint64(date.year())).bind(3, tipo);
-        s.step();
-        numero = s.real(0);
-    }
     sql::Stmt ins(h, QStringLiteral(R"(INSERT INTO "ZUVRA_PEC.BOLETIM_ABATE"
         ("ID_BOLETIM_ABATE","CODIGO_EMPRESA","DATA","NUMERO","ANO","ID_GRUPO_ESPECIE","AGRUPADO_GRUPO_ESPECIE",
          "TIPO_ABATE","SALDO_PROXIMO_BOLETIM") VALUES (?,?,?,?,?,?,?,?,?))"));
     std::map<qint64, qint64> boletimDoGrupo;  // group -> bulletin (grouped); -1 -> the single bulletin
-    std::vector<std::pair<qint64, double>> criados;
     for (const auto& p : plans) {
         const double id = nextVal(h, session, QStringLiteral("ZUVRA_PEC.SQ_BOLETIM_ABATE"));
-        ins.bind(1, id).bind(2, empresa).bind(3, day).bind(4, ++numero).bind(5, qint64(date.year()))
+        ins.bind(1, id).bind(2, empresa).bind(3, day).bind(4, p.numero).bind(5, qint64(ano))
             .bind(6, p.grupo).bind(7, qint64(agrupado)).bind(8, tipo).bind(9, p.saldo);
         ins.run();
         boletimDoGrupo[agrupado ? p.grupo : -1] = qint64(id);
-        criados.push_back({qint64(id), numero});
     }
 
     // Accounting posting.
@@ -896,8 +909,17 @@ void relatorioDemonstIcms(sqlite3* h, db::Session* session, double idBoletim, do
     sp.commit();
 }
 
+// SALDO_PROXIMO_BOLETIM(empresa, ano, numero, tipo_abate [, grupo_especie]):
+// the carried balance of the bulletin so identified, null when there is none.
+// Numbers run per species group, so the group completes the key; it is an
+// extra, optional last argument so that the four-argument calls keep working
+// where they still identify one bulletin (a company with a single group). A
+// four-argument call that matches bulletins of several groups cannot say
+// which one is meant and fails (ORA-20005) rather than answer with the
+// balance of an arbitrary group. Numbers and years may come as texts
+// ('001', '2024', as cut from "NNN/YYYY"); a null or non-numeric key gives null.
 db::Value saldoProximoBoletim(sqlite3* h, const db::Value& empresa, const db::Value& ano, const db::Value& numero,
-                              const db::Value& tipoAbate)
+                              const db::Value& tipoAbate, const db::Value& grupoEspecie)
 {
     auto num = [](const db::Value& v, bool* ok) {
         if (!v.isValid() || v.isNull()) {
@@ -906,20 +928,40 @@ db::Value saldoProximoBoletim(sqlite3* h, const db::Value& empresa, const db::Va
         }
         return v.toString().trimmed().toDouble(ok);
     };
-    bool ok1 = false, ok2 = false, ok3 = false;
+    bool ok1 = false, ok2 = false, ok3 = false, okGrupo = false;
     const double e = num(empresa, &ok1), a = num(ano, &ok2), n = num(numero, &ok3);
     if (!ok1 || !ok2 || !ok3)
         return {};
-    QString tipo = tipoAbate.isValid() ? tipoAbate.toString().trimmed().toUpper() : QString();
+    const bool comGrupo = grupoEspecie.isValid() && !grupoEspecie.isNull();
+    const double g = comGrupo ? num(grupoEspecie, &okGrupo) : 0.0;
+    if (comGrupo && !okGrupo)
+        return {};
+    QString tipo = tipoAbate.isValid() && !tipoAbate.isNull() ? tipoAbate.toString().trimmed().toUpper() : QString();
     if (tipo.isEmpty())
         tipo = QStringLiteral("P");
-    sql::Stmt s(h, QStringLiteral(R"(SELECT "SALDO_PROXIMO_BOLETIM" FROM "ZUVRA_PEC.BOLETIM_ABATE"
-        WHERE "CODIGO_EMPRESA" = ? AND "ANO" = ? AND "NUMERO" = ? AND IFNULL("TIPO_ABATE",'P') = ?
-        ORDER BY "ID_BOLETIM_ABATE" DESC LIMIT 1)"));
+    sql::Stmt s(h, QStringLiteral(R"(SELECT "SALDO_PROXIMO_BOLETIM", "ID_GRUPO_ESPECIE" FROM "ZUVRA_PEC.BOLETIM_ABATE"
+        WHERE "CODIGO_EMPRESA" = ?1 AND "ANO" = ?2 AND "NUMERO" = ?3 AND IFNULL("TIPO_ABATE",'P') = ?4
+          AND (?5 IS NULL OR "ID_GRUPO_ESPECIE" = ?5)
+        LIMIT 2)"));
     s.bind(1, e).bind(2, a).bind(3, n).bind(4, tipo);
-    if (!s.step() || s.isNull(0))
+    if (comGrupo)
+        s.bind(5, g);
+    else
+        s.bindNull(5);
+    if (!s.step())
         return {};
-    return s.real(0);
+    const bool nulo = s.isNull(0);
+    const double saldo = s.real(0);
+    if (s.step())
+        appError(20005, QStringLiteral("O boletim de abate %1/%2 da empresa %3 (abate %4) existe em mais de um grupo de "
+                                       "espécie; informe o grupo de espécie a SALDO_PROXIMO_BOLETIM.")
+                            .arg(qint64(n), 3, 10, QLatin1Char('0'))
+                            .arg(qint64(a))
+                            .arg(e)
+                            .arg(tipo));
+    if (nulo)
+        return {};
+    return saldo;
 }
 
 void registerBoletim()
@@ -942,9 +984,10 @@ void registerBoletim()
                         relatorioDemonstIcms(handleOf(s), &s, d(a[0]), d(a[1]), d(a[2]), d(a[3]), t(a[4]), d(a[5]),
                                              t(a[6]));
                     }});
-    c.addFunction({QStringLiteral("ZUVRA_PEC.PKG_BOLETIM_ABATE.SALDO_PROXIMO_BOLETIM"), 4, 4, db::FieldKind::Float,
+    c.addFunction({QStringLiteral("ZUVRA_PEC.PKG_BOLETIM_ABATE.SALDO_PROXIMO_BOLETIM"), 4, 5, db::FieldKind::Float,
                    [](db::Session& s, const db::RoutineArgs& a) {
-                       return saldoProximoBoletim(handleOf(s), a[0], a[1], a[2], a[3]);
+                       return saldoProximoBoletim(handleOf(s), a[0], a[1], a[2], a[3],
+                                                  a.size() > 4 ? a[4] : db::Value());
                    }});
 }
 

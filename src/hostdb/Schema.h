@@ -13,7 +13,8 @@ namespace hostdb {
 
 // Version of the schema this code builds and accepts. A file of another
 // version (or a file that is not a host database) is refused, untouched.
-constexpr int kSchemaVersion = 1;
+// Version 2: bulletin numbers run per company, year, kind and species group.
+constexpr int kSchemaVersion = 2;
 // PRAGMA application_id of a host database file ("ZVRA").
 constexpr std::int32_t kApplicationId = 0x5A565241;
 

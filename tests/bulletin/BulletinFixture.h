@@ -86,8 +86,7 @@ protected:
     void SetUp() override {
         app();
         ASSERT_TRUE(dir.isValid());
-        hostdb::DemoOptions o;
-        o.days = 0;
+        const hostdb::DemoOptions o = opcoesBanco();
         const QString path = dir.filePath(QStringLiteral("boletim.db"));
         hostdb::create(path, o);
         h = hostdb::open(path);
@@ -113,7 +112,35 @@ protected:
         sqlite3_close(h);
     }
 
+    // The database a test starts from: master data only, unless a fixture
+    // asks for demo movements.
+    virtual hostdb::DemoOptions opcoesBanco() const {
+        hostdb::DemoOptions o;
+        o.days = 0;
+        return o;
+    }
+
     void usuario(const QString& u) { hostdb::setSessionUser(h, u); }
+
+    // Opens the detail screen on the listed bulletin id ("&Altera") and runs
+    // fn inside it; a window fn leaves open is closed without saving.
+    void naTelaDetalhe(double id, const std::function<void(TF_BoletimAbateDetalhe*)>& fn) {
+        if (!tela)
+            abreLista();
+        ASSERT_TRUE(tela->MainTable.locate(QStringLiteral("ID_BOLETIM_ABATE"), {id}));
+        bool aberta = false;
+        quandoAbrir<TF_BoletimAbateDetalhe>([&](TF_BoletimAbateDetalhe* w) {
+            aberta = true;
+            QApplication::setActiveWindow(w);
+            fn(w);
+            if (w->isVisible()) {
+                dialogos.answers = {QMessageBox::No};
+                w->B_Sair->click();
+            }
+        });
+        tela->B_Altera->click();
+        EXPECT_TRUE(aberta);
+    }
 
     void exec(const QString& sql) {
         char* err = nullptr;

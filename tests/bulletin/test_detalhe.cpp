@@ -63,25 +63,6 @@ protected:
         boletim({.id = 9, .data = hoje() - 1, .numero = 4, .ano = fmt::yearOf(fmt::today()), .saldo = "7.25"});
     }
 
-    // Opens the detail screen on bulletin id and runs fn inside it.
-    void naTelaDetalhe(double id, const std::function<void(TF_BoletimAbateDetalhe*)>& fn) {
-        if (!tela)
-            abreLista();
-        ASSERT_TRUE(tela->MainTable.locate(QStringLiteral("ID_BOLETIM_ABATE"), {id}));
-        bool aberta = false;
-        quandoAbrir<TF_BoletimAbateDetalhe>([&](TF_BoletimAbateDetalhe* w) {
-            aberta = true;
-            QApplication::setActiveWindow(w);
-            fn(w);
-            if (w->isVisible()) {
-                dialogos.answers = {QMessageBox::No};
-                w->B_Sair->click();
-            }
-        });
-        tela->B_Altera->click();
-        EXPECT_TRUE(aberta);
-    }
-
     static Figuras figuras(TF_BoletimAbateDetalhe* w) {
         return {w->lblSaldoAnterior->text(), w->lblQuantidadeAnterior->text(), w->lblEntradaMesmaUF->text(),
                 w->lblEntradaOutrasUF->text(), w->lblEntradaSoma->text(),      w->lblEntradaSubtotal->text(),
@@ -134,6 +115,42 @@ TEST_F(Detalhe, FiguresComputedByHand) {
             EXPECT_EQ(f.d, c.esperado.d);
             EXPECT_DOUBLE_EQ(f.saldo, c.esperado.saldo);
         });
+    }
+}
+
+// The figures are the bulletin's own: neither "Todos" in the list (whose
+// code for everything else is third parties) nor another company chosen in
+// the list since the last query changes them or the balance carried on.
+TEST_F(Detalhe, FiguresFollowTheBulletinsOwnCompanyAndKind) {
+    anterior();
+    boletim({.id = 10, .numero = 5, .agrupado = "1", .saidaEmPe = "2", .saida1 = "1", .saldo = "6.25"});
+    struct Caso {
+        const char* nome;
+        int abate;
+        double outraEmpresa;  // 0: none chosen after the query
+    } const casos[] = {{"Todos", 2, 0}, {"another company chosen", 0, 2}, {"Todos and another company", 2, 3}};
+    abreLista();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_TRUE(tela->Q_Empresa.locate(QStringLiteral("CODIGO_EMPRESA"), {1.0}));
+        tela->RadioGroup1->setItemIndex(c.abate);
+        tela->B_Localiza->click();
+        if (c.outraEmpresa)
+            ASSERT_TRUE(tela->Q_Empresa.locate(QStringLiteral("CODIGO_EMPRESA"), {c.outraEmpresa}));
+        dialogos.calls.clear();
+        naTelaDetalhe(10, [&](TF_BoletimAbateDetalhe* w) {
+            const Figuras f = figuras(w);
+            EXPECT_EQ(f.dentro, QStringLiteral("10"));
+            EXPECT_EQ(f.fora, QStringLiteral("6"));
+            EXPECT_EQ(f.abates, QStringLiteral("14"));
+            EXPECT_EQ(f.d, QStringLiteral("17"));
+            EXPECT_DOUBLE_EQ(f.saldo, 6.25);
+            w->B_Sair->click();  // nothing changed: nothing to ask
+        });
+        EXPECT_TRUE(dialogos.calls.empty());
+        EXPECT_EQ(numero(QStringLiteral("SELECT SALDO_PROXIMO_BOLETIM FROM \"ZUVRA_PEC.BOLETIM_ABATE\" WHERE "
+                                        "ID_BOLETIM_ABATE = 10")),
+                  6.25);
     }
 }
 

@@ -97,6 +97,8 @@ protected:
         return rel.generate();
     }
 
+    int pdfsGuardados = 0;
+
     // Word boxes of a PDF, in millimetres: page (1-based), x, y (top), text.
     struct Palavra {
         int pagina;
@@ -107,6 +109,9 @@ protected:
         QTemporaryDir tmp;
         const QString pdf = tmp.filePath(QStringLiteral("l.pdf")), html = tmp.filePath(QStringLiteral("l.html"));
         rpt::writePdf(doc, pdf);
+        // BA_LAYOUT_PDF_DIR keeps the PDFs for a look at the pages.
+        if (const QString keep = qEnvironmentVariable("BA_LAYOUT_PDF_DIR"); !keep.isEmpty())
+            QFile::copy(pdf, QDir(keep).filePath(QStringLiteral("%1-%2.pdf").arg(++pdfsGuardados).arg(doc.title)));
         QProcess p;
         p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, html});
         EXPECT_TRUE(p.waitForFinished(30000));

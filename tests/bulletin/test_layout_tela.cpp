@@ -6,6 +6,7 @@
 
 #include "framework/U_Preview.h"
 #include "platform/report/PageViewer.h"
+#include "platform/report/Report.h"
 #include "platform/report/Render.h"
 
 namespace {

@@ -98,7 +98,7 @@ inline QStringList outrasUF() {
         QStringLiteral("       ENT.REGIME_ESPECIAL,"),
         QStringLiteral("       IT.VALOR_TOTAL TOTAL_ITEM,"),
         QStringLiteral("       (IT.VALOR_TOTAL + AC.ICMS_ORIGEM) VALOR_TOTAL,"),
-        QStringLiteral("       ((IT.VALOR_TOTAL + AC.ICMS_ORIGEM) / IT.QUANTIDADE) VALOR_UNITARIO,"),
+        QStringLiteral("       ((IT.VALOR_TOTAL + AC.ICMS_ORIGEM) / DECODE(IT.QUANTIDADE, 0, NULL, IT.QUANTIDADE)) VALOR_UNITARIO,"),
         QStringLiteral("       ((IT.VALOR_TOTAL * IT.ALIQUOTA_ICMS) / 100) VALOR_CREDITO,"),
         QStringLiteral("       SUM(IT.QUANTIDADE) OVER() TOTAL_ABATIDO,"),
         QStringLiteral("       SUM(LAP.PESO) PESO,"),

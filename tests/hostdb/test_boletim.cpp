@@ -35,7 +35,7 @@ protected:
     {
         auto c = conn->open(QStringLiteral("SELECT ID_BOLETIM_ABATE, NUMERO, ANO, ID_GRUPO_ESPECIE, AGRUPADO_GRUPO_ESPECIE, "
                                            "TIPO_ABATE, SALDO_PROXIMO_BOLETIM FROM ZUVRA_PEC.BOLETIM_ABATE "
-                                           "WHERE CODIGO_EMPRESA = :E AND DATA = :D ORDER BY NUMERO, TIPO_ABATE"),
+                                           "WHERE CODIGO_EMPRESA = :E AND DATA = :D ORDER BY NUMERO, TIPO_ABATE, ID_GRUPO_ESPECIE"),
                             {num("E", empresa), date("D", data)});
         std::vector<Bulletin> out;
         while (c->next())
@@ -80,7 +80,7 @@ protected:
 
 }  // namespace
 
-TEST_F(BoletimTest, GroupedGenerationMakesOneBulletinPerGroupNumberedPerCompanyYearAndKind)
+TEST_F(BoletimTest, GroupedGenerationMakesOneBulletinPerGroupNumberedPerCompanyYearKindAndGroup)
 {
     const double d = day(2024, 5, 6);
     add({.empresa = 1, .dataAbate = d, .itens = {{BOI, 20, 2500}, {VACA, 10, 1800}}});
@@ -92,7 +92,7 @@ TEST_F(BoletimTest, GroupedGenerationMakesOneBulletinPerGroupNumberedPerCompanyY
     ASSERT_EQ(b.size(), 2u);
     EXPECT_EQ(b[0].numero, 1);
     EXPECT_EQ(b[0].grupo, 1);  // BOVINOS
-    EXPECT_EQ(b[1].numero, 2);
+    EXPECT_EQ(b[1].numero, 1);  // each group numbers on its own
     EXPECT_EQ(b[1].grupo, 2);  // BUBALINOS
     for (const auto& x : b) {
         EXPECT_EQ(x.ano, 2024);
@@ -112,12 +112,13 @@ TEST_F(BoletimTest, GroupedGenerationMakesOneBulletinPerGroupNumberedPerCompanyY
     EXPECT_EQ(t[0].toDouble(), 1);
     EXPECT_EQ(t[1].toString(), QStringLiteral(" 001/2024"));
 
-    // Next day continues the numbering of the year.
+    // Next day continues the numbering of the group in the year.
     add({.empresa = 1, .dataAbate = d + 1, .itens = {{BOI, 5, 2500}}});
     gerar(d + 1, 1, 1, QStringLiteral("P"));
     b = bulletins(1, d + 1);
     ASSERT_EQ(b.size(), 1u);
-    EXPECT_EQ(b[0].numero, 3);
+    EXPECT_EQ(b[0].numero, 2);
+    EXPECT_EQ(b[0].grupo, 1);
 }
 
 TEST_F(BoletimTest, UngroupedGenerationMakesOneBulletinAndCarriesTheBalance)
@@ -140,6 +141,131 @@ TEST_F(BoletimTest, UngroupedGenerationMakesOneBulletinAndCarriesTheBalance)
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0].numero, 2);
     EXPECT_EQ(b[0].saldo, 0);
+}
+
+// Chains of bulletins across a year boundary: two companies, both kinds, two
+// species groups. Each chain (company, kind, group) numbers from 1 in each
+// year and carries its balance from the bulletin numbered one less; the first
+// bulletin of a year starts from nothing.
+TEST_F(BoletimTest, EachChainNumbersAndCarriesItsOwnBalanceAndRestartsEachYear)
+{
+    const double d1 = day(2023, 12, 28), d2 = day(2023, 12, 29), j1 = day(2024, 1, 2), j2 = day(2024, 1, 3);
+    // 28/12: company 1 own: cattle 20 slaughtered, 10 waiting; buffalo 8 waiting;
+    // third parties: 6 waiting (never slaughtered in 2023); company 2: 7 waiting.
+    add({.empresa = 1, .dataAbate = d1, .itens = {{BOI, 20, 2500}}});
+    add({.empresa = 1, .dataAbate = d1, .emissaoNota = d2, .itens = {{VACA, 10, 1800}}});
+    add({.empresa = 1, .dataAbate = d1, .emissaoNota = d2, .itens = {{BUFALO, 8, 2200}}});
+    add({.empresa = 1, .dataAbate = d1, .emissaoNota = j2 + 30, .tipo = QStringLiteral("T"), .itens = {{BOI, 6, 2500}}});
+    add({.empresa = 2, .dataAbate = d1, .emissaoNota = d2, .itens = {{BOI, 7, 2500}}});
+    // 29/12: the waiting head is slaughtered, plus 4 cattle entering that day.
+    add({.empresa = 1, .dataAbate = d2, .itens = {{BOI, 4, 2500}}});
+    // 2/1: cattle 3 and buffalo 5 enter, slaughtered on 3/1; third parties 2, same day.
+    add({.empresa = 1, .dataAbate = j1, .emissaoNota = j2, .itens = {{BOI, 3, 2500}}});
+    add({.empresa = 1, .dataAbate = j1, .emissaoNota = j2, .itens = {{BUFALO, 5, 2200}}});
+    add({.empresa = 1, .dataAbate = j1, .tipo = QStringLiteral("T"), .itens = {{BOI, 2, 2500}}});
+
+    for (double d : {d1, d2, j1, j2})
+        for (double empresa : {1.0, 2.0})
+            for (const char* tipo : {"P", "T"}) {
+                try {
+                    gerar(d, empresa, 1, QString::fromLatin1(tipo));
+                } catch (const db::DbError& e) {
+                    EXPECT_EQ(e.code(), 20003) << qPrintable(e.message());  // nothing to generate that day
+                }
+            }
+
+    struct Caso {
+        double empresa;
+        const char* tipo;
+        double grupo, data, numero, saldo;
+    } const esperados[] = {
+        {1, "P", 1, d1, 1, 10}, {1, "P", 1, d2, 2, 0}, {1, "P", 1, j1, 1, 3}, {1, "P", 1, j2, 2, 0},
+        {1, "P", 2, d1, 1, 8},  {1, "P", 2, d2, 2, 0}, {1, "P", 2, j1, 1, 5}, {1, "P", 2, j2, 2, 0},
+        {1, "T", 1, d1, 1, 6},  {1, "T", 1, d2, 2, 6}, {1, "T", 1, j1, 1, 0},  // 2023's 6 head stay in 2023
+        {2, "P", 1, d1, 1, 7},  {2, "P", 1, d2, 2, 0},
+    };
+    EXPECT_EQ(count(QStringLiteral("ZUVRA_PEC.BOLETIM_ABATE")), double(std::size(esperados)));
+    for (const auto& c : esperados) {
+        SCOPED_TRACE(QStringLiteral("empresa %1 %2 grupo %3 dia %4").arg(c.empresa).arg(QString::fromLatin1(c.tipo))
+                         .arg(c.grupo).arg(c.data).toStdString());
+        const auto r = row(QStringLiteral("SELECT NUMERO, SALDO_PROXIMO_BOLETIM, ANO FROM ZUVRA_PEC.BOLETIM_ABATE "
+                                          "WHERE CODIGO_EMPRESA = :E AND TIPO_ABATE = :T AND ID_GRUPO_ESPECIE = :G "
+                                          "AND DATA = :D"),
+                           {num("E", c.empresa), text("T", QString::fromLatin1(c.tipo)), num("G", c.grupo),
+                            date("D", c.data)});
+        ASSERT_EQ(r.size(), 3u);
+        EXPECT_EQ(r[0].toDouble(), c.numero);
+        EXPECT_EQ(r[1].toDouble(), c.saldo);
+        EXPECT_EQ(r[2].toDouble(), c.data < j1 ? 2023 : 2024);
+    }
+}
+
+// Ungrouped bulletins stay in the chain of the year's first one, even when
+// another group has more head on a later day.
+TEST_F(BoletimTest, UngroupedBulletinsStayInOneChain)
+{
+    const double d = day(2024, 5, 6);
+    add({.empresa = 2, .dataAbate = d, .emissaoNota = d + 1, .itens = {{BOI, 10, 2500}}});
+    add({.empresa = 2, .dataAbate = d + 1, .itens = {{BUFALO, 20, 2200}}});
+    gerar(d, 2, 0, QStringLiteral("P"));
+    gerar(d + 1, 2, 0, QStringLiteral("P"));
+    const auto b1 = bulletins(2, d), b2 = bulletins(2, d + 1);
+    ASSERT_EQ(b1.size(), 1u);
+    ASSERT_EQ(b2.size(), 1u);
+    EXPECT_EQ(b1[0].grupo, 1);
+    EXPECT_EQ(b1[0].saldo, 10);
+    EXPECT_EQ(b2[0].grupo, 1);
+    EXPECT_EQ(b2[0].numero, 2);
+    EXPECT_EQ(b2[0].saldo, 0);  // A 10 + B 20 - slaughtered 30
+}
+
+// SALDO_PROXIMO_BOLETIM with the species group (fifth argument) and without:
+// four arguments still answer where they name one bulletin, and refuse to
+// pick one of several groups.
+TEST_F(BoletimTest, CarriedBalanceByCompanyYearNumberKindAndGroup)
+{
+    const double d = day(2024, 5, 6);
+    add({.empresa = 1, .dataAbate = d, .emissaoNota = d + 1, .itens = {{BOI, 10, 2500}}});
+    add({.empresa = 1, .dataAbate = d, .emissaoNota = d + 1, .itens = {{BUFALO, 4, 2200}}});
+    add({.empresa = 1, .dataAbate = d, .emissaoNota = d + 1, .tipo = QStringLiteral("T"), .itens = {{BOI, 6, 2500}}});
+    gerar(d, 1, 1, QStringLiteral("P"));
+    gerar(d, 1, 1, QStringLiteral("T"));
+    const QString q5 = QStringLiteral("select nvl(zuvra_pec.pkg_boletim_abate.saldo_proximo_boletim(:E, :A, :N, :T, :G),0) "
+                                      "S from dual");
+    const QString q4 = QStringLiteral("select nvl(zuvra_pec.pkg_boletim_abate.saldo_proximo_boletim(:E, :A, :N, :T),0) "
+                                      "S from dual");
+    struct Caso {
+        const char *ano, *numero, *tipo;
+        double grupo;  // NaN: four arguments
+        double esperado;
+    } const casos[] = {
+        {"2024", "001", "P", 1, 10},
+        {"2024", "001", "P", 2, 4},
+        {"2024", "001", "T", 1, 6},
+        {"2024", "001", "T", 2, 0},        // no such bulletin
+        {"2024", "000", "P", 1, 0},        // number 1 has no predecessor
+        {"2023", "001", "P", 1, 0},
+        {"", "", "P", 1, 0},               // empty "NNN/YYYY" of a first bulletin
+        {"2024", "001", "T", std::nan(""), 6},  // one group: four arguments are enough
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(QStringLiteral("%1/%2 %3 %4").arg(QString::fromLatin1(c.numero), QString::fromLatin1(c.ano),
+                                                       QString::fromLatin1(c.tipo)).arg(c.grupo).toStdString());
+        std::vector<db::BoundParam> p{num("E", 1), text("A", QString::fromLatin1(c.ano)),
+                                      text("N", QString::fromLatin1(c.numero)), text("T", QString::fromLatin1(c.tipo))};
+        if (!std::isnan(c.grupo))
+            p.push_back(num("G", c.grupo));
+        EXPECT_EQ(row(std::isnan(c.grupo) ? q4 : q5, p)[0].toDouble(), c.esperado);
+    }
+    // Two groups share number 1 of own slaughter: four arguments cannot tell them apart.
+    try {
+        row(q4, {num("E", 1), text("A", QStringLiteral("2024")), text("N", QStringLiteral("001")),
+                 text("T", QStringLiteral("P"))});
+        FAIL() << "answered for one of two groups";
+    } catch (const db::DbError& e) {
+        EXPECT_EQ(e.code(), 20005);
+        EXPECT_NE(e.message().indexOf(QLatin1String("001/2024")), -1) << qPrintable(e.message());
+    }
 }
 
 TEST_F(BoletimTest, NumberingRestartsInANewYear)

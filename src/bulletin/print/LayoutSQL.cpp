@@ -1,5 +1,7 @@
 #include "bulletin/print/LayoutSQL.h"
 
+#include "bulletin/BoletimAbateSQL.h"
+
 namespace boletim::sql::layout {
 
 QStringList existeLinhaBoletim() {
@@ -36,13 +38,13 @@ QStringList relatorioDemonstrativo() {
 // The company's bulletin parameters join as an outer join: a company without
 // a parameters row prints with its own ordinance. The predecessor is the
 // bulletin of the same company, species group and kind of slaughter numbered
-// one less in the bulletin's own year; its balance is looked up with the
-// bulletin's own kind of slaughter.
+// one less in the bulletin's own year; its balance is looked up by company,
+// year, number, the bulletin's own kind of slaughter and its species group.
 QStringList forEmpresa() {
     return {
         QStringLiteral("SELECT /*PRG# 3287*/ SUBSTR(T.NUMERO_BOLETIM_ANTERIOR,1,3),SUBSTR(T.NUMERO_BOLETIM_ANTERIOR,5,4),"),
         QStringLiteral("       t.*,"),
-        QStringLiteral("       nvl((zuvra_pec.pkg_boletim_abate.saldo_proximo_boletim(T.CODIGO_EMPRESA,SUBSTR(T.NUMERO_BOLETIM_ANTERIOR,5,4),SUBSTR(T.NUMERO_BOLETIM_ANTERIOR,1,3),T.TIPO_ABATE_BOLETIM)"),
+        QStringLiteral("       nvl((zuvra_pec.pkg_boletim_abate.saldo_proximo_boletim(T.CODIGO_EMPRESA,SUBSTR(T.NUMERO_BOLETIM_ANTERIOR,5,4),SUBSTR(T.NUMERO_BOLETIM_ANTERIOR,1,3),T.TIPO_ABATE_BOLETIM,T.ID_GRUPO_ESPECIE)"),
         QStringLiteral("       ),0) SALDO_BOLETIM_ANTERIOR"),
         QStringLiteral("  FROM (SELECT E.CODIGO_EMPRESA,"),
         QStringLiteral("               E.CIDADE,"),
@@ -56,13 +58,9 @@ QStringList forEmpresa() {
         QStringLiteral("               NVL(P.BOLETIM_ABATE_PORTARIA_CAT, E.PORTARIA_CAT ) PORTARIA_CAT,"),
         QStringLiteral("               NVL(P.BOLETIM_ABATE_PORTARIA_CAT_ANO, E.ANO_PORTARIA_CAT ) ANO_PORTARIA_CAT,"),
         QStringLiteral("               TO_CHAR(BA.NUMERO, '000')||'/'||BA.ANO NUMERO_ANO,"),
-        QStringLiteral("               (SELECT trim(to_char(BANTERIOR.numero,'000')||'/'||BANTERIOR.ano)"),
-        QStringLiteral("                  FROM ZUVRA_PEC.BOLETIM_ABATE BANTERIOR"),
-        QStringLiteral("                 WHERE BANTERIOR.CODIGO_EMPRESA = BA.CODIGO_EMPRESA"),
-        QStringLiteral("                   AND BANTERIOR.ID_GRUPO_ESPECIE = BA.ID_GRUPO_ESPECIE"),
-        QStringLiteral("                   AND NVL(BANTERIOR.TIPO_ABATE,'P') = NVL(BA.TIPO_ABATE,'P')"),
-        QStringLiteral("                   AND BANTERIOR.ANO = BA.ANO"),
-        QStringLiteral("                   AND BANTERIOR.NUMERO = BA.NUMERO - 1) NUMERO_BOLETIM_ANTERIOR,"),
+        QStringLiteral("               ") + boletim::sql::numeroBoletimAnterior(QStringLiteral("BA")) +
+            QStringLiteral(" NUMERO_BOLETIM_ANTERIOR,"),
+        QStringLiteral("               BA.ID_GRUPO_ESPECIE,"),
         QStringLiteral("               NVL(BA.TIPO_ABATE,'P') TIPO_ABATE_BOLETIM,"),
         QStringLiteral("               NVL(BA.QTDE_SAIDA_EMPE,0) QTDE_SAIDA_EMPE,"),
         QStringLiteral("               NVL(BA.QUANTIDADE_SAIDA1,0) QUANTIDADE_SAIDA1,"),

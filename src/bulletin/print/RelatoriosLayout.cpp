@@ -7,6 +7,7 @@
 #include "platform/report/Render.h"
 
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QPrinterInfo>
 
 namespace boletim::print {
@@ -155,13 +156,23 @@ RelatoriosLayout::RelatoriosLayout(ImpressaoLayout& d)
         linhas(det, t::areaFETopo, t::areaFEAltura, largura, &ppBDE_OutraUF, t::linhaFE, false);
         rpt::Band& sum = r.addBand(rpt::BandKind::Summary, t::sumarioAltura);
         sum.name = QStringLiteral("Sumario");
-        rpt::SubReport& mov = sum.subReport({0, t::sumarioSubTopo, largura, t::sumarioAltura - t::sumarioSubTopo});
+        // The movement subreport prints its title band (sections V and VI,
+        // observation, declaration) and its detail band (visa) each whole:
+        // one kept-together area per band, the second following the first as
+        // it grows, so a band that does not fit moves to the next page
+        // instead of being cut at the page foot.
+        const double meio = (t::sumarioAltura - t::sumarioSubTopo) / 2;
+        rpt::SubReport& mov = sum.subReport({0, t::sumarioSubTopo, largura, meio});
         mov.name = QStringLiteral("ppSubReport3");
+        mov.keepTogether = true;
         rpt::Band& titulo = mov.report().addBand(rpt::BandKind::Title, t::sumarioTitulo.altura);
         monta(titulo, t::sumarioTitulo, bdeEmpresa);
         titulo.name = QStringLiteral("ppTitleBand2");
         titulo.beforePrint = [this](rpt::Band& b) { ppTitleBand2BeforePrint(b); };
-        monta(mov.report().addBand(rpt::BandKind::Detail, t::sumarioDetalhe.altura), t::sumarioDetalhe, bdeEmpresa);
+        rpt::SubReport& visto = sum.subReport({0, t::sumarioSubTopo + meio, largura, meio});
+        visto.name = QStringLiteral("ppSubReport3Visto");
+        visto.keepTogether = true;
+        monta(visto.report().addBand(rpt::BandKind::Detail, t::sumarioDetalhe.altura), t::sumarioDetalhe, bdeEmpresa);
     }
 
     // ---- ppReport3: ordinance variant
@@ -201,6 +212,18 @@ RelatoriosLayout::RelatoriosLayout(ImpressaoLayout& d)
             if (auto* v = r.find<rpt::Variable>(QString::fromLatin1(nome)))
                 v->displayFormat.clear();
         sum.beforePrint = [this](rpt::Band& b) { ppSummaryBand4BeforePrint(b); };
+        // The CNPJ goes through its mask from its digits, so that a number
+        // stored already punctuated prints the same as one stored bare.
+        if (auto* cgc = r.find<rpt::DataField>(QStringLiteral("CGC"))) {
+            rpt::Variable& v = sum.variable(QStringLiteral("CGC"), cgc->box, cgc->font, cgc->align);
+            v.displayFormat.clear();
+            v.onCalc = [this, mascara = cgc->displayFormat](rpt::Variable& var) {
+                QString digitos = ppBDE_DemonstrativoCreditoICMS.asString(QStringLiteral("CGC"));
+                digitos.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+                var.setValue(digitos.isEmpty() ? QString() : rpt::applyEditMask(mascara, digitos));
+            };
+            sum.remove(cgc);
+        }
     }
 }
 

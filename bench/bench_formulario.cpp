@@ -1,0 +1,272 @@
+// Pre-printed forms from the button to their outputs: an ICMS statement of
+// 1,000 rows and a bulletin of 200 entries, to the text dump and to PDF; and
+// the printouts of a demo bulletin on the one-month and the ten-year demo
+// databases. Targets: dump under 50 ms, PDF under 100 ms a sheet, ten years
+// within 2x of one month.
+
+#include "bulletin/print/DadosFormulario.h"
+#include "bulletin/print/U_ImprimeBoletim.h"
+#include "bulletin/print/U_ImprimeDemonstrativo.h"
+#include "hostdb/Packages.h"
+#include "hostdb/Schema.h"
+#include "platform/charprint/Outputs.h"
+#include "platform/db/Dataset.h"
+#include "platform/format/Format.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+using boletim::print::Entrada;
+using boletim::print::EstadoFormulario;
+
+void exec(sqlite3* h, const QString& sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const std::string m = err ? err : "?";
+        sqlite3_free(err);
+        throw std::runtime_error(m + " in " + sql.toStdString());
+    }
+}
+
+struct Banco {
+    QString path;
+    sqlite3* h = nullptr;
+    std::unique_ptr<db::Database> base;
+};
+
+// Makes h the database behind "Data_Base".
+void usa(Banco& b) {
+    static Banco* atual = nullptr;
+    if (atual == &b)
+        return;
+    if (atual)
+        atual->base.reset();
+    b.base = std::make_unique<db::Database>();
+    b.base->setAliasName(QStringLiteral("Data_Base"));
+    b.base->attach(b.h);
+    atual = &b;
+}
+
+const double kDia = 46091;  // 11/03/2026
+
+// A master-data database with n other-state purchases (the statement rows
+// and bulletin block II) and m same-state ones on kDia, and bulletin 1.
+Banco& sintetico(int outras, int mesmas) {
+    static std::map<std::pair<int, int>, Banco> bancos;
+    static QTemporaryDir dir;
+    Banco& b = bancos[{outras, mesmas}];
+    if (b.h)
+        return b;
+    b.path = dir.filePath(QStringLiteral("f-%1-%2.db").arg(outras).arg(mesmas));
+    hostdb::DemoOptions o;
+    o.days = 0;
+    hostdb::create(b.path, o);
+    hostdb::registerAll();
+    b.h = hostdb::open(b.path);
+    hostdb::setSessionUser(b.h, QStringLiteral("ADMIN"));
+    hostdb::setCurrentCompany(b.h, 1);
+    sqlite3* h = b.h;
+    exec(h, QStringLiteral("BEGIN"));
+    exec(h, QStringLiteral("INSERT INTO \"ZUVRA_FIN.CIDADE\"(ID_CIDADE, DESCRICAO, UF) VALUES (9001, 'CAMPO GRANDE', 'MS'), "
+                           "(9003, 'PRESIDENTE PRUDENTE', 'SP')"));
+    exec(h, QStringLiteral("INSERT INTO \"ZUVRA_FIN.CEP\"(CEP, CODIGO_CIDADE) VALUES ('79009001', 9001), ('19009003', 9003)"));
+    for (int id : {9001, 9003}) {
+        exec(h, QStringLiteral("INSERT INTO \"ZUVRA_VEN.ENTIDADE\"(ID_ENTIDADE, NOME, REGIME_ESPECIAL) VALUES (%1, 'P%1', 0)").arg(id));
+        exec(h, QStringLiteral("INSERT INTO \"ZUVRA_MAT.FORNECEDOR\"(CODIGO_FORNECEDOR, ID_ENTIDADE) VALUES (%1, %1)").arg(id));
+        exec(h, QStringLiteral("INSERT INTO \"ZUVRA_PEC.PROPRIEDADE_RURAL\"(ID_PROPRIEDADE_RURAL, NOME, ID_ENTIDADE, CEP) VALUES "
+                               "(%1, 'F%1', %1, '%2')").arg(id).arg(id == 9003 ? "19009003" : "79009001"));
+    }
+    const QString d = QString::number(kDia, 'f', 1);
+    // Purchases i in [de, ate] from farm f: every table of the entry chain.
+    const auto compras = [&](int de, int ate, int f) {
+        const QString n = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) ")
+                              .arg(de).arg(ate);
+        exec(h, n + QStringLiteral("INSERT INTO \"ZUVRA_PEC.ORDEM_COMPRA_GADO\"(ID_ORDEM_COMPRA_GADO, CODIGO_EMPRESA, DATA_ORDEM, "
+                                   "DATA_ABATE, TIPO_ABATE, ID_ENTIDADE, ID_PROPRIEDADE_RURAL) SELECT i, 1, %1, %1, 'P', %2, %2 FROM n")
+                        .arg(d).arg(f));
+        exec(h, n + QStringLiteral("INSERT INTO \"ZUVRA_PEC.RECEBIMENTO_GADO\"(ID_RECEBIMENTO_GADO, ID_ORDEM_COMPRA_GADO, "
+                                   "DATA_RECEBIMENTO) SELECT i, i, %1 FROM n").arg(d));
+        exec(h, n + QStringLiteral("INSERT INTO \"ZUVRA_PEC.ITEM_ORDEM_COMPRA_GADO\"(ID_ITEM_ORDEM_COMPRA_GADO, ID_ORDEM_COMPRA_GADO, "
+                                   "ID_ESPECIE_GADO, QUANTIDADE, VALOR_UNITARIO, VALOR_PAUTA) SELECT i, i, 1, 10, 2000, 2400 FROM n"));
+        for (int k = 0; k < 3; ++k) {
+            exec(h, n + QStringLiteral("INSERT INTO \"ZUVRA_PEC.NOTA_FISCAL_PRODUTOR\"(ID_NOTA_FISCAL_PRODUTOR, ID_ORDEM_COMPRA_GADO, "
+                                       "ID_ENTIDADE, ID_PROPRIEDADE_RURAL, NUMERO_NOTA_FISCAL_PRODUTOR, SERIE, DATA_EMISSAO, "
+                                       "ALIQUOTA_ICMS, VALOR_TOTAL) SELECT i * 10 + %1, i, %2, %2, 100000 + i * 10 + %1 * %1, '1', "
+                                       "%3, 12, 7000 FROM n").arg(k).arg(f).arg(d));
+            exec(h, n + QStringLiteral("INSERT INTO \"ZUVRA_PEC.ITEM_NOTA_FISCAL_PRODUTOR\"(ID_ITEM_NOTA_FISCAL_PRODUTOR, "
+                                       "ID_NOTA_FISCAL_PRODUTOR, ID_ESPECIE_GADO, QUANTIDADE, VALOR) SELECT i * 10 + %1, "
+                                       "i * 10 + %1, 1, 3, 7000 FROM n").arg(k));
+        }
+        exec(h, n + QStringLiteral("INSERT INTO \"ZUVRA_PEC.ACERTO\"(ID_ACERTO, ID_ORDEM_COMPRA_GADO, VALOR_BRUTO, ICMS_ORIGEM, "
+                                   "CANCELADO) SELECT i, i, 21000, 250, 0 FROM n"));
+        exec(h, n + QStringLiteral("INSERT INTO \"ZUVRA_PEC.LOTE_ABATE\"(ID_LOTE_ABATE, ID_ORDEM_COMPRA_GADO, NUMERO_LOTE) "
+                                   "SELECT i, i, i FROM n"));
+        exec(h, n + QStringLiteral("INSERT INTO \"ZUVRA_PEC.ACERTO_LOTE\"(ID_ACERTO, ID_LOTE_ABATE) SELECT i, i FROM n"));
+        exec(h, n + QStringLiteral("INSERT INTO \"ZUVRA_PEC.LOTE_ABATE_PRECO\"(ID_LOTE_ABATE_PRECO, ID_LOTE_ABATE, "
+                                   "ID_ESPECIE_GADO_NOTA, QUANTIDADE, PESO) SELECT i, i, 1, 10, 4500 FROM n"));
+        exec(h, n + QStringLiteral("INSERT INTO \"ZUVRA_MAT.NOTA_ENTRADA\"(SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, "
+                                   "SERIE, DATA_EMISSAO, CODIGO_FORNECEDOR, ID_PROPRIEDADE_RURAL, ALIQUOTA_ICMS, VALOR_TOTAL, "
+                                   "COMPLEMENTO) SELECT i, 1, 50000 + i, '1', %1, %2, %2, 12, 20000, 0 FROM n").arg(d).arg(f));
+        exec(h, n + QStringLiteral("INSERT INTO \"ZUVRA_PEC.ACERTO_NOTA_FISCAL\"(ID_ACERTO, SEQUENCIAL_NOTA_ENTRADA) SELECT i, i FROM n"));
+        exec(h, n + QStringLiteral("INSERT INTO \"ZUVRA_PEC.ITEM_ESPECIE_NOTA\"(ID_ITEM_ESPECIE_NOTA, SEQUENCIAL_NOTA_ENTRADA, "
+                                   "ID_ESPECIE_GADO, QUANTIDADE, VALOR_UNITARIO, ALIQUOTA_ICMS, VALOR_TOTAL) SELECT i, i, 1, 10, "
+                                   "2000, 12, 20000 FROM n"));
+    };
+    if (outras > 0)
+        compras(1, outras, 9001);
+    if (mesmas > 0)
+        compras(outras + 1, outras + mesmas, 9003);
+    exec(h, QStringLiteral("INSERT INTO \"ZUVRA_PEC.BOLETIM_ABATE\"(ID_BOLETIM_ABATE, CODIGO_EMPRESA, DATA, NUMERO, ANO, "
+                           "ID_GRUPO_ESPECIE, AGRUPADO_GRUPO_ESPECIE, TIPO_ABATE) VALUES (1, 1, %1, 7, 2026, 1, 1, 'P')").arg(d));
+    exec(h, QStringLiteral("COMMIT"));
+    return b;
+}
+
+// The demo databases shared with the bulletin screen benchmark (same cache).
+const QDate kFim(2024, 3, 15);
+Banco& demo(int dias) {
+    static std::map<int, Banco> bancos;
+    Banco& b = bancos[dias];
+    if (b.h)
+        return b;
+    const QString pasta = QDir::temp().filePath(QStringLiteral("ba_bench_bulletin"));
+    QDir().mkpath(pasta);
+    b.path = QDir(pasta).filePath(QStringLiteral("demo-%1-%2.db").arg(dias).arg(kFim.toString(Qt::ISODate)));
+    hostdb::registerAll();
+    if (QFileInfo::exists(b.path)) {
+        sqlite3* t = nullptr;
+        sqlite3_open(b.path.toUtf8().constData(), &t);
+        const bool ok = hostdb::schemaVersion(t) == hostdb::kSchemaVersion;
+        sqlite3_close(t);
+        if (!ok)
+            QFile::remove(b.path);
+    }
+    if (!QFileInfo::exists(b.path)) {
+        hostdb::DemoOptions o;
+        o.days = dias;
+        o.endDate = kFim;
+        QElapsedTimer t;
+        t.start();
+        hostdb::create(b.path, o);
+        std::fprintf(stderr, "demo database of %d days built in %.1f s\n", dias, t.elapsed() / 1000.0);
+    }
+    b.h = hostdb::open(b.path);
+    hostdb::setSessionUser(b.h, QStringLiteral("ADMIN"));
+    hostdb::setCurrentCompany(b.h, 1);
+    return b;
+}
+
+// The last own-slaughter cattle bulletin of company 1 in a database.
+double ultimoBoletim() {
+    db::Query q;
+    q.setDatabaseName(QStringLiteral("Data_Base"));
+    q.setSql({QStringLiteral("SELECT MAX(ID_BOLETIM_ABATE) ID FROM ZUVRA_PEC.BOLETIM_ABATE"),
+              QStringLiteral(" WHERE CODIGO_EMPRESA = 1 AND ID_GRUPO_ESPECIE = 1 AND TIPO_ABATE = 'P'")});
+    q.open();
+    return q.fieldByName(QStringLiteral("ID")).asFloat();
+}
+
+template <typename Impressao, typename RD>
+charprint::Document imprime(Impressao& imp, RD& rd, const Entrada& e) {
+    EstadoFormulario estado;
+    charprint::Document doc;
+    rd.onFechar = [&](const charprint::Document& d) { doc = d; };
+    imp.Imprime(e, estado);
+    return doc;
+}
+
+QString pdfTemp() {
+    static QTemporaryDir dir;
+    return dir.filePath(QStringLiteral("b.pdf"));
+}
+
+void BM_Demonstrativo1000(benchmark::State& st) {
+    usa(sintetico(1000, 0));
+    const Entrada e = boletim::print::carregaEntrada(1, 1.0);
+    const bool pdf = st.range(0) == 1;
+    int folhas = 0;
+    for (auto _ : st) {
+        boletim::print::ImpressaoDemonstrativo imp;
+        const charprint::Document d = imprime(imp, imp.RDprint2, e);
+        folhas = int(d.sheets.size());
+        if (pdf)
+            charprint::writePdf(d, pdfTemp());
+        else
+            benchmark::DoNotOptimize(charprint::dump(d));
+    }
+    st.counters["sheets"] = folhas;
+    st.SetLabel(pdf ? "to PDF" : "to text dump");
+}
+
+void BM_Boletim200(benchmark::State& st) {
+    usa(sintetico(100, 100));
+    const Entrada e = boletim::print::carregaEntrada(1, 1.0);
+    const bool pdf = st.range(0) == 1;
+    int folhas = 0;
+    for (auto _ : st) {
+        boletim::print::ImpressaoBoletim imp;
+        const charprint::Document d = imprime(imp, imp.RDprint1, e);
+        folhas = int(d.sheets.size());
+        if (pdf)
+            charprint::writePdf(d, pdfTemp());
+        else
+            benchmark::DoNotOptimize(charprint::dump(d));
+    }
+    st.counters["sheets"] = folhas;
+    st.SetLabel(pdf ? "to PDF" : "to text dump");
+}
+
+// Rendering alone, per sheet: the PDF of the 1,000-row statement.
+void BM_PdfPorFolha(benchmark::State& st) {
+    usa(sintetico(1000, 0));
+    boletim::print::ImpressaoDemonstrativo imp;
+    const charprint::Document d = imprime(imp, imp.RDprint2, boletim::print::carregaEntrada(1, 1.0));
+    for (auto _ : st)
+        charprint::writePdf(d, pdfTemp());
+    st.counters["ms_per_sheet"] = benchmark::Counter(double(d.sheets.size()),
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+
+// Both printouts of the demo's last bulletin: the queries on one month and
+// on ten years of movements.
+void BM_DemoBoletimEDemonstrativo(benchmark::State& st) {
+    usa(demo(int(st.range(0))));
+    const Entrada e = boletim::print::carregaEntrada(ultimoBoletim(), 1.0);
+    for (auto _ : st) {
+        boletim::print::ImpressaoBoletim b;
+        benchmark::DoNotOptimize(charprint::dump(imprime(b, b.RDprint1, e)));
+        boletim::print::ImpressaoDemonstrativo d;
+        benchmark::DoNotOptimize(charprint::dump(imprime(d, d.RDprint2, e)));
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_Demonstrativo1000)->Arg(0)->Arg(1)->ArgName("pdf")->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Boletim200)->Arg(0)->Arg(1)->ArgName("pdf")->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PdfPorFolha)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemoBoletimEDemonstrativo)->Arg(30)->Arg(3650)->ArgName("days")->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

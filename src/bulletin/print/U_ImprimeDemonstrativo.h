@@ -1,0 +1,44 @@
+#pragma once
+// The ICMS credit statement of a bulletin typed onto its pre-printed
+// landscape form: one row per entry invoice of animals from other states
+// (the ICMS document paid at origin, the plant's entry invoice, the credit
+// booked), the running total and the issuer's block.
+
+#include "bulletin/print/DadosFormulario.h"
+#include "platform/charprint/RDprint.h"
+#include "platform/db/Dataset.h"
+
+namespace boletim::print {
+
+class ImpressaoDemonstrativo {
+public:
+    ImpressaoDemonstrativo();
+
+    charprint::RDprint RDprint2{QStringLiteral("RDprint2")};
+
+    // Rows of a sheet run on lines 5 to kUltimaLinha; a row that would pass
+    // it goes to a new sheet, the running total staying on line 37.
+    static constexpr int kPrimeiraLinha = 5;
+    static constexpr int kUltimaLinha = 36;
+    static constexpr int kLinhaTotal = 37;
+
+    // Prints the statement of e's bulletin. Returns false, opening no
+    // document, when e holds no bulletin. A database error stops it.
+    bool Imprime(const Entrada& e, EstadoFormulario& estado);
+
+    // ---- working fields
+    double SomaVlrTot_NFPs = 0, SomaICMS_NFPs = 0, SomaIcmsComRegime = 0;
+    double ValorICMSNota = 0, ValorICMS = 0, SomaTotalTransporte = 0;
+
+    db::Query Q_DemonstrativoCreditoICMS{QStringLiteral("Q_DemonstrativoCreditoICMS")};
+    db::Query Q_Especies{QStringLiteral("Q_Especies")};
+    db::Query Q_EspeciesUF{QStringLiteral("Q_EspeciesUF")};
+    db::Query Q_ValorNFPs{QStringLiteral("Q_ValorNFPs")};
+
+private:
+    int linhaDoRegistro(int r, const Entrada& e, EstadoFormulario& estado, double contador);
+    void fechaFolha(int r, const Entrada& e);
+    void abreEspecies(db::Query& q, const Entrada& e, const NotasProdutor& nfp, bool grupo);
+};
+
+}  // namespace boletim::print

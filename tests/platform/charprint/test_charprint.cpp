@@ -1,0 +1,233 @@
+// The character-grid kit: placement, sheets, transliteration, the raw ESC/P
+// job, the PDF's text positions, save/load and the preview window.
+
+#include "platform/charprint/Outputs.h"
+#include "platform/charprint/PreviewWindow.h"
+#include "platform/charprint/RDprint.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace charprint;
+
+namespace {
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "test_charprint";
+    static char* argv[] = {name, nullptr};
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
+}
+
+RDprint folha(int linhas, int colunas, Pitch p) {
+    RDprint r;
+    r.TamanhoQteLinhas = linhas;
+    r.TamanhoQteColunas = colunas;
+    r.FonteTamanhoPadrao = p;
+    r.onFechar = [](const Document&) {};
+    r.Abrir();
+    return r;
+}
+
+}  // namespace
+
+TEST(RDprint, RightPlacementEndsWhereTheColumnBegins) {
+    struct Caso {
+        Pitch pitch;
+        int coluna;
+        const char* texto;
+        Style estilo;
+        int inicio;
+    };
+    const Caso casos[] = {
+        {Pitch::Cpi10, 18, "12", Style::Normal, 16},          // same width as the grid
+        {Pitch::Cpi10, 40, "1.000,50", Style::Normal, 32},
+        {Pitch::Cpi10, 39, "101 a 103 e", Style::Comp17, 33}, // 11 x 10/17 = 6.47 -> 6
+        {Pitch::Cpi17, 39, "101 a 103 e", Style::Comp17, 28},
+        {Pitch::Cpi17, 28, "60", Style::Normal, 25},          // 2 x 1.7 = 3.4 -> 3
+        {Pitch::Cpi10, 3, "123456", Style::Normal, 1},        // never left of column 1
+    };
+    for (const Caso& c : casos) {
+        RDprint r = folha(10, 80, c.pitch);
+        r.ImpD(1, c.coluna, QString::fromUtf8(c.texto), c.estilo);
+        ASSERT_EQ(r.document().sheets[0].cells.size(), 1u);
+        EXPECT_EQ(r.document().sheets[0].cells[0].start, c.inicio) << c.texto;
+    }
+}
+
+TEST(RDprint, SheetsAndSettings) {
+    RDprint r;
+    Document fechado;
+    r.onFechar = [&](const Document& d) { fechado = d; };
+    EXPECT_THROW(r.Imp(1, 1, QStringLiteral("x")), std::logic_error);
+    r.TamanhoQteLinhas = 72;
+    r.Abrir();
+    r.TamanhoQteColunas = 80;  // still shapes the first sheet: nothing on it yet
+    r.Imp(1, 1, QString());     // an empty text places nothing
+    r.Imp(72, 1, QStringLiteral("last line"));
+    EXPECT_THROW(r.Imp(73, 1, QStringLiteral("off the sheet")), std::out_of_range);
+    r.Novapagina();
+    r.TamanhoQteLinhas = 50;
+    r.FonteTamanhoPadrao = Pitch::Cpi17;
+    r.Imp(50, 200, QStringLiteral("second"));
+    r.Novapagina();  // left empty: no page
+    r.Fechar();
+    ASSERT_EQ(fechado.sheets.size(), 2u);
+    EXPECT_EQ(fechado.sheets[0].lines, 72);
+    EXPECT_EQ(fechado.sheets[0].columns, 80);
+    EXPECT_EQ(fechado.sheets[0].cells.size(), 1u);
+    EXPECT_EQ(fechado.sheets[1].lines, 50);
+    EXPECT_EQ(fechado.sheets[1].pitch, Pitch::Cpi17);
+    EXPECT_FALSE(r.aberto());
+}
+
+TEST(Transliterate, AccentsToPlainLetters) {
+    EXPECT_EQ(transliterate(QStringLiteral("MAR\u00c7O S\u00c3O JOS\u00c9 \u00e0\u00e9\u00ee\u00f5\u00fc n\u00ba")),
+              QStringLiteral("MARCO SAO JOSE aeiou no"));
+    EXPECT_EQ(transliterate(QStringLiteral("\u20ac")), QStringLiteral("?"));
+}
+
+TEST(EscP, BytesOfASmallDocument) {
+    RDprint r = folha(3, 20, Pitch::Cpi10);
+    r.Imp(1, 3, QStringLiteral("A\u00c7"));
+    r.ImpD(1, 11, QStringLiteral("12"), Style::Normal);
+    r.ImpF(3, 1, QStringLiteral("c\x01"), Style::Comp17);  // a control code never reaches the printer
+    r.Novapagina();
+    r.Imp(2, 2, QStringLiteral("B"));
+    r.Fechar();
+    const QByteArray esc("\x1b", 1);
+    QByteArray esperado;
+    esperado += esc + "@" + esc + "2";                                   // reset, 1/6"
+    esperado += esc + "C" + QByteArray(1, 3);                            // form of 3 lines
+    esperado += esc + "$" + QByteArray(1, 12) + QByteArray(1, 0) + "\x12" + esc + "P" + "AC";  // col 3 = 2/10"
+    esperado += esc + "$" + QByteArray(1, 48) + QByteArray(1, 0) + "\x12" + esc + "P" + "12";  // col 9
+    esperado += "\r\n\r\n";
+    esperado += esc + "$" + QByteArray(2, 0) + esc + "P" + "\x0f" + "c ";
+    esperado += "\r\f";
+    esperado += "\r\n";
+    esperado += esc + "$" + QByteArray(1, 6) + QByteArray(1, 0) + "\x12" + esc + "P" + "B";
+    esperado += "\r\f";
+    EXPECT_EQ(escp(r.document()).toHex(' ').toStdString(), esperado.toHex(' ').toStdString());
+
+    QTemporaryDir dir;
+    const QString f = dir.filePath(QStringLiteral("job.prn"));
+    Document duas = r.document();
+    duas.copies = 2;
+    writeRaw(duas, f);
+    QFile in(f);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), esperado + esperado);
+    EXPECT_THROW(writeRaw(duas, dir.filePath(QStringLiteral("no/such/dir/job.prn"))), std::runtime_error);
+}
+
+TEST(EscP, UnknownQueueFailsClearly) {
+    RDprint r = folha(3, 20, Pitch::Cpi10);
+    r.Imp(1, 1, QStringLiteral("x"));
+    try {
+        printRaw(r.document(), QStringLiteral("no-such-queue-h10"));
+        FAIL() << "printing to an unknown queue succeeded";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QStringLiteral("no-such-queue-h10")), -1) << e.what();
+    }
+}
+
+TEST(Pdf, TextSitsOnItsGridPositions) {
+    app();
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext not installed";
+    RDprint r = folha(50, 215, Pitch::Cpi17);
+    r.Margens = 10;
+    r.Abrir();
+    r.Imp(5, 5, QStringLiteral("ALFA"));
+    r.ImpD(20, 120, QStringLiteral("1.234,56"), Style::Comp17);
+    r.ImpF(40, 44, QStringLiteral("BETA"), Style::Normal);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("g.pdf"));
+    writePdf(r.document(), pdf);
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    // Points: 10 mm margin, 72/17 pt a column, 12 pt a line.
+    const double margem = 10 / 25.4 * 72, col = 72.0 / 17, linha = 12;
+    struct Esperado {
+        const char* palavra;
+        double x, topo;
+    };
+    const Esperado esperados[] = {
+        {"ALFA", margem + 4 * col, margem + 4 * linha},
+        {"1.234,56", margem + 111 * col, margem + 19 * linha},  // starts at column 112
+        {"BETA", margem + 43 * col, margem + 39 * linha},
+    };
+    for (const Esperado& e : esperados) {
+        const QRegularExpression re(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>%1<")
+                                        .arg(QRegularExpression::escape(QString::fromUtf8(e.palavra))));
+        const auto m = re.match(html);
+        ASSERT_TRUE(m.hasMatch()) << e.palavra << "\n" << html.toStdString();
+        EXPECT_NEAR(m.captured(1).toDouble(), e.x, 1.5) << e.palavra;
+        EXPECT_NEAR(m.captured(2).toDouble(), e.topo, linha) << e.palavra;
+        EXPECT_GE(m.captured(2).toDouble(), e.topo - 1) << e.palavra;
+    }
+}
+
+TEST(DocumentFile, SavesAndLoads) {
+    RDprint r = folha(72, 80, Pitch::Cpi10);
+    r.ImpD(3, 70, QStringLiteral("MAR\u00c7O"), Style::Comp17);
+    r.Novapagina();
+    r.Imp(1, 1, QStringLiteral("x"));
+    const Document d = r.document();
+    const Document lido = fromJson(toJson(d));
+    EXPECT_EQ(dump(lido), dump(d));
+    EXPECT_EQ(lido.transliterate, d.transliterate);
+    EXPECT_THROW(fromJson("{\"kind\":\"other\"}"), std::runtime_error);
+    EXPECT_THROW(fromJson("not json"), std::runtime_error);
+}
+
+TEST(PreviewWindow, NavigatesZoomsFindsAndExports) {
+    app();
+    RDprint r = folha(72, 80, Pitch::Cpi10);
+    r.Imp(3, 70, QStringLiteral("001"));
+    r.Novapagina();
+    r.Imp(5, 22, QStringLiteral("PROCURADO"));
+    r.Novapagina();
+    r.Imp(5, 22, QStringLiteral("procurado de novo"));
+    PreviewSettings ps;
+    PreviewWindow w(r.document(), ps);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Rdprint Preview"));
+    EXPECT_EQ(w.zoom(), 100);
+    auto* pagina = w.findChild<QLabel*>(QStringLiteral("L_Pagina"));
+    ASSERT_NE(pagina, nullptr);
+    EXPECT_EQ(pagina->text().trimmed(), QStringLiteral("P\u00e1gina 1 de 3"));
+    w.goTo(5);
+    EXPECT_EQ(w.currentSheet(), 2);
+    w.goTo(0);
+    EXPECT_TRUE(w.find(QStringLiteral("procurado")));
+    EXPECT_EQ(w.currentSheet(), 1);
+    EXPECT_TRUE(w.find(QStringLiteral("procurado")));
+    EXPECT_EQ(w.currentSheet(), 2);
+    EXPECT_FALSE(w.find(QStringLiteral("ausente")));
+    w.setZoom(200);
+    EXPECT_EQ(w.findChild<QComboBox*>(QStringLiteral("CB_Zoom"))->currentText(), QStringLiteral("200%"));
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("p.pdf"));
+    w.savePdf(pdf);
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+    const QString rdp = dir.filePath(QStringLiteral("p.rdp"));
+    w.saveDocument(rdp);
+    PreviewWindow outra(Document{}, ps);
+    outra.loadDocument(rdp);
+    EXPECT_EQ(dump(outra.document()), dump(w.document()));
+
+    SetupDialog setup(w.choice, ps.setupCaption);
+    EXPECT_EQ(setup.windowTitle(), QStringLiteral("Configura\u00e7\u00e3o da Impressora"));
+}

@@ -1,0 +1,248 @@
+// zuvra-print: prints a printout of a slaughter bulletin without a display.
+//
+//   zuvra-print DBFILE PRINTOUT BULLETIN OUTPUT...
+//
+//   PRINTOUT   one of the table below (zuvra-print --list)
+//   BULLETIN   --id ID_BOLETIM_ABATE
+//              | --company C --number N --year Y [--kind P|T] [--group G]
+//   OUTPUT     --dump (text of every sheet on stdout), --pdf FILE,
+//              --escp FILE (raw dot-matrix job), --printer QUEUE (raw job to a
+//              CUPS queue; with --graphic, graphic printing on that printer)
+//   --session-company C  the session's current company (default: the
+//              bulletin's own, which marks own slaughter on the form)
+//
+// Exits 0 when every output was written, 1 with a message on stderr for an
+// unknown bulletin, company or printout or a failed output, 2 on bad usage.
+
+#include "bulletin/print/DadosFormulario.h"
+#include "bulletin/print/U_ImprimeBoletim.h"
+#include "bulletin/print/U_ImprimeDemonstrativo.h"
+#include "hostdb/Packages.h"
+#include "hostdb/Schema.h"
+#include "platform/charprint/Outputs.h"
+#include "platform/db/Dataset.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPrinter>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+void out(const QString& s, FILE* f = stdout) { std::fputs(s.toUtf8().constData(), f); }
+
+struct Saida {
+    bool dump = false;
+    QString pdf, escp, printer;
+    bool graphic = false;
+};
+
+// Writes a character-grid document to every output asked for.
+void emite(const charprint::Document& d, const Saida& s) {
+    if (s.dump)
+        out(charprint::dump(d));
+    if (!s.pdf.isEmpty())
+        charprint::writePdf(d, s.pdf);
+    if (!s.escp.isEmpty())
+        charprint::writeRaw(d, s.escp);
+    if (!s.printer.isEmpty()) {
+        if (s.graphic) {
+            QPrinter p(QPrinter::HighResolution);
+            p.setPrinterName(s.printer);
+            if (!p.isValid())
+                throw std::runtime_error(QStringLiteral("Impressora \"%1\" n\u00e3o encontrada").arg(s.printer).toStdString());
+            charprint::printGraphic(d, p);
+        } else {
+            charprint::printRaw(d, s.printer);
+        }
+    }
+}
+
+using boletim::print::Entrada;
+using boletim::print::EstadoFormulario;
+
+// The printouts: name, what it is, how it prints.
+struct Impresso {
+    const char* nome;
+    const char* descricao;
+    std::function<void(const Entrada&, const Saida&)> imprime;
+};
+
+const Impresso kImpressos[] = {
+    {"boletim", "bulletin on the pre-printed form",
+     [](const Entrada& e, const Saida& s) {
+         boletim::print::ImpressaoBoletim imp;
+         EstadoFormulario estado;
+         imp.RDprint1.onFechar = [&](const charprint::Document& d) { emite(d, s); };
+         imp.Imprime(e, estado);
+     }},
+    {"demonstrativo", "ICMS credit statement on the pre-printed form",
+     [](const Entrada& e, const Saida& s) {
+         boletim::print::ImpressaoDemonstrativo imp;
+         EstadoFormulario estado;
+         imp.RDprint2.onFechar = [&](const charprint::Document& d) { emite(d, s); };
+         imp.Imprime(e, estado);
+     }},
+};
+
+int usage() {
+    out(QStringLiteral("usage: zuvra-print DBFILE PRINTOUT (--id ID | --company C --number N --year Y [--kind P|T] "
+                       "[--group G])\n"
+                       "                   [--dump] [--pdf FILE] [--escp FILE] [--printer QUEUE [--graphic]] "
+                       "[--session-company C]\n"
+                       "       zuvra-print --list\n"),
+        stderr);
+    return 2;
+}
+
+// The key of the bulletin chosen by company, number and year (and kind and
+// species group when several match).
+double achaBoletim(double empresa, double numero, double ano, const QString& tipo, const QString& grupo) {
+    db::Query q;
+    q.setDatabaseName(QStringLiteral("Data_Base"));
+    q.setSql({QStringLiteral("SELECT B.ID_BOLETIM_ABATE, NVL(B.TIPO_ABATE, 'P') TIPO, B.ID_GRUPO_ESPECIE"),
+              QStringLiteral("  FROM ZUVRA_PEC.BOLETIM_ABATE B"),
+              QStringLiteral(" WHERE B.CODIGO_EMPRESA = :EMPRESA AND B.NUMERO = :NUMERO AND B.ANO = :ANO"),
+              QStringLiteral("   AND (:TIPO IS NULL OR NVL(B.TIPO_ABATE, 'P') = :TIPO)"),
+              QStringLiteral("   AND (:GRUPO IS NULL OR B.ID_GRUPO_ESPECIE = :GRUPO)"),
+              QStringLiteral(" ORDER BY B.ID_BOLETIM_ABATE")});
+    q.paramByName(QStringLiteral("EMPRESA")).setAsFloat(empresa);
+    q.paramByName(QStringLiteral("NUMERO")).setAsFloat(numero);
+    q.paramByName(QStringLiteral("ANO")).setAsFloat(ano);
+    q.paramByName(QStringLiteral("TIPO")).setAsString(tipo);
+    if (grupo.isEmpty()) {
+        q.paramByName(QStringLiteral("GRUPO")).setDataType(db::ParamType::Float);
+        q.paramByName(QStringLiteral("GRUPO")).clear();
+    } else {
+        q.paramByName(QStringLiteral("GRUPO")).setAsFloat(grupo.toDouble());
+    }
+    q.open();
+    const QString nome = QStringLiteral("%1/%2 of company %3").arg(numero).arg(ano).arg(empresa);
+    if (q.isEmpty())
+        throw std::runtime_error(QStringLiteral("no bulletin %1").arg(nome).toStdString());
+    if (q.recordCount() > 1) {
+        QString quais;
+        for (q.first(); !q.eof(); q.next())
+            quais += QStringLiteral(" id %1 (kind %2, group %3)")
+                         .arg(q.fieldByName(QStringLiteral("ID_BOLETIM_ABATE")).asString(),
+                              q.fieldByName(QStringLiteral("TIPO")).asString(),
+                              q.fieldByName(QStringLiteral("ID_GRUPO_ESPECIE")).asString());
+        throw std::runtime_error(
+            QStringLiteral("bulletin %1 is ambiguous:%2; give --kind, --group or --id").arg(nome, quais).toStdString());
+    }
+    return q.fieldByName(QStringLiteral("ID_BOLETIM_ABATE")).asFloat();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.value(0) == QStringLiteral("--list")) {
+        for (const Impresso& i : kImpressos)
+            out(QStringLiteral("%1\t%2\n").arg(QLatin1String(i.nome), QLatin1String(i.descricao)));
+        return 0;
+    }
+    if (args.size() < 3)
+        return usage();
+    const QString arquivo = args.takeFirst();
+    const QString impresso = args.takeFirst();
+    Saida saida;
+    QString id, empresa, numero, ano, tipo, grupo, sessao;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString a = args[i];
+        const auto valor = [&]() -> QString {
+            if (i + 1 >= args.size())
+                throw std::invalid_argument(QStringLiteral("%1 needs a value").arg(a).toStdString());
+            return args[++i];
+        };
+        try {
+            if (a == QStringLiteral("--dump")) saida.dump = true;
+            else if (a == QStringLiteral("--graphic")) saida.graphic = true;
+            else if (a == QStringLiteral("--pdf")) saida.pdf = valor();
+            else if (a == QStringLiteral("--escp")) saida.escp = valor();
+            else if (a == QStringLiteral("--printer")) saida.printer = valor();
+            else if (a == QStringLiteral("--id")) id = valor();
+            else if (a == QStringLiteral("--company")) empresa = valor();
+            else if (a == QStringLiteral("--number")) numero = valor();
+            else if (a == QStringLiteral("--year")) ano = valor();
+            else if (a == QStringLiteral("--kind")) tipo = valor().toUpper();
+            else if (a == QStringLiteral("--group")) grupo = valor();
+            else if (a == QStringLiteral("--session-company")) sessao = valor();
+            else {
+                out(QStringLiteral("zuvra-print: unknown option %1\n").arg(a), stderr);
+                return usage();
+            }
+        } catch (const std::exception& e) {
+            out(QStringLiteral("zuvra-print: %1\n").arg(QString::fromUtf8(e.what())), stderr);
+            return usage();
+        }
+    }
+    const Impresso* escolhido = nullptr;
+    for (const Impresso& i : kImpressos)
+        if (impresso == QLatin1String(i.nome))
+            escolhido = &i;
+    if (!escolhido) {
+        out(QStringLiteral("zuvra-print: unknown printout \"%1\" (zuvra-print --list)\n").arg(impresso), stderr);
+        return 1;
+    }
+    if (!saida.dump && saida.pdf.isEmpty() && saida.escp.isEmpty() && saida.printer.isEmpty()) {
+        out(QStringLiteral("zuvra-print: no output: give --dump, --pdf, --escp or --printer\n"), stderr);
+        return 2;
+    }
+    if (id.isEmpty() && (empresa.isEmpty() || numero.isEmpty() || ano.isEmpty())) {
+        out(QStringLiteral("zuvra-print: choose the bulletin by --id or by --company, --number and --year\n"), stderr);
+        return 2;
+    }
+    if (!tipo.isEmpty() && tipo != QStringLiteral("P") && tipo != QStringLiteral("T")) {
+        out(QStringLiteral("zuvra-print: --kind is P or T\n"), stderr);
+        return 2;
+    }
+    if (!QFileInfo::exists(arquivo)) {
+        out(QStringLiteral("zuvra-print: no database file \"%1\"\n").arg(arquivo), stderr);
+        return 1;
+    }
+
+    sqlite3* h = nullptr;
+    int rc = 0;
+    {
+        db::Database base;
+        try {
+            h = hostdb::open(arquivo);
+            hostdb::registerAll();
+            base.setAliasName(QStringLiteral("Data_Base"));
+            base.attach(h);
+            bool ok = true;
+            double chave = id.toDouble(&ok);
+            if (id.isEmpty()) {
+                double c = empresa.toDouble(&ok);
+                bool ok2 = false, ok3 = false;
+                const double n = numero.toDouble(&ok2), y = ano.toDouble(&ok3);
+                if (!ok || !ok2 || !ok3)
+                    throw std::runtime_error("--company, --number and --year take numbers");
+                chave = achaBoletim(c, n, y, tipo, grupo);
+            } else if (!ok) {
+                throw std::runtime_error("--id takes a number");
+            }
+            boletim::print::Entrada e =
+                boletim::print::carregaEntrada(chave, sessao.isEmpty() ? QVariant() : QVariant(sessao.toDouble()));
+            if (sessao.isEmpty())
+                e.empresaDaSessao = true;
+            escolhido->imprime(e, saida);
+        } catch (const std::exception& e) {
+            out(QStringLiteral("zuvra-print: %1\n").arg(QString::fromUtf8(e.what())), stderr);
+            rc = 1;
+        }
+        base.detach();
+    }
+    if (h)
+        sqlite3_close_v2(h);
+    return rc;
+}
