@@ -5,6 +5,7 @@
 #include "bulletin/U_ObservacaoBoletim.h"
 #include "bulletin/U_RelBoletimAbate.h"
 #include "bulletin/U_RelDemonstICMS.h"
+#include "bulletin/print/RelatoriosLayout.h"
 #include "bulletin/print/U_ImprimeBoletim.h"
 #include "bulletin/print/U_ImprimeDemonstrativo.h"
 #include "data/Rotinas.h"
@@ -307,12 +308,16 @@ void TF_BoletimAbate::SpeedButton3Click(QObject*) {
 }
 
 void TF_BoletimAbate::ImprimeBoletim() {
-    if (!CheckBox1->isChecked())
+    if (CheckBox1->isChecked())
+        ImprimeBoletimLayout();
+    else
         ImprimeBoletimFormulario();
 }
 
 void TF_BoletimAbate::ImprimeDemonstrativo() {
-    if (!CheckBox1->isChecked())
+    if (CheckBox1->isChecked())
+        ImprimeDemonstrativoLayout();
+    else
         ImprimeDemonstrativoFormulario();
 }
 

@@ -16,6 +16,8 @@
 class TF_BoletimAbateDetalhe;
 class TF_ObservacaoBoletim;
 namespace boletim::print {
+struct EntradaLayout;
+struct ImpressoesLayout;
 class ImpressaoBoletim;
 class ImpressaoDemonstrativo;
 }  // namespace boletim::print
@@ -73,6 +75,15 @@ public:
     virtual void ImprimeDemonstrativo();
     virtual void ManutencaoBoletim();
     virtual void ManutencaoDemonstrativo();
+
+    // ---- report-layout printouts ("Imprime Layout Formulário" checked)
+    void ImprimeBoletimLayout();
+    void ImprimeDemonstrativoLayout();
+    // The current bulletin and the filter panel's choices, as the layout
+    // printouts take them.
+    boletim::print::EntradaLayout EntradaImpressaoLayout();
+    // Feeding queries and layouts, created by the first layout printout.
+    std::unique_ptr<boletim::print::ImpressoesLayout> Layouts;
 
     // ---- pre-printed forms ("Imprime Layout Formulário" unchecked), in
     // U_BoletimAbateFormulario.cpp. The producer invoice fields they leave

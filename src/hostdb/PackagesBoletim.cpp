@@ -44,7 +44,14 @@
 //   counts therefore add up to the slaughtered head of the detail screen.
 //   Staging replaces the lines the bulletin already has.
 // - Statement lines: one per settlement row and per complement invoice of
-//   other states, as the statement printout computes them for one bulletin.
+//   other states, as the statement printout computes them for one bulletin:
+//   ICMS paid net of the price list's discount (gross for a farmer under
+//   special regime), credit never above the entry rate on the settlement's
+//   gross value. When the company has more than one bulletin on the
+//   bulletin's day, the base is the fiscal price list's (head x price of
+//   every species) and the ICMS paid the settlement's ICMS of origin. The
+//   group "BUBALINOS" reads its ICMS per species group; its rows are those of
+//   the company's state like any other group.
 
 #include "hostdb/Packages.h"
 #include "hostdb/SessionState.h"
@@ -388,6 +395,71 @@ ProducerIcms producerIcms(sqlite3* h, qint64 propriedade, qint64 notaEntrada, qi
         out.comDesconto += round2(icms - (icms * desconto / 100.0));
     }
     return out;
+}
+
+// The same per species group, with the fiscal price-list base: the head of
+// each species on the producer invoices times its price on the purchase
+// order (every species of the invoice counts, each with its own price).
+struct ProducerIcmsUF {
+    bool found = false;
+    double icmsTotal = 0;
+    double comDesconto = 0;
+    double valorIcms = 0;
+    double valorBase = 0;
+};
+
+ProducerIcmsUF producerIcmsUF(sqlite3* h, qint64 propriedade, qint64 notaEntrada, qint64 ordem, const QString& uf,
+                              const QString& tipo, int agrupado, double grupo)
+{
+    sql::Stmt s(h, QStringLiteral(R"(SELECT INFP."ID_ESPECIE_GADO", PCG."DESCONTO_ICMS",
+            (SUM(INFP."VALOR") * NFP."ALIQUOTA_ICMS") / 100, NE."ALIQUOTA_ICMS", ACE."VALOR_BRUTO",
+            INFP."QUANTIDADE", IO."VALOR_PAUTA"
+          FROM "ZUVRA_PEC.NOTA_FISCAL_PRODUTOR" NFP
+          JOIN "ZUVRA_PEC.ITEM_NOTA_FISCAL_PRODUTOR" INFP ON INFP."ID_NOTA_FISCAL_PRODUTOR" = NFP."ID_NOTA_FISCAL_PRODUTOR"
+          JOIN "ZUVRA_PEC.PAUTA_COMPRA_GADO" PCG ON PCG."ID_ESPECIE_GADO" = INFP."ID_ESPECIE_GADO"
+          JOIN "ZUVRA_PEC.ESPECIE_GADO" EG ON EG."ID_ESPECIE_GADO" = INFP."ID_ESPECIE_GADO"
+          JOIN "ZUVRA_PEC.ORDEM_COMPRA_GADO" OCG ON OCG."ID_ORDEM_COMPRA_GADO" = NFP."ID_ORDEM_COMPRA_GADO"
+          JOIN "ZUVRA_PEC.ITEM_ORDEM_COMPRA_GADO" IO ON IO."ID_ORDEM_COMPRA_GADO" = OCG."ID_ORDEM_COMPRA_GADO"
+                                                   AND IO."ID_ESPECIE_GADO" = INFP."ID_ESPECIE_GADO"
+          JOIN "ZUVRA_PEC.ACERTO" ACE ON ACE."ID_ORDEM_COMPRA_GADO" = OCG."ID_ORDEM_COMPRA_GADO"
+          JOIN "ZUVRA_PEC.ACERTO_NOTA_FISCAL" ANF ON ANF."ID_ACERTO" = ACE."ID_ACERTO"
+          JOIN "ZUVRA_MAT.NOTA_ENTRADA" NE ON NE."SEQUENCIAL_NOTA_ENTRADA" = ANF."SEQUENCIAL_NOTA_ENTRADA"
+         WHERE NE."ID_PROPRIEDADE_RURAL" = ?1 AND NFP."ID_PROPRIEDADE_RURAL" = ?1
+           AND NE."SEQUENCIAL_NOTA_ENTRADA" = ?2 AND OCG."ID_ORDEM_COMPRA_GADO" = ?3
+           AND PCG."UF" = ?4 AND OCG."TIPO_ABATE" = ?5
+           AND (?6 = 0 OR (?6 = 1 AND EG."ID_GRUPO_ESPECIE" = ?7))
+         GROUP BY INFP."ID_ESPECIE_GADO", NFP."ALIQUOTA_ICMS", PCG."DESCONTO_ICMS", NFP."NUMERO_NOTA_FISCAL_PRODUTOR",
+                  NE."ALIQUOTA_ICMS", ACE."VALOR_BRUTO", INFP."QUANTIDADE", INFP."VALOR", IO."VALOR_PAUTA"
+         ORDER BY NFP."NUMERO_NOTA_FISCAL_PRODUTOR")"));
+    s.bind(1, propriedade).bind(2, notaEntrada).bind(3, ordem).bind(4, uf).bind(5, tipo).bind(6, qint64(agrupado))
+        .bind(7, grupo);
+    ProducerIcmsUF out;
+    std::map<qint64, std::pair<double, double>> cabecasPauta;  // species -> (head, price)
+    while (s.step()) {
+        const double desconto = s.real(1);
+        const double icms = s.real(2);
+        if (!out.found)
+            out.valorIcms = round2(s.real(3) * s.real(4) / 100.0);
+        out.found = true;
+        out.icmsTotal += icms;
+        out.comDesconto += round2(icms - (icms * desconto / 100.0));
+        auto& cp = cabecasPauta[s.integer(0)];
+        cp.first += s.real(5);
+        cp.second = s.real(6);
+    }
+    for (const auto& [especie, cp] : cabecasPauta)
+        out.valorBase += cp.first * cp.second;
+    return out;
+}
+
+// Bulletins of the company on a day, of any species group and kind.
+int boletinsDoDia(sqlite3* h, double empresa, double day)
+{
+    sql::Stmt s(h, QStringLiteral(R"(SELECT COUNT(1) FROM "ZUVRA_PEC.BOLETIM_ABATE" B
+        JOIN "ZUVRA_PEC.GRUPO_ESPECIE" GE ON GE."ID_GRUPO_ESPECIE" = B."ID_GRUPO_ESPECIE"
+        WHERE B."CODIGO_EMPRESA" = ? AND B."DATA" >= ? AND B."DATA" < ? + 1)"));
+    s.bind(1, empresa).bind(2, day).bind(3, day);
+    return s.step() ? int(s.integer(0)) : 0;
 }
 
 QString grupoDescricao(sqlite3* h, double grupo)
@@ -762,6 +834,9 @@ void relatorioDemonstIcms(sqlite3* h, db::Session* session, double idBoletim, do
         }
     }
 
+    const bool bubalinos = grupoDescricao(h, grupoEspecie) == QLatin1String("BUBALINOS");
+    const int contador = boletinsDoDia(h, empresa, day);
+
     sql::Savepoint sp(h, "RELATORIO_DEMONST_ICMS");
     {
         sql::Stmt del(h, QStringLiteral(R"(DELETE FROM "ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS" WHERE "ID_BOLETIM_ABATE" = ?)"));
@@ -786,9 +861,25 @@ void relatorioDemonstIcms(sqlite3* h, db::Session* session, double idBoletim, do
             continue;
         }
         const ProducerInvoices nfp = producerInvoices(h, r.ordem, r.entidade, r.ppd, tipo);
-        const ProducerIcms icms = producerIcms(h, r.ppd, r.seq, r.ordem, nfp.uf, tipo, 0, 0);
-        const double pago = r.regime != 0 ? icms.icmsTotal : icms.comDesconto;
+        // Buffalo read their ICMS per species group; with more than one
+        // bulletin of the company on the day the base is the price list's
+        // and the ICMS paid the settlement's ICMS of origin.
+        ProducerIcms icms;
+        ProducerIcmsUF icmsUF;
+        if (bubalinos) {
+            icmsUF = producerIcmsUF(h, r.ppd, r.seq, r.ordem, nfp.uf, tipo, agrupado, grupoEspecie);
+            icms = {icmsUF.found, icmsUF.icmsTotal, icmsUF.comDesconto, icmsUF.valorIcms};
+        } else {
+            icms = producerIcms(h, r.ppd, r.seq, r.ordem, nfp.uf, tipo, 0, 0);
+            if (contador > 1)
+                icmsUF = producerIcmsUF(h, r.ppd, r.seq, r.ordem, nfp.uf, tipo, agrupado, grupoEspecie);
+        }
+        const double pago = r.regime != 0 ? icms.icmsTotal
+                            : bubalinos   ? icmsUF.comDesconto
+                            : contador > 1 ? r.icmsOrigem
+                                           : icms.comDesconto;
         const double credito = icms.valorIcms < pago ? icms.valorIcms : pago;
+        const double base = contador > 1 ? icmsUF.valorBase : nfp.totalBase;
         valorNfps.bind(1, r.seq);
         double operacao = 0;
         if (valorNfps.step())
@@ -805,7 +896,7 @@ void relatorioDemonstIcms(sqlite3* h, db::Session* session, double idBoletim, do
             .bind(6, r.documentoIcms.isEmpty() ? nfp.lista : r.documentoIcms)
             .bind(7, r.cidadeIcms.isEmpty() ? nfp.cidade : r.cidadeIcms)
             .bind(8, nfp.uf)
-            .bind(9, round2(nfp.totalBase))
+            .bind(9, round2(base))
             .bind(10, nfp.aliquota)
             .bind(11, round2(pago))
             .bind(12, r.numeroNfe)
