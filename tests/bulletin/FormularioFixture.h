@@ -18,7 +18,7 @@
 namespace bt {
 
 inline QString goldenDir() {
-    return QDir(qEnvironmentVariable("BA_TEST_DATA")).filePath(QStringLiteral("../bulletin/golden"));
+    return QStringLiteral(BA_GOLDEN_DIR);
 }
 
 // Compares text with the golden file name; rewrites it when asked to.

@@ -21,7 +21,7 @@ namespace tb = boletim::print::tabela;
 namespace {
 
 QString goldenDir() {
-    return QDir(qEnvironmentVariable("BA_TEST_DATA")).absoluteFilePath(QStringLiteral("../bulletin/golden"));
+    return QStringLiteral(BA_GOLDEN_DIR);
 }
 
 class LayoutRelatorios : public bt::BulletinTest {

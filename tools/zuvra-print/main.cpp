@@ -2,7 +2,9 @@
 //
 //   zuvra-print DBFILE PRINTOUT BULLETIN OUTPUT...
 //
-//   PRINTOUT   one of the table below (zuvra-print --list)
+//   PRINTOUT   one of the table below (zuvra-print --list): the pre-printed
+//              "boletim" and "demonstrativo", the report layouts
+//              "boletim-layout" and "demonstrativo-layout"
 //   BULLETIN   --id ID_BOLETIM_ABATE
 //              | --company C --number N --year Y [--kind P|T] [--group G]
 //   OUTPUT     --dump (text of every sheet on stdout), --pdf FILE,
@@ -16,6 +18,7 @@
 // unknown bulletin, company or printout or a failed output, 2 on bad usage.
 
 #include "bulletin/print/DadosFormulario.h"
+#include "bulletin/print/RelatoriosLayout.h"
 #include "bulletin/print/U_ImprimeBoletim.h"
 #include "bulletin/print/U_ImprimeDemonstrativo.h"
 #include "hostdb/Packages.h"
@@ -73,6 +76,30 @@ void emite(const charprint::Document& d, const Saida& s) {
 using boletim::print::Entrada;
 using boletim::print::EstadoFormulario;
 
+// A report layout printout of the bulletin: its own company, kind of
+// slaughter and grouping, to the text dump of its page model, a PDF or a
+// printer (graphic; the raw outputs belong to the pre-printed forms).
+using ImprimeLayout = QString (*)(boletim::print::RelatoriosLayout&, const boletim::print::EntradaLayout&,
+                                  boletim::print::Saida, const QString&);
+void imprimeLayout(ImprimeLayout imprime, const Entrada& e, const Saida& s) {
+    if (!s.escp.isEmpty() || !s.rdp.isEmpty() || s.graphic)
+        throw std::runtime_error("--escp, --rdp and --graphic apply to the pre-printed printouts only");
+    boletim::print::EntradaLayout l;
+    l.idBoletim = e.boletim.num(QStringLiteral("ID_BOLETIM_ABATE"));
+    l.codigoEmpresa = e.boletim.num(QStringLiteral("CODIGO_EMPRESA"));
+    l.ufEmpresa = e.empresa.text(QStringLiteral("UF"));
+    l.abate = e.tipoAbate == QStringLiteral("T") ? boletim::Abate::Terceiro : boletim::Abate::Proprio;
+    l.agrupado = e.agrupado;
+    boletim::print::ImpressoesLayout impressoes;
+    using boletim::print::Saida;
+    if (s.dump)
+        out(imprime(impressoes.relatorios, l, Saida::Texto, {}));
+    if (!s.pdf.isEmpty())
+        imprime(impressoes.relatorios, l, Saida::Pdf, s.pdf);
+    if (!s.printer.isEmpty())
+        imprime(impressoes.relatorios, l, Saida::Impressora, s.printer);
+}
+
 // The printouts: name, what it is, how it prints.
 struct Impresso {
     const char* nome;
@@ -95,6 +122,10 @@ const Impresso kImpressos[] = {
          imp.RDprint2.onFechar = [&](const charprint::Document& d) { emite(d, s); };
          imp.Imprime(e, estado);
      }},
+    {"boletim-layout", "bulletin as its report layout (the company's ordinance chooses the form)",
+     [](const Entrada& e, const Saida& s) { imprimeLayout(&boletim::print::imprimeBoletim, e, s); }},
+    {"demonstrativo-layout", "ICMS credit statement as its report layout",
+     [](const Entrada& e, const Saida& s) { imprimeLayout(&boletim::print::imprimeDemonstrativo, e, s); }},
 };
 
 int usage() {

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QShortcutEvent>
 
+#include <memory>
+
 namespace ui {
 
 namespace keys {
@@ -41,12 +43,17 @@ class AmbiguousShortcuts : public QObject {
 public:
     using QObject::QObject;
 
+    // Installed once in the application object through the module
+    // application, which removes it again when the module is finalised or
+    // unloaded (a filter left behind would call into unloaded code).
     static void install() {
-        static QPointer<AmbiguousShortcuts> filter;
-        if (filter || !qApp)
+        const QString name = QStringLiteral("AmbiguousShortcuts");
+        Application& app = Application::instance();
+        if (app.applicationFilter(name))
             return;
-        filter = new AmbiguousShortcuts(qApp);
-        qApp->installEventFilter(filter);
+        auto filter = std::make_unique<AmbiguousShortcuts>();
+        filter->setObjectName(name);
+        app.installApplicationFilter(std::move(filter));
     }
 
     bool eventFilter(QObject* obj, QEvent* e) override {
