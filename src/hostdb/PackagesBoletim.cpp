@@ -89,6 +89,15 @@ double round2(double v)
     return v < 0 ? -r : r;
 }
 
+// Cut to cents, as the printed bulletin cuts its other-state credit total;
+// the 0.0001 keeps a value held just under a cent (0.29 stored as
+// 0.28999...) on that cent.
+double trunc2(double v)
+{
+    const double f = v - std::trunc(v);
+    return (v - f) + std::trunc(f * 100.0 + 0.0001) / 100.0;
+}
+
 QString dayText(double day)
 {
     return kEpoch.addDays(qint64(std::floor(day))).toString(QStringLiteral("dd/MM/yyyy"));
@@ -363,7 +372,7 @@ struct ProducerIcms {
 ProducerIcms producerIcms(sqlite3* h, qint64 propriedade, qint64 notaEntrada, qint64 ordem, const QString& uf,
                           const QString& tipo, qint64 entidade, qint64 especie)
 {
-    QString q = QStringLiteral(R"(SELECT PCG."DESCONTO_ICMS", (SUM(INFP."VALOR") * NFP."ALIQUOTA_ICMS") / 100,
+    QString q = QStringLiteral(R"(SELECT PCG."DESCONTO_ICMS", (SUM(INFP."VALOR") * NFP."ALIQUOTA_ICMS") / 100.0,
             NE."ALIQUOTA_ICMS", ACE."VALOR_BRUTO"
           FROM "ZUVRA_PEC.NOTA_FISCAL_PRODUTOR" NFP
           JOIN "ZUVRA_PEC.ITEM_NOTA_FISCAL_PRODUTOR" INFP ON INFP."ID_NOTA_FISCAL_PRODUTOR" = NFP."ID_NOTA_FISCAL_PRODUTOR"
@@ -412,7 +421,7 @@ ProducerIcmsUF producerIcmsUF(sqlite3* h, qint64 propriedade, qint64 notaEntrada
                               const QString& tipo, int agrupado, double grupo)
 {
     sql::Stmt s(h, QStringLiteral(R"(SELECT INFP."ID_ESPECIE_GADO", PCG."DESCONTO_ICMS",
-            (SUM(INFP."VALOR") * NFP."ALIQUOTA_ICMS") / 100, NE."ALIQUOTA_ICMS", ACE."VALOR_BRUTO",
+            (SUM(INFP."VALOR") * NFP."ALIQUOTA_ICMS") / 100.0, NE."ALIQUOTA_ICMS", ACE."VALOR_BRUTO",
             INFP."QUANTIDADE", IO."VALOR_PAUTA"
           FROM "ZUVRA_PEC.NOTA_FISCAL_PRODUTOR" NFP
           JOIN "ZUVRA_PEC.ITEM_NOTA_FISCAL_PRODUTOR" INFP ON INFP."ID_NOTA_FISCAL_PRODUTOR" = NFP."ID_NOTA_FISCAL_PRODUTOR"
@@ -736,17 +745,30 @@ void relatorioBoletimAbate(sqlite3* h, db::Session* session, double idBoletim, d
         l.quantidade += r.quantidade;
         l.valorTotal += liquido;
         l.peso += r.peso;
-        l.credito += round2(credito);
+        l.credito += credito;
     }
     sql::Stmt ins(h, QStringLiteral(R"(INSERT INTO "ZUVRA_PEC.REL_BOLETIM_ABATE"
         ("ID_REL_BOLETIM_ABATE","ID_BOLETIM_ABATE","LOCALIDADE_UF","DESCRICAO_ESPECIE_GRUPO","DESCRICAO_ESPECIE_GADO",
          "QUANTIDADE","VALOR_UNITARIO","VALOR_TOTAL","PESO","VALOR_CREDITO") VALUES (?,?,?,?,?,?,?,?,?,?))"));
+    // This-state credits are rounded per entry. Other-state credits add up
+    // unrounded and the printed bulletin cuts their sum to cents; each line
+    // takes the cut running sum less the cut sum of the lines before it, so
+    // the lines add up to exactly that total.
     auto write = [&](const char* localidade, const std::map<QString, Line>& lines) {
+        const bool outras = localidade[0] == 'F';
+        double acumulado = 0;
+        auto credito = [&](const Line& l) {
+            if (!outras)
+                return round2(l.credito);
+            const double antes = trunc2(acumulado);
+            acumulado += l.credito;
+            return round2(trunc2(acumulado) - antes);
+        };
         for (const auto& [especie, l] : lines) {
             ins.bind(1, nextVal(h, session, QStringLiteral("ZUVRA_PEC.SQ_REL_BOLETIM_ABATE")))
                 .bind(2, idBoletim).bind(3, QString::fromLatin1(localidade)).bind(4, grupoDesc).bind(5, especie)
                 .bind(6, l.quantidade).bind(7, l.quantidade > 0 ? round2(l.valorTotal / l.quantidade) : 0.0)
-                .bind(8, round2(l.valorTotal)).bind(9, round2(l.peso)).bind(10, round2(l.credito));
+                .bind(8, round2(l.valorTotal)).bind(9, round2(l.peso)).bind(10, credito(l));
             ins.run();
         }
     };

@@ -1,9 +1,11 @@
 // On the demo data, the bulletin layout and the pre-printed bulletin of the
 // same bulletin agree: this-state lines species by species, other-state
-// heads and weights, the carried balance A and the entries.
+// heads and weights, the other-state credit, the carried balance A and the
+// entries.
 
 #include "BulletinFixture.h"
 
+#include "bulletin/print/Concatena_NFP.h"
 #include "bulletin/print/ImpressaoLayout.h"
 #include "bulletin/print/U_ImprimeBoletim.h"
 
@@ -101,7 +103,11 @@ TEST_F(LayoutComparacao, LayoutAndPrePrintedBulletinAgreeOnTheDemoData) {
             EXPECT_NEAR(l.credito, f.credito, 0.005 * f.linhas + 0.001) << especie.toStdString();
         }
 
-        // Other-state lines: heads and weights per species.
+        // Other-state lines: heads and weights per species; their credits add
+        // up to the pre-printed block II credit total without its certificates.
+        double certificadosIV = 0;
+        for (int c = 1; c <= pre.Q_CertificadoIV.recordCount(); ++c)
+            certificadosIV += pre.Q_CertificadoIV.valueAt(c, pre.Q_CertificadoIV.fieldByName(QStringLiteral("VALOR_CREDITO"))).toDouble();
         const auto fe = somaPor(lay.Q_For_OutraUF, "DESCRICAO_ESPECIE_GADO", "VALOR_TOTAL");
         const auto feForm = somaPor(pre.Q_OutrasUF(), "ESPECIE", "TOTAL_ITEM");
         ASSERT_EQ(fe.size(), feForm.size());
@@ -112,6 +118,10 @@ TEST_F(LayoutComparacao, LayoutAndPrePrintedBulletinAgreeOnTheDemoData) {
             EXPECT_NEAR(fe.at(especie).peso, f.peso, 0.005) << especie.toStdString();
             linhasFE += f.linhas;
         }
+        double creditoFE = 0;
+        for (const auto& [especie, l] : fe)
+            creditoFE += l.credito;
+        EXPECT_NEAR(creditoFE, Truncar(pre.TotVlrOutras4 - certificadosIV), 0.001);
         comLinhasFE += linhasFE > 0;
 
         // Movement: A and the entries of the day.
