@@ -399,6 +399,36 @@ TEST_F(BoletimTest, StagedHeadCountsEqualTheSlaughteredHeadOfTheDetailScreen)
     EXPECT_EQ(stagedHead(id, "DE") + stagedHead(id, "FE"), 58);
 }
 
+TEST_F(BoletimTest, OtherStateLinesKeepTheCentsOfTheProducersIcms)
+{
+    // Producer invoices whose value times rate is not a whole hundred: the
+    // ICMS keeps its cents in the line's value and credit.
+    const double d = day(2024, 8, 13);
+    add({.empresa = 1, .dataAbate = d, .ufOrigem = QStringLiteral("MG"), .itens = {{BOI, 7, 2143}}, .aliquota = 12});
+    add({.empresa = 1, .dataAbate = d, .ufOrigem = QStringLiteral("MS"), .itens = {{VACA, 3, 1001}}, .aliquota = 12});
+    gerar(d, 1, 0, QStringLiteral("P"));
+    const auto b = bulletins(1, d)[0];
+    stage(b, d, 1);
+    struct Caso {
+        const char* especie;
+        double valorTotal, credito;
+    };
+    const Caso casos[] = {
+        {"BOI", 15001 + 1800.12, 1800.12},        // MG: no discount
+        {"VACA", 3003 + 360.36, 324.32},          // MS: 360,36 less 10 %, to the cent
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.especie);
+        const auto l = row(QStringLiteral("SELECT VALOR_TOTAL, VALOR_CREDITO FROM ZUVRA_PEC.REL_BOLETIM_ABATE "
+                                          "WHERE ID_BOLETIM_ABATE = :ID AND LOCALIDADE_UF = 'FE' "
+                                          "AND DESCRICAO_ESPECIE_GADO = :E"),
+                           {num("ID", b.id), text("E", QString::fromLatin1(c.especie))});
+        ASSERT_EQ(l.size(), 2u);
+        EXPECT_NEAR(l[0].toDouble(), c.valorTotal, 1e-6);
+        EXPECT_NEAR(l[1].toDouble(), c.credito, 1e-6);
+    }
+}
+
 TEST_F(BoletimTest, StatementLinesComeFromSettlementsAndComplementInvoices)
 {
     const double d = day(2024, 8, 12);
