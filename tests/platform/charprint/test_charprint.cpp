@@ -133,10 +133,10 @@ TEST(EscP, UnknownQueueFailsClearly) {
     RDprint r = folha(3, 20, Pitch::Cpi10);
     r.Imp(1, 1, QStringLiteral("x"));
     try {
-        printRaw(r.document(), QStringLiteral("no-such-queue-h10"));
+        printRaw(r.document(), QStringLiteral("no-such-queue"));
         FAIL() << "printing to an unknown queue succeeded";
     } catch (const std::runtime_error& e) {
-        EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QStringLiteral("no-such-queue-h10")), -1) << e.what();
+        EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QStringLiteral("no-such-queue")), -1) << e.what();
     }
 }
 
