@@ -9,6 +9,8 @@
 #include "bulletin/print/U_ImprimeDemonstrativo.h"
 #include "hostdb/Packages.h"
 #include "hostdb/Schema.h"
+
+#include "DemoCache.h"
 #include "platform/charprint/Outputs.h"
 #include "platform/db/Dataset.h"
 #include "platform/format/Format.h"
@@ -143,30 +145,7 @@ Banco& demo(int dias) {
     Banco& b = bancos[dias];
     if (b.h)
         return b;
-    const QString pasta = QDir::temp().filePath(QStringLiteral("ba_bench_bulletin"));
-    QDir().mkpath(pasta);
-    b.path = QDir(pasta).filePath(QStringLiteral("demo-%1-%2.db").arg(dias).arg(kFim.toString(Qt::ISODate)));
-    hostdb::registerAll();
-    if (QFileInfo::exists(b.path)) {
-        sqlite3* t = nullptr;
-        sqlite3_open(b.path.toUtf8().constData(), &t);
-        const bool ok = hostdb::schemaVersion(t) == hostdb::kSchemaVersion;
-        sqlite3_close(t);
-        if (!ok)
-            QFile::remove(b.path);
-    }
-    if (!QFileInfo::exists(b.path)) {
-        hostdb::DemoOptions o;
-        o.days = dias;
-        o.endDate = kFim;
-        QElapsedTimer t;
-        t.start();
-        hostdb::create(b.path, o);
-        std::fprintf(stderr, "demo database of %d days built in %.1f s\n", dias, t.elapsed() / 1000.0);
-    }
-    b.h = hostdb::open(b.path);
-    hostdb::setSessionUser(b.h, QStringLiteral("ADMIN"));
-    hostdb::setCurrentCompany(b.h, 1);
+    b.h = bench::abreDemo(dias, kFim, &b.path);
     return b;
 }
 
