@@ -16,11 +16,12 @@ struct HostRun {
     QString err;
 };
 
-HostRun runHost(const QStringList& args, QProcessEnvironment env, int timeoutMs = 180000)
+HostRun runProgram(const QString& program, const QStringList& args, QProcessEnvironment env,
+                   int timeoutMs = 180000)
 {
     QProcess p;
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(ZUVRA_HOST_PATH), args);
+    p.start(program, args);
     HostRun r;
     if (!p.waitForStarted(30000)) {
         r.err = QStringLiteral("not started: ") + p.errorString();
@@ -36,6 +37,11 @@ HostRun runHost(const QStringList& args, QProcessEnvironment env, int timeoutMs 
     r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
     r.err += QString::fromLocal8Bit(p.readAllStandardError());
     return r;
+}
+
+HostRun runHost(const QStringList& args, QProcessEnvironment env, int timeoutMs = 180000)
+{
+    return runProgram(QStringLiteral(ZUVRA_HOST_PATH), args, env, timeoutMs);
 }
 
 class Host : public ::testing::Test {
@@ -116,3 +122,52 @@ TEST_F(Host, CommandLineErrorsAndHelp)
 }
 
 }  // namespace
+
+#ifdef ZUVRA_PRINT_PATH
+namespace {
+
+// zuvra-print as scripts and archiving run it: the status tells whether the
+// printout was written, the message names what was not found.
+TEST(ZuvraPrint, PrintsKnownBulletinsAndRefusesUnknownOnesWithAMessage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString db = dir.filePath(QStringLiteral("site.db"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The host builds the demo database and quits.
+    const HostRun host = runHost({QStringLiteral("--db"), db, QStringLiteral("--demo-days"), QStringLiteral("2"),
+                                  QStringLiteral("--library"), QStringLiteral(BA_MODULE_PATH),
+                                  QStringLiteral("--automate"), QStringLiteral("quit")},
+                                 env);
+    ASSERT_EQ(host.code, 0) << host.err.toStdString();
+
+    struct Caso {
+        QStringList args;
+        int code;
+        const char* saida;  // in stdout (code 0) or stderr
+    };
+    const Caso casos[] = {
+        {{QStringLiteral("boletim-layout"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--dump")},
+         0, "page 1 215.90x355.60"},
+        {{QStringLiteral("boletim"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--dump")}, 0, ""},
+        {{QStringLiteral("boletim-layout"), QStringLiteral("--id"), QStringLiteral("999"), QStringLiteral("--dump")},
+         1, "999"},
+        {{QStringLiteral("nenhum"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--dump")}, 1,
+         "unknown printout"},
+        {{QStringLiteral("boletim"), QStringLiteral("--id"), QStringLiteral("1")}, 2, "no output"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const HostRun r = runProgram(QStringLiteral(ZUVRA_PRINT_PATH), QStringList{db} + c.args, env);
+        EXPECT_EQ(r.status, QProcess::NormalExit);
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        const QString& onde = c.code == 0 ? r.out : r.err;
+        EXPECT_TRUE(onde.contains(QString::fromUtf8(c.saida))) << onde.toStdString();
+        if (c.code == 0)
+            EXPECT_FALSE(r.out.trimmed().isEmpty());
+    }
+}
+
+}  // namespace
+#endif
