@@ -2,6 +2,10 @@
 // through the embedded driver and prints the result as tab-separated text.
 //
 //   zuvra-db sql DBFILE "STATEMENT" [NAME=VALUE ...]
+//   zuvra-db plan DBFILE "STATEMENT"
+//
+// "plan" prints the statement as the driver hands it to SQLite and SQLite's
+// query plan for it, to see which indexes serve a slow statement.
 //
 // A value that reads as a number binds as a float, dd/mm/yyyy as a date,
 // anything else as text; NAME= binds NULL.
@@ -19,6 +23,7 @@
 #include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -34,6 +39,7 @@ void out(const QString& s, FILE* f = stdout)
 int usage()
 {
     out(QStringLiteral("usage: zuvra-db sql DBFILE \"STATEMENT\" [NAME=VALUE ...]\n"), stderr);
+    out(QStringLiteral("       zuvra-db plan DBFILE \"STATEMENT\"\n"), stderr);
 #ifdef ZUVRA_DB_HOSTDB
     out(QStringLiteral("       zuvra-db create|info ...\n"), stderr);
 #endif
@@ -100,7 +106,26 @@ QString text(const db::Value& v, db::FieldKind kind)
     }
 }
 
-int runSql(const QStringList& args)
+// SQLite's query plan of a translated statement, indented as a tree.
+void printPlan(sqlite3* raw, const db::sqlite::Translation& tr)
+{
+    out(tr.sql + QStringLiteral("\n\n"));
+    const QByteArray u = (QStringLiteral("EXPLAIN QUERY PLAN ") + tr.sql).toUtf8();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(raw, u.constData(), int(u.size()), &st, nullptr) != SQLITE_OK)
+        throw db::DbError(0, QString::fromUtf8(sqlite3_errmsg(raw)), tr.redacted);
+    QHash<int, int> depth;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const int id = sqlite3_column_int(st, 0);
+        const int d = depth.value(sqlite3_column_int(st, 1), -1) + 1;
+        depth.insert(id, d);
+        out(QString(d * 2, QLatin1Char(' ')) + QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)))
+            + QLatin1Char('\n'));
+    }
+    sqlite3_finalize(st);
+}
+
+int runSql(const QStringList& args, bool plan)
 {
     if (args.size() < 3)
         return usage();
@@ -136,7 +161,9 @@ int runSql(const QStringList& args)
     try {
         auto conn = db::driver::attach(raw);
         auto tr = db::sqlite::translateCached(sql);
-        if (tr->kind == db::sqlite::Translation::Kind::Query) {
+        if (plan)
+            printPlan(raw, *tr);
+        else if (tr->kind == db::sqlite::Translation::Kind::Query) {
             auto c = conn->open(sql, params);
             QStringList header;
             for (const auto& col : c->columns())
@@ -177,11 +204,11 @@ int main(int argc, char** argv)
     if (cmd == QLatin1String("create") || cmd == QLatin1String("info"))
         return hostdb::cliMain(args);
 #endif
-    if (cmd == QLatin1String("sql")) {
+    if (cmd == QLatin1String("sql") || cmd == QLatin1String("plan")) {
 #ifdef ZUVRA_DB_HOSTDB
         hostdb::registerAll();
 #endif
-        return runSql(args);
+        return runSql(args, cmd == QLatin1String("plan"));
     }
     return usage();
 }

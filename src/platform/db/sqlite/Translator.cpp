@@ -1335,6 +1335,117 @@ QString Emitter::tableRef(const Seq& item, bool dmlTarget, QString* aliasOut)
     return table + QStringLiteral(" AS ") + quoteId(alias);
 }
 
+// Top-level AND conjuncts of a condition (the AND of a BETWEEN stays); the
+// whole condition when an OR stands at its top level.
+std::vector<Seq> conjuncts(const Seq& where, bool* topOrOut = nullptr)
+{
+    std::vector<Seq> conj(1);
+    bool topOr = false;
+    int betweens = 0;
+    for (const Node& n : where) {
+        if (isKw(n, "BETWEEN"))
+            ++betweens;
+        if (isKw(n, "OR"))
+            topOr = true;
+        if (isKw(n, "AND")) {
+            if (betweens > 0) {
+                --betweens;
+            } else {
+                conj.emplace_back();
+                continue;
+            }
+        }
+        conj.back().push_back(n);
+    }
+    if (topOr)
+        conj.assign(1, where);
+    if (topOrOut)
+        *topOrOut = topOr;
+    return conj;
+}
+
+// True when every column of a condition is qualified by a name outside
+// `inner` (two-part references only), and it holds no subquery, outer-join
+// mark or unqualified name: its value then depends on the outer row alone.
+bool refersOutsideOnly(const Seq& s, const QSet<QString>& inner, bool& sawColumn)
+{
+    for (size_t i = 0; i < s.size(); ++i) {
+        const Node& n = s[i];
+        if (n.group) {
+            if (!n.kids.empty() && (isKw(n.kids[0], "SELECT") || isKw(n.kids[0], "WITH")))
+                return false;
+            if (!refersOutsideOnly(n.kids, inner, sawColumn))
+                return false;
+            continue;
+        }
+        if (n.tok.t == T::Outer)
+            return false;
+        if (n.tok.t != T::Ident && n.tok.t != T::QIdent)
+            continue;
+        if (isKeyword(n) || (n.tok.t == T::Ident && n.tok.up == QLatin1String("NULL")))
+            continue;
+        const bool afterDot = i > 0 && !s[i - 1].group && s[i - 1].tok.t == T::Dot;
+        const bool beforeDot = i + 1 < s.size() && !s[i + 1].group && s[i + 1].tok.t == T::Dot;
+        if (afterDot && !beforeDot)
+            continue;  // the column of a qualified reference
+        if (!afterDot && !beforeDot && i + 1 < s.size() && s[i + 1].group)
+            continue;  // a function
+        if (afterDot || !beforeDot)
+            return false;  // a three-part chain or a bare name
+        if (inner.contains(nameOf(n.tok)))
+            return false;
+        sawColumn = true;
+    }
+    return true;
+}
+
+// "EXISTS (SELECT ... FROM inner WHERE ... AND outer-only condition ...)":
+// the conditions of its WHERE that depend on the outer row only. They may be
+// repeated beside the EXISTS (which keeps them), where an index of the outer
+// table serves them: SQLite evaluates the whole subquery for every outer row.
+// Only for a plain SELECT without grouping or aggregates, whose emptiness
+// the condition decides exactly.
+std::vector<Seq> outerConditionsOfExists(const Seq& c)
+{
+    if (c.size() != 2 || !isKw(c[0], "EXISTS") || !c[1].group)
+        return {};
+    const Seq& q = c[1].kids;
+    if (q.empty() || !isKw(q[0], "SELECT"))
+        return {};
+    size_t from = 0, where = 0;
+    for (size_t i = 1; i < q.size(); ++i) {
+        const Node& n = q[i];
+        if (isKw(n, "GROUP") || isKw(n, "HAVING") || isKw(n, "UNION") || isKw(n, "INTERSECT") || isKw(n, "MINUS")
+            || isKw(n, "CONNECT") || isKw(n, "START") || isKw(n, "ORDER") || isKw(n, "JOIN"))
+            return {};
+        if (isKw(n, "FROM") && from == 0)
+            from = i;
+        else if (isKw(n, "WHERE") && where == 0)
+            where = i;
+        else if (from == 0 && n.group)
+            return {};  // a function or subquery among the selected items (an aggregate?)
+    }
+    if (from == 0 || where <= from + 1)
+        return {};
+    QSet<QString> inner;
+    for (const Seq& item : splitBy(slice(q, from + 1, where), T::Comma)) {
+        if (item.empty() || item[0].group)
+            return {};
+        const Node& last = item.back();
+        if (last.group || (last.tok.t != T::Ident && last.tok.t != T::QIdent))
+            return {};
+        inner.insert(nameOf(last.tok));  // alias, or the table's own name
+    }
+    bool topOr = false;
+    std::vector<Seq> out;
+    for (const Seq& cond : conjuncts(slice(q, where + 1, q.size()), &topOr)) {
+        bool sawColumn = false;
+        if (!topOr && !cond.empty() && refersOutsideOnly(cond, inner, sawColumn) && sawColumn)
+            out.push_back(cond);
+    }
+    return out;
+}
+
 QString Emitter::fromClause(const Seq& from, const Seq* where, QString& whereOut)
 {
     // ANSI joins: emit table references and ON conditions.
@@ -1403,30 +1514,11 @@ QString Emitter::fromClause(const Seq& from, const Seq* where, QString& whereOut
             l << e.text;
         return l.join(QLatin1String(", "));
     }
-    // Split WHERE into top-level AND conjuncts (the AND of BETWEEN excluded).
-    std::vector<Seq> conj(1);
+    // Split WHERE into top-level AND conjuncts. A top-level OR binds looser
+    // than AND: the condition stays whole (and no (+) may be moved out of
+    // it), else "A OR B AND C" would turn into "(A OR B) AND C".
     bool topOr = false;
-    int betweens = 0;
-    for (const Node& n : *where) {
-        if (isKw(n, "BETWEEN"))
-            ++betweens;
-        if (isKw(n, "OR"))
-            topOr = true;
-        if (isKw(n, "AND")) {
-            if (betweens > 0) {
-                --betweens;
-            } else {
-                conj.emplace_back();
-                continue;
-            }
-        }
-        conj.back().push_back(n);
-    }
-    // A top-level OR binds looser than AND: the condition stays whole (and no
-    // (+) may be moved out of it), else "A OR B AND C" would turn into
-    // "(A OR B) AND C".
-    if (topOr)
-        conj.assign(1, *where);
+    std::vector<Seq> conj = conjuncts(*where, &topOr);
     std::vector<QString> whereParts;
     std::vector<std::pair<QString, QStringList>> onParts;  // alias -> conditions
     for (const Seq& c : conj) {
@@ -1438,6 +1530,9 @@ QString Emitter::fromClause(const Seq& from, const Seq* where, QString& whereOut
         outerSink_ = nullptr;
         if (outer.empty()) {
             whereParts.push_back(e.text);
+            if (!topOr)
+                for (const Seq& h : outerConditionsOfExists(c))
+                    whereParts.push_back(cond(h).text);
             continue;
         }
         for (const QString& a : outer)
