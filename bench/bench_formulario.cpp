@@ -2,7 +2,8 @@
 // 1,000 rows and a bulletin of 200 entries, to the text dump and to PDF; and
 // the printouts of a demo bulletin on the one-month and the ten-year demo
 // databases. Targets: dump under 50 ms, PDF under 100 ms a sheet, ten years
-// within 2x of one month.
+// within 2x of one month. BM_ConsultasPorLinha runs the statement's per-row
+// statements straight on SQLite: the floor under BM_Demonstrativo1000.
 
 #include "bulletin/print/DadosFormulario.h"
 #include "bulletin/print/U_ImprimeBoletim.h"
@@ -13,6 +14,8 @@
 #include "DemoCache.h"
 #include "platform/charprint/Outputs.h"
 #include "platform/db/Dataset.h"
+#include "platform/db/sqlite/Translator.h"
+#include "bulletin/print/FormularioSQL.h"
 #include "platform/format/Format.h"
 
 #include <benchmark/benchmark.h>
@@ -24,6 +27,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+
+#include <array>
 
 #include <cstdio>
 #include <map>
@@ -135,6 +140,8 @@ Banco& sintetico(int outras, int mesmas) {
     exec(h, QStringLiteral("INSERT INTO \"ZUVRA_PEC.BOLETIM_ABATE\"(ID_BOLETIM_ABATE, CODIGO_EMPRESA, DATA, NUMERO, ANO, "
                            "ID_GRUPO_ESPECIE, AGRUPADO_GRUPO_ESPECIE, TIPO_ABATE) VALUES (1, 1, %1, 7, 2026, 1, 1, 'P')").arg(d));
     exec(h, QStringLiteral("COMMIT"));
+    // Readers of a database at rest: the pages in the file, not in the log.
+    exec(h, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     return b;
 }
 
@@ -249,12 +256,88 @@ void BM_DemoBoletimEDemonstrativo(benchmark::State& st) {
     st.SetLabel(qual == 0 ? "bulletin" : "statement");
 }
 
+// The three statements the statement printout runs for each of its 1,000
+// rows (producer invoices, species ICMS, value of the operation), prepared
+// once and run straight through the SQLite API with the rows' keys, alone
+// (which 0, 1, 2) and together (3), outside or inside one read transaction:
+// what the printout's queries cost before any layer of ours.
+void BM_ConsultasPorLinha(benchmark::State& st) {
+    Banco& b = sintetico(1000, 0);
+    usa(b);
+    const Entrada e = boletim::print::carregaEntrada(1, 1.0);
+    boletim::print::ImpressaoDemonstrativo imp;
+    auto& q = imp.Q_DemonstrativoCreditoICMS;
+    q.paramByName(QStringLiteral("UF")).setAsString(e.empresa.text(QStringLiteral("UF")));
+    q.paramByName(QStringLiteral("DATA")).setAsDate(e.boletim.num(QStringLiteral("DATA")));
+    q.paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(e.empresa.num(QStringLiteral("CODIGO_EMPRESA")));
+    q.paramByName(QStringLiteral("ESPECIE")).setAsFloat(e.boletim.num(QStringLiteral("ID_GRUPO_ESPECIE")));
+    q.paramByName(QStringLiteral("P_GERAR_AGRUPADO_GRUPO_ESPECIE")).setAsFloat(e.agrupado);
+    q.paramByName(QStringLiteral("TIPO_ABATE")).setAsString(e.tipoAbate);
+    q.open();
+    // Row keys by parameter name; the farm's state is the one of the fixture.
+    std::vector<std::map<QString, double>> linhas;
+    for (q.first(); !q.eof(); q.next()) {
+        const auto f = [&](const char* n) { return q.fieldByName(QString::fromLatin1(n)).asFloat(); };
+        linhas.push_back({{QStringLiteral("OC"), f("ID_ORDEM_COMPRA_GADO")},
+                          {QStringLiteral("ORDEM_COMPRA"), f("ID_ORDEM_COMPRA_GADO")},
+                          {QStringLiteral("ENTIDADE"), f("ID_ENTIDADE")},
+                          {QStringLiteral("ID_PROPRIEDADE"), f("ID_PROPRIEDADE_RURAL")},
+                          {QStringLiteral("PPDRURAL"), f("ID_PROPRIEDADE_RURAL")},
+                          {QStringLiteral("NOTA_ENTRADA"), f("SEQUENCIAL_NOTA_ENTRADA")},
+                          {QStringLiteral("NOTA"), f("SEQUENCIAL_NOTA_ENTRADA")}});
+    }
+    struct Preparada {
+        sqlite3_stmt* st = nullptr;
+        QStringList params;
+    };
+    std::vector<Preparada> todas;
+    for (const QStringList& sql : {boletim::print::sql::concatenaNFP(), boletim::print::sql::especies(),
+                                   boletim::print::sql::valorNFPs()}) {
+        const auto tr = db::sqlite::translateCached(sql.join(QLatin1Char('\n')));
+        Preparada p;
+        p.params = tr->params;
+        if (sqlite3_prepare_v2(b.h, tr->sql.toUtf8().constData(), -1, &p.st, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(b.h));
+        todas.push_back(p);
+    }
+    std::vector<Preparada> usadas = st.range(0) == 3 ? todas : std::vector<Preparada>{todas[size_t(st.range(0))]};
+    const QByteArray tipo = e.tipoAbate.toUtf8();
+    const bool transacao = st.range(1) == 1;
+    for (auto _ : st) {
+        if (transacao)
+            exec(b.h, QStringLiteral("BEGIN"));
+        for (const auto& linha : linhas) {
+            for (Preparada& p : usadas) {
+                for (int i = 0; i < p.params.size(); ++i) {
+                    if (p.params[i] == QLatin1String("TIPO_ABATE"))
+                        sqlite3_bind_text(p.st, i + 1, tipo.constData(), int(tipo.size()), SQLITE_STATIC);
+                    else if (p.params[i] == QLatin1String("UF"))
+                        sqlite3_bind_text(p.st, i + 1, "MS", 2, SQLITE_STATIC);
+                    else
+                        sqlite3_bind_double(p.st, i + 1, linha.at(p.params[i]));
+                }
+                while (sqlite3_step(p.st) == SQLITE_ROW)
+                    for (int c = 0; c < sqlite3_column_count(p.st); ++c)
+                        benchmark::DoNotOptimize(sqlite3_column_double(p.st, c));
+                sqlite3_reset(p.st);
+            }
+        }
+        if (transacao)
+            exec(b.h, QStringLiteral("COMMIT"));
+    }
+    for (Preparada& p : todas)
+        sqlite3_finalize(p.st);
+    static const char* nomes[] = {"producer invoices", "species ICMS", "operation value", "all three"};
+    st.SetLabel(std::string(nomes[st.range(0)]) + (transacao ? ", one transaction" : ""));
+}
+
 }  // namespace
 
 BENCHMARK(BM_Demonstrativo1000)->Arg(0)->Arg(1)->ArgName("pdf")->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Boletim200)->Arg(0)->Arg(1)->ArgName("pdf")->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PdfPorFolha)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DumpSo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConsultasPorLinha)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->ArgNames({"which", "txn"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DemoBoletimEDemonstrativo)->ArgsProduct({{30, 3650}, {0, 1}})->ArgNames({"days", "printout"})->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {

@@ -837,6 +837,11 @@ Field& Dataset::field(int i) const
 Field* Dataset::findField(const QString& name) const
 {
     const QString n = name.trimmed();
+    // Names are nearly always written as the columns are: the exact match
+    // first, which is cheap, then without regard to case.
+    for (const auto& f : fields_)
+        if (f->name_ == n)
+            return f.get();
     for (const auto& f : fields_)
         if (f->name_.compare(n, Qt::CaseInsensitive) == 0)
             return f.get();

@@ -7,6 +7,9 @@
 #include "platform/format/Format.h"
 #include "platform/format/Messages.h"
 
+#include <QHash>
+#include <QMutex>
+
 #include <cmath>
 
 namespace db {
@@ -91,11 +94,25 @@ ParamType paramTypeOf(FieldKind k)
 
 QStringList parseParamNames(const QString& sql)
 {
+    // Screens and printouts set the same statements again and again (a
+    // lookup per printed row): the names of a text are scanned once.
+    static QMutex mutex;
+    static QHash<QString, QStringList> cache;
+    {
+        QMutexLocker lock(&mutex);
+        const auto it = cache.constFind(sql);
+        if (it != cache.constEnd())
+            return it.value();
+    }
     QStringList names;
     scanSql(sql, [&](const QString& name) {
         if (!names.contains(name, Qt::CaseInsensitive))
             names << name;
     });
+    QMutexLocker lock(&mutex);
+    if (cache.size() >= 1000)
+        cache.clear();
+    cache.insert(sql, names);
     return names;
 }
 

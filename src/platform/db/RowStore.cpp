@@ -46,8 +46,11 @@ char16_t* RowStore::nextTextBlock(qsizetype units)
         if (textBlock_ == textBlocks_.size())
             textBlocks_.emplace_back();
         QString& b = textBlocks_[textBlock_];
-        if (b.isEmpty())  // new or left to a string: a fresh block
-            b.resize(std::max(kBlockUnits, units + 1));
+        // New or left to a string: a fresh block. The first blocks are
+        // small (most results are a few rows: lookups, totals), then they
+        // double up to the full size.
+        if (b.isEmpty())
+            b.resize(std::max(std::min(kBlockUnits, qsizetype(1024) << std::min<size_t>(textBlock_, 5)), units + 1));
         if (used_ + units + 1 <= b.size()) {
             textBase_ = reinterpret_cast<char16_t*>(b.data());
             textRoom_ = b.size();

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include <cmath>
@@ -76,8 +77,13 @@ double roundDecimal(double x, int decimals, bool truncate)
     if (!std::isfinite(x) || x == 0)
         return x;
     decimals = std::clamp(decimals, -30, 30);
+    // The value's 15 significant digits, as printf's "%.14e" writes them
+    // (to_chars: same digits, without the locale and the cost).
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(x));
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(x), std::chars_format::scientific, 14);
+    if (ec != std::errc())
+        return x;
+    *end = '\0';
     // buf: d.dddddddddddddde[+-]xx
     char digits[16];
     int nd = 0;
@@ -95,8 +101,12 @@ double roundDecimal(double x, int decimals, bool truncate)
         return x < 0 ? -0.0 * 0 : 0.0;
     if (!truncate && digits[keep] >= '5')
         ++v;
-    std::snprintf(buf, sizeof buf, "%llde%d", v, -decimals);
-    const double r = std::strtod(buf, nullptr);
+    // v * 10^-decimals, read back as the nearest double.
+    char* q = std::to_chars(buf, buf + 32, v).ptr;
+    *q++ = 'e';
+    q = std::to_chars(q, buf + sizeof buf, -decimals).ptr;
+    double r = 0;
+    std::from_chars(buf, q, r);
     return x < 0 ? -r : r;
 }
 
