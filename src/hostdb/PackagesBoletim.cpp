@@ -557,12 +557,16 @@ void gerarBoletimAbate(sqlite3* h, db::Session* session, double data, double emp
         for (const auto& [g, q] : abatidos)
             grupos.insert(g);
         // Chains of the year that carry a balance go on even without movement.
-        sql::Stmt s(h, QStringLiteral(R"(SELECT DISTINCT "ID_GRUPO_ESPECIE" FROM "ZUVRA_PEC.BOLETIM_ABATE"
+        // The groups are told apart here, not by DISTINCT: that would walk
+        // the company's whole history in group order instead of the year.
+        sql::Stmt s(h, QStringLiteral(R"(SELECT "ID_GRUPO_ESPECIE" FROM "ZUVRA_PEC.BOLETIM_ABATE"
             WHERE "CODIGO_EMPRESA" = ? AND "ANO" = ? AND IFNULL("TIPO_ABATE",'P') = ?)"));
         s.bind(1, empresa).bind(2, qint64(ano)).bind(3, tipo);
         std::map<qint64, FimCadeia> cadeias;
         while (s.step()) {
             const qint64 g = s.integer(0);
+            if (cadeias.count(g))
+                continue;
             cadeias[g] = fimCadeia(h, empresa, ano, tipo, g);
             if (cadeias[g].saldo != 0)
                 grupos.insert(g);
@@ -585,13 +589,15 @@ void gerarBoletimAbate(sqlite3* h, db::Session* session, double data, double emp
             movimento[g] += q;
         }
         // The chain of the latest ungrouped bulletin of the year goes on;
-        // the year's first one takes the group with the most head.
+        // the year's first one takes the group with the most head. (+"DATA":
+        // the year's rows are found by company and year and sorted, rather
+        // than the company's history walked back by date.)
         qint64 grupo = -1;
         {
             sql::Stmt s(h, QStringLiteral(R"(SELECT "ID_GRUPO_ESPECIE" FROM "ZUVRA_PEC.BOLETIM_ABATE"
                 WHERE "CODIGO_EMPRESA" = ? AND "ANO" = ? AND IFNULL("TIPO_ABATE",'P') = ?
                   AND "AGRUPADO_GRUPO_ESPECIE" = 0
-                ORDER BY "DATA" DESC, "ID_BOLETIM_ABATE" DESC LIMIT 1)"));
+                ORDER BY +"DATA" DESC, "ID_BOLETIM_ABATE" DESC LIMIT 1)"));
             s.bind(1, empresa).bind(2, qint64(ano)).bind(3, tipo);
             if (s.step())
                 grupo = s.integer(0);
