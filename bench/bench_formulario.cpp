@@ -266,14 +266,8 @@ void BM_ConsultasPorLinha(benchmark::State& st) {
     usa(b);
     const Entrada e = boletim::print::carregaEntrada(1, 1.0);
     boletim::print::ImpressaoDemonstrativo imp;
+    imp.AbreDemonstrativo(e);
     auto& q = imp.Q_DemonstrativoCreditoICMS;
-    q.paramByName(QStringLiteral("UF")).setAsString(e.empresa.text(QStringLiteral("UF")));
-    q.paramByName(QStringLiteral("DATA")).setAsDate(e.boletim.num(QStringLiteral("DATA")));
-    q.paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(e.empresa.num(QStringLiteral("CODIGO_EMPRESA")));
-    q.paramByName(QStringLiteral("ESPECIE")).setAsFloat(e.boletim.num(QStringLiteral("ID_GRUPO_ESPECIE")));
-    q.paramByName(QStringLiteral("P_GERAR_AGRUPADO_GRUPO_ESPECIE")).setAsFloat(e.agrupado);
-    q.paramByName(QStringLiteral("TIPO_ABATE")).setAsString(e.tipoAbate);
-    q.open();
     // Row keys by parameter name; the farm's state is the one of the fixture.
     std::vector<std::map<QString, double>> linhas;
     for (q.first(); !q.eof(); q.next()) {

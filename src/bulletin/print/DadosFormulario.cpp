@@ -7,6 +7,15 @@
 
 namespace boletim::print {
 
+void parametrosDoDia(db::Query& q, const Entrada& e, const QString& grupo) {
+    q.paramByName(QStringLiteral("UF")).setAsString(e.empresa.text(QStringLiteral("UF")));
+    q.paramByName(QStringLiteral("DATA")).setAsDate(e.boletim.num(QStringLiteral("DATA")));
+    q.paramByName(grupo).setAsFloat(e.boletim.num(QStringLiteral("ID_GRUPO_ESPECIE")));
+    q.paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(e.empresa.num(QStringLiteral("CODIGO_EMPRESA")));
+    q.paramByName(QStringLiteral("P_GERAR_AGRUPADO_GRUPO_ESPECIE")).setAsFloat(e.agrupado);
+    q.paramByName(QStringLiteral("TIPO_ABATE")).setAsString(e.tipoAbate);
+}
+
 bool Registro::isNull(const QString& nome) const {
     const QVariant v = value(nome);
     return !v.isValid() || v.isNull();

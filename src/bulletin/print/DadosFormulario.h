@@ -9,6 +9,7 @@
 
 namespace db {
 class Dataset;
+class Query;
 }
 
 namespace boletim::print {
@@ -56,6 +57,11 @@ struct EstadoFormulario {
     NotasProdutor nfp;
     bool ImprimeLetraContinuacao = false;
 };
+
+// Sets the day's parameters of the entry queries of both printouts from e:
+// :UF, :DATA, the species group (:ESPECIE, or the name given),
+// :CODIGO_EMPRESA, :P_GERAR_AGRUPADO_GRUPO_ESPECIE and :TIPO_ABATE.
+void parametrosDoDia(db::Query& q, const Entrada& e, const QString& grupo = QStringLiteral("ESPECIE"));
 
 // Loads the bulletin of a key and its company from the database "Data_Base"
 // (for tools and tests); the choices come from the bulletin itself: its kind

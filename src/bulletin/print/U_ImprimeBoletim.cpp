@@ -39,12 +39,7 @@ void prepara(db::Query& q, const QStringList& sql) {
 // Parameters shared by the two entry-invoice queries.
 void abreEntradasNota(db::Query& q, const QStringList& sql, const Entrada& e) {
     prepara(q, sql);
-    q.paramByName(QStringLiteral("UF")).setAsString(e.empresa.text(QStringLiteral("UF")));
-    q.paramByName(QStringLiteral("DATA")).setAsDate(e.boletim.num(QStringLiteral("DATA")));
-    q.paramByName(QStringLiteral("ESPECIE")).setAsFloat(e.boletim.num(QStringLiteral("ID_GRUPO_ESPECIE")));
-    q.paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(e.empresa.num(QStringLiteral("CODIGO_EMPRESA")));
-    q.paramByName(QStringLiteral("P_GERAR_AGRUPADO_GRUPO_ESPECIE")).setAsFloat(e.agrupado);
-    q.paramByName(QStringLiteral("TIPO_ABATE")).setAsString(e.tipoAbate);
+    parametrosDoDia(q, e);
     q.open();
 }
 }  // namespace
@@ -291,12 +286,7 @@ void ImpressaoBoletim::totais() {
 
 void ImpressaoBoletim::abreEntradas(db::Query& q, const Entrada& e) {
     prepara(q, boletim::sql::entradas());
-    q.paramByName(QStringLiteral("UF")).setAsString(e.empresa.text(QStringLiteral("UF")));
-    q.paramByName(QStringLiteral("DATA")).setAsDate(e.boletim.num(QStringLiteral("DATA")));
-    q.paramByName(QStringLiteral("GRUPO_ESPECIE")).setAsFloat(e.boletim.num(QStringLiteral("ID_GRUPO_ESPECIE")));
-    q.paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(e.empresa.num(QStringLiteral("CODIGO_EMPRESA")));
-    q.paramByName(QStringLiteral("P_GERAR_AGRUPADO_GRUPO_ESPECIE")).setAsFloat(e.agrupado);
-    q.paramByName(QStringLiteral("TIPO_ABATE")).setAsString(e.tipoAbate);
+    parametrosDoDia(q, e, QStringLiteral("GRUPO_ESPECIE"));
     q.open();
 }
 

@@ -49,17 +49,8 @@ bool ImpressaoDemonstrativo::Imprime(const Entrada& e, EstadoFormulario& estado)
     SomaIcmsComRegime = 0;
     RDprint2.TamanhoQteLinhas = 50;
 
-    // Entries from states other than the company's, for every species group
-    // (the company's state also for the group "BUBALINOS").
+    AbreDemonstrativo(e);
     auto& q = Q_DemonstrativoCreditoICMS;
-    q.close();
-    q.paramByName(QStringLiteral("UF")).setAsString(e.empresa.text(QStringLiteral("UF")));
-    q.paramByName(QStringLiteral("DATA")).setAsDate(e.boletim.num(QStringLiteral("DATA")));
-    q.paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(e.empresa.num(QStringLiteral("CODIGO_EMPRESA")));
-    q.paramByName(QStringLiteral("ESPECIE")).setAsFloat(e.boletim.num(QStringLiteral("ID_GRUPO_ESPECIE")));
-    q.paramByName(QStringLiteral("P_GERAR_AGRUPADO_GRUPO_ESPECIE")).setAsFloat(e.agrupado);
-    q.paramByName(QStringLiteral("TIPO_ABATE")).setAsString(e.tipoAbate);
-    q.open();
 
     // Bulletins of the company in the listed range, of any group and kind.
     db::Query conta;
@@ -83,6 +74,15 @@ bool ImpressaoDemonstrativo::Imprime(const Entrada& e, EstadoFormulario& estado)
     RDprint2.Novapagina();
     RDprint2.Fechar();
     return true;
+}
+
+// Entries from states other than the company's, for every species group
+// (the company's state also for the group "BUBALINOS").
+void ImpressaoDemonstrativo::AbreDemonstrativo(const Entrada& e) {
+    auto& q = Q_DemonstrativoCreditoICMS;
+    q.close();
+    parametrosDoDia(q, e);
+    q.open();
 }
 
 void ImpressaoDemonstrativo::abreEspecies(db::Query& q, const Entrada& e, const NotasProdutor& nfp, bool grupo) {

@@ -26,6 +26,9 @@ public:
     // document, when e holds no bulletin. A database error stops it.
     bool Imprime(const Entrada& e, EstadoFormulario& estado);
 
+    // Opens the statement rows of e's bulletin in Q_DemonstrativoCreditoICMS.
+    void AbreDemonstrativo(const Entrada& e);
+
     // ---- working fields
     double SomaVlrTot_NFPs = 0, SomaICMS_NFPs = 0, SomaIcmsComRegime = 0;
     double ValorICMSNota = 0, ValorICMS = 0, SomaTotalTransporte = 0;

@@ -5,8 +5,6 @@
 
 #include "test_driver_fixture.h"
 
-#include "platform/db/sqlite/Translator.h"
-
 using namespace drivertest;
 using db::ParamType;
 
@@ -34,19 +32,6 @@ protected:
         for (const auto& row : query(sql, params).rows)
             out << row[0].toString();
         return out.join(QLatin1Char(','));
-    }
-
-    QString plan(const QString& oracle)
-    {
-        sqlite3* h = static_cast<sqlite3*>(conn->nativeHandle());
-        const QByteArray q = (QStringLiteral("EXPLAIN QUERY PLAN ") + db::sqlite::translate(oracle)->sql).toUtf8();
-        sqlite3_stmt* st = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(h, q.constData(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
-        QStringList lines;
-        while (st && sqlite3_step(st) == SQLITE_ROW)
-            lines << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
-        sqlite3_finalize(st);
-        return lines.join(QLatin1Char('\n'));
     }
 };
 

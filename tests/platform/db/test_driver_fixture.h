@@ -4,6 +4,7 @@
 
 #include "platform/db/Driver.h"
 #include "platform/db/sqlite/SqliteDriver.h"
+#include "platform/db/sqlite/Translator.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -86,6 +87,20 @@ protected:
             r.rows.push_back(std::move(row));
         }
         return r;
+    }
+
+    // SQLite's query plan of a statement as the driver translates it.
+    QString plan(const QString& oracle)
+    {
+        sqlite3* h = static_cast<sqlite3*>(conn->nativeHandle());
+        const QByteArray q = (QStringLiteral("EXPLAIN QUERY PLAN ") + db::sqlite::translate(oracle)->sql).toUtf8();
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(h, q.constData(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
+        QStringList lines;
+        while (st && sqlite3_step(st) == SQLITE_ROW)
+            lines << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+        sqlite3_finalize(st);
+        return lines.join(QLatin1Char('\n'));
     }
 
     db::Value scalar(const QString& sql, const std::vector<db::BoundParam>& params = {})

@@ -5,7 +5,6 @@
 
 #include "test_driver_fixture.h"
 
-#include "platform/db/sqlite/Translator.h"
 
 #include <cmath>
 
@@ -126,16 +125,6 @@ TEST_F(TruncTest, OnlyConditionsOnAColumnAreBounded)
 TEST_F(TruncTest, TheColumnIndexServesTheDay)
 {
     sqlite3* h = static_cast<sqlite3*>(conn->nativeHandle());
-    auto plan = [&](const QString& oracle) {
-        const QByteArray q = (QStringLiteral("EXPLAIN QUERY PLAN ") + db::sqlite::translate(oracle)->sql).toUtf8();
-        sqlite3_stmt* st = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(h, q.constData(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
-        QStringList lines;
-        while (st && sqlite3_step(st) == SQLITE_ROW)
-            lines << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
-        sqlite3_finalize(st);
-        return lines.join(QLatin1Char('\n'));
-    };
     EXPECT_TRUE(plan(QStringLiteral("SELECT ID FROM ZUVRA_PEC.DIA WHERE TRUNC(D) = :DATA"))
                     .contains(QLatin1String("SEARCH DIA USING INDEX DIA_D (D>? AND D<?)")));
     EXPECT_TRUE(plan(QStringLiteral("SELECT ID FROM ZUVRA_PEC.DIA WHERE TRUNC(D) BETWEEN :A AND :B"))
