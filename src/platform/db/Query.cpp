@@ -238,11 +238,15 @@ Param& Query::param(int i)
 
 Param* Query::findParam(const QString& name)
 {
-    QString n = name.trimmed();
+    QStringView n = QStringView(name).trimmed();
     if (n.startsWith(QLatin1Char(':')))
-        n.remove(0, 1);
+        n = n.mid(1);
+    // As written first (the common case, and cheap), then without regard to case.
     for (Param& p : params_)
-        if (p.name().compare(n, Qt::CaseInsensitive) == 0)
+        if (QStringView(p.name()) == n)
+            return &p;
+    for (Param& p : params_)
+        if (QStringView(p.name()).compare(n, Qt::CaseInsensitive) == 0)
             return &p;
     return nullptr;
 }

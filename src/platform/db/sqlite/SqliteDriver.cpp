@@ -395,13 +395,17 @@ private:
 
 const BoundParam* findParam(const std::vector<BoundParam>& params, const QString& upperName)
 {
-    for (const BoundParam& p : params) {
-        QString n = p.name;
-        if (n.startsWith(QLatin1Char(':')))
-            n.remove(0, 1);
-        if (n.compare(upperName, Qt::CaseInsensitive) == 0)
+    const auto bare = [](const QString& name) {
+        QStringView n(name);
+        return n.startsWith(QLatin1Char(':')) ? n.mid(1) : n;
+    };
+    // Names as the statement writes them first (cheap), then without regard to case.
+    for (const BoundParam& p : params)
+        if (bare(p.name) == QStringView(upperName))
             return &p;
-    }
+    for (const BoundParam& p : params)
+        if (bare(p.name).compare(upperName, Qt::CaseInsensitive) == 0)
+            return &p;
     return nullptr;
 }
 
