@@ -166,28 +166,37 @@ double ultimoBoletim() {
     return q.fieldByName(QStringLiteral("ID")).asFloat();
 }
 
-template <typename Impressao, typename RD>
-charprint::Document imprime(Impressao& imp, RD& rd, const Entrada& e) {
+using boletim::print::ImpressaoBoletim;
+using boletim::print::ImpressaoDemonstrativo;
+
+// One printout of e from the button: a fresh printout object (as the list
+// screen's handler runs it), the document its RDprint closes.
+template <typename Impressao>
+charprint::Document imprime(charprint::RDprint Impressao::*rd, const Entrada& e) {
+    Impressao imp;
     EstadoFormulario estado;
     charprint::Document doc;
-    rd.onFechar = [&](const charprint::Document& d) { doc = d; };
+    (imp.*rd).onFechar = [&](const charprint::Document& d) { doc = d; };
     imp.Imprime(e, estado);
     return doc;
 }
+const auto kBoletim = &ImpressaoBoletim::RDprint1;
+const auto kDemonstrativo = &ImpressaoDemonstrativo::RDprint2;
 
 QString pdfTemp() {
     static QTemporaryDir dir;
     return dir.filePath(QStringLiteral("b.pdf"));
 }
 
-void BM_Demonstrativo1000(benchmark::State& st) {
-    usa(sintetico(1000, 0));
+// A printout of bulletin 1 of a database, to the text dump (range 0) or PDF (1).
+template <typename Impressao>
+void ateASaida(benchmark::State& st, Banco& banco, charprint::RDprint Impressao::*rd) {
+    usa(banco);
     const Entrada e = boletim::print::carregaEntrada(1, 1.0);
     const bool pdf = st.range(0) == 1;
     int folhas = 0;
     for (auto _ : st) {
-        boletim::print::ImpressaoDemonstrativo imp;
-        const charprint::Document d = imprime(imp, imp.RDprint2, e);
+        const charprint::Document d = imprime(rd, e);
         folhas = int(d.sheets.size());
         if (pdf)
             charprint::writePdf(d, pdfTemp());
@@ -198,29 +207,14 @@ void BM_Demonstrativo1000(benchmark::State& st) {
     st.SetLabel(pdf ? "to PDF" : "to text dump");
 }
 
-void BM_Boletim200(benchmark::State& st) {
-    usa(sintetico(100, 100));
-    const Entrada e = boletim::print::carregaEntrada(1, 1.0);
-    const bool pdf = st.range(0) == 1;
-    int folhas = 0;
-    for (auto _ : st) {
-        boletim::print::ImpressaoBoletim imp;
-        const charprint::Document d = imprime(imp, imp.RDprint1, e);
-        folhas = int(d.sheets.size());
-        if (pdf)
-            charprint::writePdf(d, pdfTemp());
-        else
-            benchmark::DoNotOptimize(charprint::dump(d));
-    }
-    st.counters["sheets"] = folhas;
-    st.SetLabel(pdf ? "to PDF" : "to text dump");
-}
+void BM_Demonstrativo1000(benchmark::State& st) { ateASaida(st, sintetico(1000, 0), kDemonstrativo); }
+
+void BM_Boletim200(benchmark::State& st) { ateASaida(st, sintetico(100, 100), kBoletim); }
 
 // Rendering alone, per sheet: the PDF of the 1,000-row statement.
 void BM_PdfPorFolha(benchmark::State& st) {
     usa(sintetico(1000, 0));
-    boletim::print::ImpressaoDemonstrativo imp;
-    const charprint::Document d = imprime(imp, imp.RDprint2, boletim::print::carregaEntrada(1, 1.0));
+    const charprint::Document d = imprime(kDemonstrativo, boletim::print::carregaEntrada(1, 1.0));
     for (auto _ : st)
         charprint::writePdf(d, pdfTemp());
     st.counters["ms_per_sheet"] = benchmark::Counter(double(d.sheets.size()),
@@ -231,8 +225,7 @@ void BM_PdfPorFolha(benchmark::State& st) {
 // The kit's text dump alone, of the 100-sheet statement.
 void BM_DumpSo(benchmark::State& st) {
     usa(sintetico(1000, 0));
-    boletim::print::ImpressaoDemonstrativo imp;
-    const charprint::Document d = imprime(imp, imp.RDprint2, boletim::print::carregaEntrada(1, 1.0));
+    const charprint::Document d = imprime(kDemonstrativo, boletim::print::carregaEntrada(1, 1.0));
     for (auto _ : st)
         benchmark::DoNotOptimize(charprint::dump(d));
     st.counters["sheets"] = double(d.sheets.size());
@@ -244,15 +237,8 @@ void BM_DemoBoletimEDemonstrativo(benchmark::State& st) {
     usa(demo(int(st.range(0))));
     const Entrada e = boletim::print::carregaEntrada(ultimoBoletim(), 1.0);
     const int qual = int(st.range(1));  // 0 bulletin, 1 statement
-    for (auto _ : st) {
-        if (qual == 0) {
-            boletim::print::ImpressaoBoletim b;
-            benchmark::DoNotOptimize(charprint::dump(imprime(b, b.RDprint1, e)));
-        } else {
-            boletim::print::ImpressaoDemonstrativo d;
-            benchmark::DoNotOptimize(charprint::dump(imprime(d, d.RDprint2, e)));
-        }
-    }
+    for (auto _ : st)
+        benchmark::DoNotOptimize(charprint::dump(qual == 0 ? imprime(kBoletim, e) : imprime(kDemonstrativo, e)));
     st.SetLabel(qual == 0 ? "bulletin" : "statement");
 }
 
@@ -265,7 +251,7 @@ void BM_ConsultasPorLinha(benchmark::State& st) {
     Banco& b = sintetico(1000, 0);
     usa(b);
     const Entrada e = boletim::print::carregaEntrada(1, 1.0);
-    boletim::print::ImpressaoDemonstrativo imp;
+    ImpressaoDemonstrativo imp;
     imp.AbreDemonstrativo(e);
     auto& q = imp.Q_DemonstrativoCreditoICMS;
     // Row keys by parameter name; the farm's state is the one of the fixture.

@@ -5,8 +5,7 @@
 // within 2x of one month.
 
 #include "bulletin/print/RelatoriosLayout.h"
-#include "hostdb/Packages.h"
-#include "hostdb/Schema.h"
+#include "DemoCache.h"
 #include "platform/db/Dataset.h"
 #include "platform/report/Render.h"
 
@@ -15,9 +14,6 @@
 
 #include <QApplication>
 #include <QDate>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -36,7 +32,7 @@ struct Banco {
     double boletim = 0;  // the company's latest bulletin
 };
 
-// Demo databases are kept between runs in a cache folder.
+// Demo databases from the benchmarks' shared cache.
 Banco& usa(int dias) {
     static std::map<int, Banco> bancos;
     static int atual = 0;
@@ -44,30 +40,7 @@ Banco& usa(int dias) {
         bancos[atual].base.reset();
     Banco& b = bancos[dias];
     if (!b.h) {
-        const QString pasta = QDir::temp().filePath(QStringLiteral("ba_bench_layout"));
-        QDir().mkpath(pasta);
-        const QString path = QDir(pasta).filePath(QStringLiteral("demo-%1-%2.db").arg(dias).arg(kFim.toString(Qt::ISODate)));
-        hostdb::registerAll();
-        if (QFileInfo::exists(path)) {
-            sqlite3* t = nullptr;
-            sqlite3_open(path.toUtf8().constData(), &t);
-            const bool ok = hostdb::schemaVersion(t) == hostdb::kSchemaVersion;
-            sqlite3_close(t);
-            if (!ok)
-                QFile::remove(path);
-        }
-        if (!QFileInfo::exists(path)) {
-            hostdb::DemoOptions o;
-            o.days = dias;
-            o.endDate = kFim;
-            QElapsedTimer t;
-            t.start();
-            hostdb::create(path, o);
-            std::fprintf(stderr, "demo database of %d days built in %.1f s\n", dias, t.elapsed() / 1000.0);
-        }
-        b.h = hostdb::open(path);
-        hostdb::setSessionUser(b.h, QStringLiteral("ADMIN"));
-        hostdb::setCurrentCompany(b.h, 1);
+        b.h = bench::abreDemo(dias, kFim);
         sqlite3_stmt* s = nullptr;
         sqlite3_prepare_v2(b.h, "SELECT MAX(ID_BOLETIM_ABATE) FROM \"ZUVRA_PEC.BOLETIM_ABATE\" WHERE CODIGO_EMPRESA = 1",
                            -1, &s, nullptr);
