@@ -2,7 +2,7 @@
 // accounting inconsistency package.
 
 #include "HostDbFixture.h"
-#include "ScreenQueries.h"
+#include "bulletin/BoletimAbateSQL.h"
 
 using namespace hostdb;
 using namespace hostdb::test;
@@ -48,7 +48,7 @@ protected:
     double slaughteredHead(double empresa, double data, double grupo, double agrupado, const QString& tipo)
     {
         double total = 0;
-        for (const QStringList& q : {screen::mesmaUF(), screen::outrasUF()}) {
+        for (const QStringList& q : {boletim::sql::mesmaUF(), boletim::sql::outrasUF()}) {
             auto c = conn->open(q.join(QLatin1Char('\n')),
                                 {text("UF", QStringLiteral("SP")), date("DATA", data), num("ESPECIE", grupo),
                                  num("CODIGO_EMPRESA", empresa), num("P_GERAR_AGRUPADO_GRUPO_ESPECIE", agrupado),

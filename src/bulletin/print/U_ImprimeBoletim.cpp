@@ -67,17 +67,21 @@ bool AbreBoletimAnterior(db::Query& q, const Registro& b) {
     return true;
 }
 
+void AjustesDoFormulario(charprint::RDprint& p) {
+    p.TamanhoQteLPP = charprint::LPP::Seis;
+    p.Acentuacao_ = charprint::Acentuacao::Transliterate;
+    p.Margens = 10;
+    p.Copias = 1;
+    p.PortaComunicacao = QStringLiteral("LPT1");
+}
+
 ImpressaoBoletim::ImpressaoBoletim(db::Query* mesmaUF, db::Query* outrasUF)
     : mesmaUF_(mesmaUF ? mesmaUF : &ownMesmaUF_), outrasUF_(outrasUF ? outrasUF : &ownOutrasUF_) {
+    AjustesDoFormulario(RDprint1);
     RDprint1.TamanhoQteLinhas = 72;
     RDprint1.TamanhoQteColunas = 80;
-    RDprint1.TamanhoQteLPP = charprint::LPP::Seis;
     RDprint1.FonteTamanhoPadrao = charprint::Pitch::Cpi10;
     RDprint1.Orientacao = charprint::Orientation::Portrait;
-    RDprint1.Acentuacao_ = charprint::Acentuacao::Transliterate;
-    RDprint1.Margens = 10;
-    RDprint1.Copias = 1;
-    RDprint1.PortaComunicacao = QStringLiteral("LPT1");
 }
 
 bool ImpressaoBoletim::Imprime(const Entrada& e, EstadoFormulario& estado) {

@@ -15,6 +15,10 @@ QString LetraContinuacao(int n);
 // Month name in capitals (1 JANEIRO ... 12 DEZEMBRO).
 QString MesPorExtenso(int mes);
 
+// Settings of the bulletin form's grid that the statement's grid shares:
+// six lines per inch, accents transliterated, margins, copies, port.
+void AjustesDoFormulario(charprint::RDprint& p);
+
 class ImpressaoBoletim {
 public:
     // Q_MesmaUF and Q_OutrasUF may be the list screen's own queries (they

@@ -2,6 +2,7 @@
 
 #include "bulletin/print/Concatena_NFP.h"
 #include "bulletin/print/FormularioSQL.h"
+#include "bulletin/print/U_ImprimeBoletim.h"
 #include "platform/format/Format.h"
 
 namespace boletim::print {
@@ -25,15 +26,11 @@ QString texto(const db::Query& q, const QString& campo) {
 }  // namespace
 
 ImpressaoDemonstrativo::ImpressaoDemonstrativo() {
+    AjustesDoFormulario(RDprint2);
     RDprint2.TamanhoQteLinhas = 50;
     RDprint2.TamanhoQteColunas = 215;
-    RDprint2.TamanhoQteLPP = charprint::LPP::Seis;
     RDprint2.FonteTamanhoPadrao = charprint::Pitch::Cpi17;
     RDprint2.Orientacao = charprint::Orientation::Landscape;
-    RDprint2.Acentuacao_ = charprint::Acentuacao::Transliterate;
-    RDprint2.Margens = 10;
-    RDprint2.Copias = 1;
-    RDprint2.PortaComunicacao = QStringLiteral("LPT1");
     for (db::Query* q : {&Q_DemonstrativoCreditoICMS, &Q_Especies, &Q_EspeciesUF, &Q_ValorNFPs})
         q->setDatabaseName(QStringLiteral("Data_Base"));
     Q_DemonstrativoCreditoICMS.setSql(sql::demonstrativoCreditoICMS());
