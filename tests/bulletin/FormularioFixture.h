@@ -9,6 +9,7 @@
 
 #include "bulletin/print/DadosFormulario.h"
 #include "platform/charprint/Outputs.h"
+#include "platform/charprint/RDprint.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,6 +36,24 @@ inline void confereGolden(const QString& name, const QString& text) {
                                              << " (run scripts/regenerate-golden)";
     const QString esperado = QString::fromUtf8(f.readAll());
     EXPECT_EQ(text.toStdString(), esperado.toStdString()) << "golden " << name.toStdString();
+}
+
+// The text placed at a line and column of a sheet (empty when none).
+inline QString em(const charprint::Sheet& s, int linha, int coluna) {
+    for (const charprint::Cell& c : s.cells)
+        if (c.line == linha && c.column == coluna)
+            return c.text;
+    return {};
+}
+
+// A printout of e by imp: the document its grid rd closes.
+template <typename Impressao>
+charprint::Document imprimeFormulario(Impressao& imp, charprint::RDprint& rd, boletim::print::EstadoFormulario& estado,
+                                      const boletim::print::Entrada& e) {
+    charprint::Document doc;
+    rd.onFechar = [&](const charprint::Document& d) { doc = d; };
+    EXPECT_TRUE(imp.Imprime(e, estado));
+    return doc;
 }
 
 class FormularioTest : public BulletinTest {

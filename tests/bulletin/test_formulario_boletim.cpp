@@ -10,29 +10,13 @@
 #include <QCheckBox>
 
 using namespace boletim::print;
-using charprint::Cell;
 using charprint::Document;
 
-namespace {
-
-// The text placed at a line and column of a sheet (empty when none).
-QString em(const charprint::Sheet& s, int linha, int coluna) {
-    for (const Cell& c : s.cells)
-        if (c.line == linha && c.column == coluna)
-            return c.text;
-    return {};
-}
-
-}  // namespace
+using bt::em;
 
 class FormularioBoletimTest : public bt::FormularioTest {
 protected:
-    Document imprime(const Entrada& e) {
-        Document doc;
-        imp.RDprint1.onFechar = [&](const Document& d) { doc = d; };
-        EXPECT_TRUE(imp.Imprime(e, estado));
-        return doc;
-    }
+    Document imprime(const Entrada& e) { return bt::imprimeFormulario(imp, imp.RDprint1, estado, e); }
 
     // Bulletin 5/2026 of 10 March: 17 same-state entries (one species of 20
     // characters), four other-state entries (a normal one, one of quantity 0,

@@ -9,14 +9,9 @@ using namespace boletim::print;
 using charprint::Cell;
 using charprint::Document;
 
-namespace {
+using bt::em;
 
-QString em(const charprint::Sheet& s, int linha, int coluna) {
-    for (const Cell& c : s.cells)
-        if (c.line == linha && c.column == coluna)
-            return c.text;
-    return {};
-}
+namespace {
 
 int ultimaLinhaDeRegistro(const charprint::Sheet& s) {
     int l = 0;
@@ -30,11 +25,21 @@ int ultimaLinhaDeRegistro(const charprint::Sheet& s) {
 
 class FormularioDemonstrativoTest : public bt::FormularioTest {
 protected:
-    Document imprime(const Entrada& e) {
-        Document doc;
-        imp.RDprint2.onFechar = [&](const Document& d) { doc = d; };
-        EXPECT_TRUE(imp.Imprime(e, estado));
-        return doc;
+    Document imprime(const Entrada& e) { return bt::imprimeFormulario(imp, imp.RDprint2, estado, e); }
+
+    // n one-line rows on the day of bulletin 1.
+    Document linhasSimples(int n) {
+        const double d = dia(2026, 3, 10);
+        for (int i = 1; i <= n; ++i) {
+            Compra c;
+            c.id = 300 + i;
+            c.data = d;
+            compra(c);
+        }
+        Boletim b;
+        b.data = d;
+        boletim(b);
+        return imprime(entrada(1));
     }
 
     // Bulletin 5/2026 of 10 March with: invoices 101-103 and 107 with an ICMS
@@ -127,17 +132,7 @@ TEST_F(FormularioDemonstrativoTest, TwoBulletinsInTheRangeUsePriceListAndOriginI
 }
 
 TEST_F(FormularioDemonstrativoTest, RowsUpToTheTotalLine) {
-    const double d = dia(2026, 3, 10);
-    for (int i = 1; i <= 31; ++i) {
-        Compra c;
-        c.id = 300 + i;
-        c.data = d;
-        compra(c);
-    }
-    Boletim b;
-    b.data = d;
-    boletim(b);
-    const Document doc = imprime(entrada(1));
+    const Document doc = linhasSimples(31);
     ASSERT_EQ(doc.sheets.size(), 1u);
     EXPECT_EQ(ultimaLinhaDeRegistro(doc.sheets[0]), 35);
     EXPECT_FALSE(em(doc.sheets[0], 37, 208).isEmpty());
@@ -145,17 +140,7 @@ TEST_F(FormularioDemonstrativoTest, RowsUpToTheTotalLine) {
 }
 
 TEST_F(FormularioDemonstrativoTest, LongStatementContinuesOnANewSheet) {
-    const double d = dia(2026, 3, 10);
-    for (int i = 1; i <= 40; ++i) {
-        Compra c;
-        c.id = 300 + i;
-        c.data = d;
-        compra(c);
-    }
-    Boletim b;
-    b.data = d;
-    boletim(b);
-    const Document doc = imprime(entrada(1));
+    const Document doc = linhasSimples(40);
     ASSERT_EQ(doc.sheets.size(), 2u);
     bt::confereGolden(QStringLiteral("demonstrativo_40_linhas.txt"), charprint::dump(doc));
     const auto& a = doc.sheets[0];
