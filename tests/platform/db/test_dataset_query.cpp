@@ -283,6 +283,30 @@ TEST_F(QueryTest, FetchedValuesRoundTripAndHandedOutTextsStayIntact)
     EXPECT_EQ(q.asStringAt(2, text), QStringLiteral("outro"));
 }
 
+// A result's text blocks start small and grow: texts that fill several
+// blocks of different sizes, and one larger than the block it would start,
+// all come back whole and in their rows, also after a reopening.
+TEST_F(QueryTest, TextsAcrossGrowingBlocksComeBackWhole)
+{
+    ddl("CREATE TABLE MUITOS (ID NUMBER, S VARCHAR2(4000))");
+    auto texto = [](int i) {
+        return QStringLiteral("linha %1 ").arg(i) + QString(i % 7 == 0 ? 3000 : 90, QChar(u'a' + i % 26));
+    };
+    for (int i = 0; i < 400; ++i)
+        exec(QStringLiteral("INSERT INTO MUITOS (ID, S) VALUES (:ID, :S)"),
+             {{QStringLiteral("ID"), db::ParamType::Float, i}, {QStringLiteral("S"), db::ParamType::String, texto(i)}});
+    q.setSqlText(QStringLiteral("SELECT ID, S FROM MUITOS ORDER BY ID"));
+    for (int vez = 0; vez < 2; ++vez) {
+        q.close();
+        q.open();
+        const db::Field& s = q.fieldByName(QStringLiteral("S"));
+        int n = 0;
+        for (q.first(); !q.eof(); q.next(), ++n)
+            ASSERT_EQ(s.asString(), texto(n)) << "row " << n << ", opening " << vez;
+        EXPECT_EQ(n, 400);
+    }
+}
+
 TEST_F(QueryTest, DeclaredFieldsKeepSettingsAcrossReopenings)
 {
     db::Field& qty = q.addField(QStringLiteral("QTY"), db::FieldKind::Float);
