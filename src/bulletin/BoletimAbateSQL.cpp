@@ -215,8 +215,13 @@ QString condicaoBoletimAnterior(const QString& anterior, const QString& boletim)
     return QStringLiteral("%1.CODIGO_EMPRESA = %2.CODIGO_EMPRESA"
                           " AND %1.ID_GRUPO_ESPECIE = %2.ID_GRUPO_ESPECIE"
                           " AND NVL(%1.TIPO_ABATE,'P') = NVL(%2.TIPO_ABATE,'P')"
-                          " AND %1.ANO = %2.ANO"
-                          " AND %1.NUMERO = %2.NUMERO - 1")
+                          " AND ((%2.NUMERO > 1 AND %1.ANO = %2.ANO AND %1.NUMERO = %2.NUMERO - 1)"
+                          "   OR (%2.NUMERO = 1 AND %1.ANO = %2.ANO - 1"
+                          "       AND %1.NUMERO = (SELECT MAX(%1_U.NUMERO) FROM ZUVRA_PEC.BOLETIM_ABATE %1_U"
+                          "                         WHERE %1_U.CODIGO_EMPRESA = %2.CODIGO_EMPRESA"
+                          "                           AND %1_U.ID_GRUPO_ESPECIE = %2.ID_GRUPO_ESPECIE"
+                          "                           AND NVL(%1_U.TIPO_ABATE,'P') = NVL(%2.TIPO_ABATE,'P')"
+                          "                           AND %1_U.ANO = %2.ANO - 1)))")
         .arg(anterior, boletim);
 }
 

@@ -19,9 +19,11 @@ QStringList outrasUF();           // Q_OutrasUF: entry invoices from other state
 // The predecessor of a bulletin, which gives its figure A (brought forward)
 // on the detail screen, the printed back page and the layouts: the bulletin
 // of the same company, species group and kind of slaughter (null kind counts
-// as "P"), numbered one less in the bulletin's own year (ANO). Number 1 has
-// none. The host package numbers bulletins per company, year, kind and group
-// so that this holds.
+// as "P"), numbered one less in the bulletin's own year (ANO). For number 1
+// it is the last bulletin (highest number) of that chain in the previous
+// year, so that the head still in the pens on 31 December is carried into
+// the new year. The host package numbers bulletins per company, year, kind
+// and group, from 1 each year, so that this holds.
 
 // Q_BoletimAnterior: the predecessor's NUMERO, ANO and SALDO_PROXIMO_BOLETIM
 // (no row when there is none). One parameter, :ID_BOLETIM_ABATE (number), the
@@ -37,7 +39,8 @@ QString numeroBoletimAnterior(const QString& boletim);
 // Expression: the carried balance of the predecessor of the bulletin aliased
 // `boletim`, 0 when it has none or its balance is null; through the host
 // function ZUVRA_PEC.PKG_BOLETIM_ABATE.SALDO_PROXIMO_BOLETIM with the species
-// group as fifth argument.
+// group as fifth argument (number 0 of a year asks it for the chain's last
+// bulletin of the year before).
 QString saldoBoletimAnterior(const QString& boletim);
 
 // Detail screen.

@@ -153,25 +153,21 @@ void TF_BoletimAbateDetalhe::FormShow(QObject* Sender) {
 
     // Brought forward (A): the balance carried by the predecessor, the
     // bulletin of the same company, species group and kind numbered one less
-    // in this bulletin's own year; the first bulletin of a year has none.
-    const bool semAnterior = numero <= 1;
+    // in this bulletin's own year; for number 1, the last bulletin of that
+    // chain in the previous year (head still in the pens on 31 December).
     double anterior = 0;
-    if (semAnterior) {
-        lblQuantidadeAnterior->setText(FormataQuantidade(0));
-    } else {
-        Q_BoletimAnterior.close();
-        Q_BoletimAnterior.paramByName(QStringLiteral("ID_BOLETIM_ABATE"))
-            .setAsFloat(bol.fieldByName(col::ID_BOLETIM_ABATE).asFloat());
-        Q_BoletimAnterior.open();
-        if (!Q_BoletimAnterior.isEmpty()) {
-            Q_BoletimAnterior.first();
-            lblSaldoAnterior->setText(FormataQuantidade(valorOuZero(Q_BoletimAnterior, col::NUMERO)));
-            anterior = valorOuZero(Q_BoletimAnterior, col::SALDO_PROXIMO_BOLETIM);
-        } else {
-            lblSaldoAnterior->setText(FormataQuantidade(0));
-        }
-        lblQuantidadeAnterior->setText(FormataQuantidade(anterior));
+    Q_BoletimAnterior.close();
+    Q_BoletimAnterior.paramByName(QStringLiteral("ID_BOLETIM_ABATE"))
+        .setAsFloat(bol.fieldByName(col::ID_BOLETIM_ABATE).asFloat());
+    Q_BoletimAnterior.open();
+    if (!Q_BoletimAnterior.isEmpty()) {
+        Q_BoletimAnterior.first();
+        lblSaldoAnterior->setText(FormataQuantidade(valorOuZero(Q_BoletimAnterior, col::NUMERO)));
+        anterior = valorOuZero(Q_BoletimAnterior, col::SALDO_PROXIMO_BOLETIM);
+    } else if (numero > 1) {
+        lblSaldoAnterior->setText(FormataQuantidade(0));
     }
+    lblQuantidadeAnterior->setText(FormataQuantidade(anterior));
 
     const double dentro = valorOuZero(Q_Entradas, QStringLiteral("QTDE_DENTRO"));
     const double fora = valorOuZero(Q_Entradas, QStringLiteral("QTDE_FORA"));
@@ -181,7 +177,7 @@ void TF_BoletimAbateDetalhe::FormShow(QObject* Sender) {
     lblEntradaSoma->setText(FormataQuantidade(entradas));
 
     // C = A + B.
-    SubtotalEntradas = semAnterior ? entradas : anterior + entradas;
+    SubtotalEntradas = anterior + entradas;
     lblEntradaSubtotal->setText(FormataQuantidade(SubtotalEntradas));
 
     // Slaughtered head: entry invoices of the day, this state and others.

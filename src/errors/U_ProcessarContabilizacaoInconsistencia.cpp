@@ -65,6 +65,8 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
 
     montaRelatorio();
 
+    // Minimise and maximise buttons: a long list reads better on the whole screen.
+    setMaximizeButton(true);
     setClientSize(885, 560);
     FormCreate(this);
 }

@@ -532,13 +532,15 @@ void buildDemo(sqlite3* h, const DemoOptions& options)
     }
 
     // --- bulletins, as the generation would have made them (grouped) --------
-    // One chain per company, kind, species group and year: numbers from 1,
-    // each bulletin's carried balance is its predecessor's plus the day's
-    // entries less the day's slaughter (the first of a year has no
-    // predecessor). The last day is left to generate.
+    // One chain per company, kind and species group: numbers from 1 each
+    // year, each bulletin's carried balance is its predecessor's plus the
+    // day's entries less the day's slaughter; the balance goes on across the
+    // year's end (the first bulletin of a year carries the last one's of the
+    // year before). The last day is left to generate.
     using Cadeia = std::tuple<int, QChar, int, int>;  // company, kind, group, year
+    using Saldo = std::tuple<int, QChar, int>;        // company, kind, group
     std::map<Cadeia, double> numeros;
-    std::map<Cadeia, double> saldos;
+    std::map<Saldo, double> saldos;
     const qint64 ultimo = qint64(dayOf(end));
     // Iterate by day so that numbers follow the calendar.
     std::map<qint64, std::vector<std::tuple<int, QChar, int, Mov>>> porDia;
@@ -556,7 +558,7 @@ void buildDemo(sqlite3* h, const DemoOptions& options)
         const QDate d = kEpoch.addDays(day);
         for (const auto& [emp, tipo, grupo, m] : lista) {
             const Cadeia cadeia{emp, tipo, grupo, d.year()};
-            auto& saldo = saldos[cadeia];
+            auto& saldo = saldos[Saldo{emp, tipo, grupo}];
             saldo = saldo + m.entradas - m.abatidos;
             auto& numero = numeros[cadeia];
             const qint64 bol = ++idBol;
@@ -571,6 +573,13 @@ void buildDemo(sqlite3* h, const DemoOptions& options)
                 insCert.bind(1, ++idCert).bind(2, bol).bind(3, 1)
                     .bind(4, QStringLiteral("%1").arg(rng.between(10000, 99999))).bind(5, "SP")
                     .bind(6, round2(rng.real(800, 9000)));
+                insCert.run();
+            }
+            // Now and then a certificate of credit for the tax ledger.
+            if (rng.chance(0.05)) {
+                insCert.bind(1, ++idCert).bind(2, bol).bind(3, 0)
+                    .bind(4, QStringLiteral("%1").arg(rng.between(10000, 99999))).bind(5, "MS")
+                    .bind(6, round2(rng.real(300, 4000)));
                 insCert.run();
             }
         }

@@ -25,7 +25,9 @@
 //   generation, so that company, year, number, kind and group identify one
 //   bulletin (unique index). The predecessor of a bulletin is the bulletin of
 //   the same company, species group and kind (null kind counts as "P")
-//   numbered one less in the bulletin's own year; number 1 has none. Its
+//   numbered one less in the bulletin's own year; for number 1 it is the
+//   last bulletin (highest number) of that chain in the previous year, so the
+//   head still in the pens on 31 December go on into the new year. Its
 //   carried balance is figure A of the bulletin everywhere (detail screen,
 //   printed back page, layouts). The carried balance of a new bulletin starts
 //   as A + B - S; the detail screen refines it with the exits typed by the
@@ -36,7 +38,8 @@
 //   makes the generation fail with ORA-20100 "... CTB_ONLINE ...", creating
 //   nothing; the reasons wait with the session for grava_inconsistencia.
 // - Bulletin lines: "DE" lines per species from the same-state slaughter
-//   rows (value, weight, credit = value x rate of the entry invoice item);
+//   rows (value, weight, credit = value x rate of the entry invoice item),
+//   each entry counted to the cent as the printed bulletin prints it;
 //   "FE" lines per species from the other-state rows, valued as the bulletin
 //   printout values them (item value plus the producers' ICMS; credit the
 //   producers' ICMS net of the price list's discount, or gross for a farmer
@@ -87,15 +90,6 @@ double round2(double v)
     // Half away from zero, as the server's ROUND.
     const double r = std::round(std::abs(v) * 100.0 + 1e-7) / 100.0;
     return v < 0 ? -r : r;
-}
-
-// Cut to cents, as the printed bulletin cuts its other-state credit total;
-// the 0.0001 keeps a value held just under a cent (0.29 stored as
-// 0.28999...) on that cent.
-double trunc2(double v)
-{
-    const double f = v - std::trunc(v);
-    return (v - f) + std::trunc(f * 100.0 + 0.0001) / 100.0;
 }
 
 QString dayText(double day)
@@ -277,7 +271,9 @@ std::map<qint64, double> entradasPorGrupo(sqlite3* h, double empresa, double day
 
 // The last bulletin of a chain (company, kind, group) in a year: its number
 // (0 when the chain has none yet) and carried balance. A new bulletin of the
-// chain takes the next number, and this balance as its figure A.
+// chain takes the next number, and this balance as its figure A. A chain
+// with no bulletin yet in the year carries the balance of its last bulletin
+// of the previous year.
 struct FimCadeia {
     double numero = 0;
     double saldo = 0;
@@ -288,12 +284,17 @@ FimCadeia fimCadeia(sqlite3* h, double empresa, int ano, const QString& tipo, qi
     sql::Stmt s(h, QStringLiteral(R"(SELECT "NUMERO", IFNULL("SALDO_PROXIMO_BOLETIM", 0) FROM "ZUVRA_PEC.BOLETIM_ABATE"
          WHERE "CODIGO_EMPRESA" = ?1 AND "ANO" = ?2 AND IFNULL("TIPO_ABATE",'P') = ?3 AND "ID_GRUPO_ESPECIE" = ?4
          ORDER BY "NUMERO" DESC LIMIT 1)"));
-    s.bind(1, empresa).bind(2, qint64(ano)).bind(3, tipo).bind(4, grupo);
     FimCadeia f;
+    s.bind(1, empresa).bind(2, qint64(ano)).bind(3, tipo).bind(4, grupo);
     if (s.step()) {
         f.numero = s.real(0);
         f.saldo = s.real(1);
+        return f;
     }
+    s.reset();
+    s.bind(1, empresa).bind(2, qint64(ano - 1)).bind(3, tipo).bind(4, grupo);
+    if (s.step())
+        f.saldo = s.real(1);
     return f;
 }
 
@@ -559,9 +560,11 @@ void gerarBoletimAbate(sqlite3* h, db::Session* session, double data, double emp
         // Chains of the year that carry a balance go on even without movement.
         // The groups are told apart here, not by DISTINCT: that would walk
         // the company's whole history in group order instead of the year.
+        // The previous year's chains count too: a balance left on 31
+        // December opens the chain's first bulletin of the new year.
         sql::Stmt s(h, QStringLiteral(R"(SELECT "ID_GRUPO_ESPECIE" FROM "ZUVRA_PEC.BOLETIM_ABATE"
-            WHERE "CODIGO_EMPRESA" = ? AND "ANO" = ? AND IFNULL("TIPO_ABATE",'P') = ?)"));
-        s.bind(1, empresa).bind(2, qint64(ano)).bind(3, tipo);
+            WHERE "CODIGO_EMPRESA" = ? AND "ANO" IN (?, ? - 1) AND IFNULL("TIPO_ABATE",'P') = ?)"));
+        s.bind(1, empresa).bind(2, qint64(ano)).bind(3, qint64(ano)).bind(4, tipo);
         std::map<qint64, FimCadeia> cadeias;
         while (s.step()) {
             const qint64 g = s.integer(0);
@@ -588,17 +591,18 @@ void gerarBoletimAbate(sqlite3* h, db::Session* session, double data, double emp
             sl += q;
             movimento[g] += q;
         }
-        // The chain of the latest ungrouped bulletin of the year goes on;
-        // the year's first one takes the group with the most head. (+"DATA":
-        // the year's rows are found by company and year and sorted, rather
-        // than the company's history walked back by date.)
+        // The chain of the latest ungrouped bulletin of the year (or of the
+        // year before, whose balance it carries on) goes on; without one the
+        // group with the most head. (+"DATA": the two years' rows are found
+        // by company and year and sorted, rather than the company's history
+        // walked back by date.)
         qint64 grupo = -1;
         {
             sql::Stmt s(h, QStringLiteral(R"(SELECT "ID_GRUPO_ESPECIE" FROM "ZUVRA_PEC.BOLETIM_ABATE"
-                WHERE "CODIGO_EMPRESA" = ? AND "ANO" = ? AND IFNULL("TIPO_ABATE",'P') = ?
+                WHERE "CODIGO_EMPRESA" = ? AND "ANO" IN (?, ? - 1) AND IFNULL("TIPO_ABATE",'P') = ?
                   AND "AGRUPADO_GRUPO_ESPECIE" = 0
                 ORDER BY +"DATA" DESC, "ID_BOLETIM_ABATE" DESC LIMIT 1)"));
-            s.bind(1, empresa).bind(2, qint64(ano)).bind(3, tipo);
+            s.bind(1, empresa).bind(2, qint64(ano)).bind(3, qint64(ano)).bind(4, tipo);
             if (s.step())
                 grupo = s.integer(0);
         }
@@ -727,11 +731,13 @@ void relatorioBoletimAbate(sqlite3* h, db::Session* session, double idBoletim, d
         double quantidade = 0, valorTotal = 0, peso = 0, credito = 0;
     };
     std::map<QString, Line> de, fe;
+    // A line adds its entries as the printed bulletin prints each of them (to
+    // the cent), so line, form and totals carry the same figures.
     for (const auto& r : slaughterRows(h, empresa, data, tipo, agrupado, grupoEspecie, uf, false)) {
         auto& l = de[r.especieDesc];
         l.quantidade += r.quantidade;
-        l.valorTotal += r.valorTotal;
-        l.peso += r.peso;
+        l.valorTotal += round2(r.valorTotal);
+        l.peso += round2(r.peso);
         l.credito += round2(r.valorTotal * r.aliquota / 100.0);
     }
     for (const auto& r : slaughterRows(h, empresa, data, tipo, agrupado, grupoEspecie, uf, true)) {
@@ -749,32 +755,19 @@ void relatorioBoletimAbate(sqlite3* h, db::Session* session, double idBoletim, d
             credito = teto;
         auto& l = fe[r.especieDesc];
         l.quantidade += r.quantidade;
-        l.valorTotal += liquido;
-        l.peso += r.peso;
-        l.credito += credito;
+        l.valorTotal += round2(liquido);
+        l.peso += round2(r.peso);
+        l.credito += round2(credito);
     }
     sql::Stmt ins(h, QStringLiteral(R"(INSERT INTO "ZUVRA_PEC.REL_BOLETIM_ABATE"
         ("ID_REL_BOLETIM_ABATE","ID_BOLETIM_ABATE","LOCALIDADE_UF","DESCRICAO_ESPECIE_GRUPO","DESCRICAO_ESPECIE_GADO",
          "QUANTIDADE","VALOR_UNITARIO","VALOR_TOTAL","PESO","VALOR_CREDITO") VALUES (?,?,?,?,?,?,?,?,?,?))"));
-    // This-state credits are rounded per entry. Other-state credits add up
-    // unrounded and the printed bulletin cuts their sum to cents; each line
-    // takes the cut running sum less the cut sum of the lines before it, so
-    // the lines add up to exactly that total.
     auto write = [&](const char* localidade, const std::map<QString, Line>& lines) {
-        const bool outras = localidade[0] == 'F';
-        double acumulado = 0;
-        auto credito = [&](const Line& l) {
-            if (!outras)
-                return round2(l.credito);
-            const double antes = trunc2(acumulado);
-            acumulado += l.credito;
-            return round2(trunc2(acumulado) - antes);
-        };
         for (const auto& [especie, l] : lines) {
             ins.bind(1, nextVal(h, session, QStringLiteral("ZUVRA_PEC.SQ_REL_BOLETIM_ABATE")))
                 .bind(2, idBoletim).bind(3, QString::fromLatin1(localidade)).bind(4, grupoDesc).bind(5, especie)
                 .bind(6, l.quantidade).bind(7, l.quantidade > 0 ? round2(l.valorTotal / l.quantidade) : 0.0)
-                .bind(8, round2(l.valorTotal)).bind(9, round2(l.peso)).bind(10, credito(l));
+                .bind(8, round2(l.valorTotal)).bind(9, round2(l.peso)).bind(10, round2(l.credito));
             ins.run();
         }
     };
@@ -939,6 +932,8 @@ void relatorioDemonstIcms(sqlite3* h, db::Session* session, double idBoletim, do
 
 // SALDO_PROXIMO_BOLETIM(empresa, ano, numero, tipo_abate [, grupo_especie]):
 // the carried balance of the bulletin so identified, null when there is none.
+// Number 0 of a year (what "number - 1" gives for a year's first bulletin)
+// is the chain's last bulletin of the previous year, its predecessor.
 // Numbers run per species group, so the group completes the key; it is an
 // extra, optional last argument so that the four-argument calls keep working
 // where they still identify one bulletin (a company with a single group). A
@@ -967,9 +962,14 @@ db::Value saldoProximoBoletim(sqlite3* h, const db::Value& empresa, const db::Va
     QString tipo = tipoAbate.isValid() && !tipoAbate.isNull() ? tipoAbate.toString().trimmed().toUpper() : QString();
     if (tipo.isEmpty())
         tipo = QStringLiteral("P");
-    sql::Stmt s(h, QStringLiteral(R"(SELECT "SALDO_PROXIMO_BOLETIM", "ID_GRUPO_ESPECIE" FROM "ZUVRA_PEC.BOLETIM_ABATE"
-        WHERE "CODIGO_EMPRESA" = ?1 AND "ANO" = ?2 AND "NUMERO" = ?3 AND IFNULL("TIPO_ABATE",'P') = ?4
-          AND (?5 IS NULL OR "ID_GRUPO_ESPECIE" = ?5)
+    // Number 0: per group, the highest number of the year before.
+    sql::Stmt s(h, QStringLiteral(R"(SELECT B."SALDO_PROXIMO_BOLETIM", B."ID_GRUPO_ESPECIE" FROM "ZUVRA_PEC.BOLETIM_ABATE" B
+        WHERE B."CODIGO_EMPRESA" = ?1 AND IFNULL(B."TIPO_ABATE",'P') = ?4 AND (?5 IS NULL OR B."ID_GRUPO_ESPECIE" = ?5)
+          AND ((?3 <> 0 AND B."ANO" = ?2 AND B."NUMERO" = ?3)
+            OR (?3 = 0 AND B."ANO" = ?2 - 1
+                AND B."NUMERO" = (SELECT MAX(U."NUMERO") FROM "ZUVRA_PEC.BOLETIM_ABATE" U
+                                   WHERE U."CODIGO_EMPRESA" = ?1 AND U."ANO" = ?2 - 1
+                                     AND IFNULL(U."TIPO_ABATE",'P') = ?4 AND U."ID_GRUPO_ESPECIE" = B."ID_GRUPO_ESPECIE")))
         LIMIT 2)"));
     s.bind(1, e).bind(2, a).bind(3, n).bind(4, tipo);
     if (comGrupo)

@@ -146,7 +146,9 @@ TEST_F(FormularioDemonstrativoTest, LongStatementContinuesOnANewSheet) {
     const auto& a = doc.sheets[0];
     const auto& b2 = doc.sheets[1];
     EXPECT_EQ(ultimaLinhaDeRegistro(a), 36);
-    EXPECT_EQ(ultimaLinhaDeRegistro(b2), 12);  // rows 33 to 40
+    EXPECT_EQ(ultimaLinhaDeRegistro(b2), 13);  // brought forward on line 5, rows 33 to 40 after it
+    EXPECT_EQ(em(b2, 5, 41), QStringLiteral("TRANSPORTE"));
+    EXPECT_EQ(em(b2, 5, 208), QStringLiteral("6.912,00"));
     // Every sheet carries the running total on line 37 and the issuer's block.
     EXPECT_EQ(em(a, 37, 208), QStringLiteral("6.912,00"));    // 32 x 216
     EXPECT_EQ(em(b2, 37, 208), QStringLiteral("8.640,00"));   // 40 x 216
@@ -158,6 +160,49 @@ TEST_F(FormularioDemonstrativoTest, LongStatementContinuesOnANewSheet) {
         for (const Cell& c : s.cells)
             linhas += c.column == 137;
     EXPECT_EQ(linhas, 40);
+}
+
+// A document text longer than a whole sheet's row area breaks across
+// sheets: nothing is refused, each sheet closes with the running total, the
+// continuation sheet brings it forward on its first row line, and the row's
+// figures and the final total are those of the whole statement.
+TEST_F(FormularioDemonstrativoTest, DocumentLongerThanASheetBreaksAcrossSheets) {
+    const double d = dia(2026, 3, 10);
+    Compra antes;
+    antes.id = 701;
+    antes.data = d;
+    compra(antes);
+    QStringList numeros;
+    for (int i = 0; i < 40; ++i)
+        numeros << QStringLiteral("GNRE%1").arg(100000 + i);  // 10 characters each: one per line of 13
+    Compra longa;
+    longa.id = 702;
+    longa.data = d;
+    longa.documentoIcms = numeros.join(QLatin1Char(' '));
+    compra(longa);
+    Boletim b;
+    b.data = d;
+    boletim(b);
+    const Document doc = imprime(entrada(1));
+    ASSERT_EQ(doc.sheets.size(), 2u) << charprint::dump(doc).left(3000).toStdString();
+    const auto& a = doc.sheets[0];
+    const auto& c = doc.sheets[1];
+    // Sheet 1: the short row on line 5; the long one starts on line 6 and
+    // fills the row area to line 36; the total of the first row on line 37.
+    EXPECT_EQ(em(a, 5, 126), QStringLiteral("5701"));
+    EXPECT_EQ(em(a, 6, 39), QStringLiteral("GNRE100000"));
+    EXPECT_EQ(em(a, 36, 39), QStringLiteral("GNRE100030"));
+    EXPECT_EQ(em(a, 37, 208), QStringLiteral("216,00"));
+    // Sheet 2: brought forward on line 5, the rest of the document from line
+    // 6, the row's figures on its last line.
+    EXPECT_EQ(em(c, 3, 9), QStringLiteral("2026"));
+    EXPECT_EQ(em(c, 5, 41), QStringLiteral("TRANSPORTE"));
+    EXPECT_EQ(em(c, 5, 208), QStringLiteral("216,00"));
+    EXPECT_EQ(em(c, 6, 39), QStringLiteral("GNRE100031"));
+    EXPECT_EQ(em(c, 14, 39), QStringLiteral("GNRE100039"));
+    EXPECT_EQ(em(c, 14, 126), QStringLiteral("5702"));
+    EXPECT_EQ(em(c, 37, 208), QStringLiteral("432,00"));
+    EXPECT_FALSE(em(c, 40, 44).isEmpty());
 }
 
 TEST_F(FormularioDemonstrativoTest, EmptyStatementPrintsYearTotalAndFooter) {
@@ -187,4 +232,47 @@ TEST_F(FormularioDemonstrativoTest, BuffaloStatementOnTheFirstPrintoutOfTheSessi
     EXPECT_EQ(em(doc.sheets[0], 5, 126), QStringLiteral("5501"));
     EXPECT_EQ(em(doc.sheets[0], 5, 64), QStringLiteral("MS"));
     EXPECT_EQ(em(doc.sheets[0], 37, 208), QStringLiteral("216,00"));
+}
+
+// An order of three species, two of the bulletin's group: each producer
+// invoice item pairs with the order item of its own species only, so the ICMS
+// is not doubled and the price-list base is each species' head at its own
+// price, over the group's species.
+TEST_F(FormularioDemonstrativoTest, OrderOfTwoSpeciesCountsEachProducerItemOnce) {
+    const double d = dia(2026, 3, 10);
+    Compra c;
+    c.id = 601;
+    c.data = d;
+    c.quantidade = 10;
+    c.valorPauta = 2400;
+    compra(c);
+    // More species on the same order and producer invoice: 5 cows (same
+    // group) at a price of 1.800,00, value 900,00; 4 buffalo at 1.500,00,
+    // value 800,00.
+    for (auto [id, especie, cabecas, pauta, valor] : {std::tuple{60101, 3, 5, 1800, 900}, std::tuple{60102, 5, 4, 1500, 800}}) {
+        exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.ITEM_ORDEM_COMPRA_GADO\"(ID_ITEM_ORDEM_COMPRA_GADO, ID_ORDEM_COMPRA_GADO, "
+                            "ID_ESPECIE_GADO, QUANTIDADE, VALOR_UNITARIO, VALOR_PAUTA) VALUES (%1, 601, %2, %3, 2000, %4)")
+                 .arg(id).arg(especie).arg(cabecas).arg(pauta));
+        exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.ITEM_NOTA_FISCAL_PRODUTOR\"(ID_ITEM_NOTA_FISCAL_PRODUTOR, "
+                            "ID_NOTA_FISCAL_PRODUTOR, ID_ESPECIE_GADO, QUANTIDADE, VALOR) VALUES (%1, 60100, %2, %3, %4)")
+                 .arg(id).arg(especie).arg(cabecas).arg(valor));
+    }
+    Boletim b;
+    b.data = d;
+    boletim(b);
+    Boletim outro;  // a second bulletin in the range: the base is the price list's
+    outro.id = 2;
+    outro.numero = 4;
+    outro.data = dia(2026, 3, 9);
+    boletim(outro);
+    Entrada e = entrada(1);
+    e.dataInicial = dia(2026, 3, 9);
+    const Document doc = imprime(e);
+    const auto& s = doc.sheets[0];
+    EXPECT_EQ(em(s, 5, 126), QStringLiteral("5601"));
+    EXPECT_EQ(em(s, 5, 91), QStringLiteral("33.000,00"));  // 10 x 2.400,00 + 5 x 1.800,00
+    ASSERT_TRUE(imp.Q_EspeciesUF.active());
+    EXPECT_EQ(imp.Q_EspeciesUF.recordCount(), 2);
+    EXPECT_DOUBLE_EQ(imp.Q_EspeciesUF.fieldByName(QStringLiteral("ICMS_TOTAL")).asFloat(), 348.0);  // 12 % of 2.900,00
+    EXPECT_DOUBLE_EQ(imp.Q_EspeciesUF.fieldByName(QStringLiteral("VALOR_BASE")).asFloat(), 33000.0);
 }

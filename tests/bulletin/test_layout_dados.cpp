@@ -100,7 +100,7 @@ TEST_F(LayoutDados, FeedingQueriesCarryCompanyBulletinAndTotalsOnEveryRow) {
               QStringLiteral(" 002/%1").arg(fmt::yearOf(dia)));
     auto& fora = p.Q_For_OutraUF;
     ASSERT_EQ(fora.recordCount(), 1);
-    EXPECT_EQ(fora.fieldCount(), 11);
+    EXPECT_EQ(fora.fieldCount(), 13);
     EXPECT_EQ(fora.fieldByName(QStringLiteral("QUANTIDADE")).asFloat(), 6);
     EXPECT_EQ(fora.fieldByName(QStringLiteral("TOTAL_QUANTIDADE")).asFloat(), 6);
 }
@@ -164,27 +164,52 @@ TEST_F(LayoutDados, CompanyWithoutParametersRowPrintsWithItsOwnOrdinance) {
     EXPECT_FALSE(p.Q_For_Empresa.fieldByName(QStringLiteral("RAZAO_EMPRESA")).asString().isEmpty());
 }
 
-TEST_F(LayoutDados, FirstBulletinWithoutLinesPrintsOneEmptyLineAndAZeroBalance) {
-    // Number 1 has no predecessor, even with a bulletin of another group or
-    // kind numbered 0 or a bulletin of the previous year.
-    Boletim outro;
-    outro.id = 2;
-    outro.numero = 5;
-    outro.ano = fmt::yearOf(dia) - 1;
-    outro.saldo = QStringLiteral("40");
-    boletim(outro);
+// Number 1 of a year: its predecessor is the last bulletin (highest number)
+// of its chain in the previous year; not one of another group, nor a lower
+// number. A chain with nothing in the previous year has none: one empty
+// line and a zero balance.
+TEST_F(LayoutDados, FirstBulletinOfTheYearTakesTheLastOfThePreviousYear) {
+    const int ano = fmt::yearOf(dia);
+    auto anterior = [&](int id, int numero, int grupo, const char* saldo) {
+        Boletim o;
+        o.id = id;
+        o.numero = numero;
+        o.grupo = grupo;
+        o.ano = ano - 1;
+        o.data = fmt::encodeDate(ano - 1, 12, 20 + numero % 10);
+        o.saldo = QString::fromLatin1(saldo);
+        boletim(o);
+    };
+    anterior(2, 5, 1, "40");  // the chain's last of the previous year
+    anterior(4, 4, 1, "30");
+    anterior(5, 9, 2, "70");  // another group
     Boletim b;
     b.id = 3;
     b.numero = 1;
     b.data = dia;
     boletim(b);
+    Boletim t;  // third parties: no chain in the previous year
+    t.id = 6;
+    t.numero = 1;
+    t.data = dia;
+    t.tipo = QStringLiteral("'T'");
+    boletim(t);
+
     ImpressaoLayout p;
     p.preparaBoletim(entrada(3));
+    ASSERT_EQ(p.Q_For_Empresa.recordCount(), 1);
+    EXPECT_EQ(p.Q_For_Empresa.fieldByName(QStringLiteral("NUMERO_BOLETIM_ANTERIOR")).asString(),
+              QStringLiteral("005/%1").arg(ano - 1));
+    Movimento m = p.movimento(entrada(3));
+    EXPECT_EQ(m.a, 40);
+    EXPECT_EQ(m.e, 40);
+
+    p.preparaBoletim(entrada(6));
     ASSERT_EQ(p.Q_For_Empresa.recordCount(), 1);
     EXPECT_TRUE(p.Q_For_Empresa.fieldByName(QStringLiteral("NUMERO_BOLETIM_ANTERIOR")).isNull());
     EXPECT_TRUE(p.Q_For_Empresa.fieldByName(QStringLiteral("QUANTIDADE")).isNull());
     EXPECT_EQ(p.Q_For_OutraUF.recordCount(), 0);
-    const Movimento m = p.movimento(entrada(3));
+    m = p.movimento(entrada(6));
     EXPECT_EQ(m.a, 0);
     EXPECT_EQ(m.abates, 0);
     EXPECT_EQ(m.e, 0);

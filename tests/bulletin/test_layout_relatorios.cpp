@@ -5,9 +5,11 @@
 
 #include "BulletinFixture.h"
 
+#include "bulletin/print/Imagens.h"
 #include "bulletin/print/RelatoriosLayout.h"
 #include "bulletin/print/TabelaLayout.h"
 #include "platform/report/Render.h"
+#include "platform/report/TextMetrics.h"
 
 #include <QDir>
 #include <QFile>
@@ -186,13 +188,18 @@ TEST_F(LayoutRelatorios, ChosenLayoutAndFiguresOnThePage) {
     EXPECT_EQ(r.ppReport3.generate().pageCount(), 1);
 }
 
+// The boxes show the printed bulletin's own kind, whatever the list's choice.
 TEST_F(LayoutRelatorios, KindOfSlaughterBoxes) {
     struct Caso {
+        const char* tipoBoletim;
         boletim::Abate abate;
         bool proprio, terceiro;
     };
-    for (const Caso& c : {Caso{boletim::Abate::Proprio, true, false}, Caso{boletim::Abate::Terceiro, false, true},
-                          Caso{boletim::Abate::Todos, false, false}}) {
+    for (const Caso& c : {Caso{"'P'", boletim::Abate::Proprio, true, false}, Caso{"'P'", boletim::Abate::Todos, true, false},
+                          Caso{"NULL", boletim::Abate::Todos, true, false}, Caso{"'T'", boletim::Abate::Todos, false, true},
+                          Caso{"'T'", boletim::Abate::Terceiro, false, true}}) {
+        exec(QStringLiteral("UPDATE \"ZUVRA_PEC.BOLETIM_ABATE\" SET TIPO_ABATE = %1 WHERE ID_BOLETIM_ABATE = 7")
+                 .arg(QString::fromLatin1(c.tipoBoletim)));
         for (int p : {0, 2}) {
             portaria(p);
             ImpressaoLayout dados;
@@ -276,6 +283,79 @@ TEST_F(LayoutRelatorios, LinesBeyondTheAreaAreAllPrinted) {
         ASSERT_GT(paginaSoma, 0) << p;
         EXPECT_TRUE(paginaSoma > paginaLinha || soma > ultimaLinha + 2.0) << p;
     }
+}
+
+// Many other-state lines: every line prints clear of the rules and frames
+// (none runs through a printed figure), and the block's closing rule and
+// totals frame move down below the last line.
+TEST_F(LayoutRelatorios, OtherStateLinesPrintClearOfRulesAndFrames) {
+    for (int i = 0; i < 34; ++i)
+        linha(200 + i, "FE", QStringLiteral("OUTRA %1").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData(), 1, 10,
+              10, 1, 1);
+    for (int p : {0, 2}) {
+        SCOPED_TRACE(p ? "ordinance layout" : "full layout");
+        portaria(p);
+        ImpressaoLayout dados;
+        RelatoriosLayout r(dados);
+        const rpt::Document doc = gera(r, false);
+        int linhas = 0;
+        for (const auto& page : doc.pages) {
+            double ultima = 0, soma = 0;
+            std::vector<const rpt::TextItem*> textos;
+            for (const auto& prim : page.items)
+                if (const auto* t = std::get_if<rpt::TextItem>(&prim)) {
+                    if (t->text.startsWith(QLatin1String("OUTRA "))) {
+                        ultima = std::max(ultima, t->box.bottom());
+                        ++linhas;
+                    }
+                    if (t->source == QLatin1String("TOTAL_QUANTIDADE") && t->text == QLatin1String("40"))
+                        soma = t->box.top;
+                    if (QStringList{"DESCRICAO_ESPECIE_GADO", "QUANTIDADE", "VALOR_TOTAL", "PESO", "VALOR_CREDITO"}
+                            .contains(t->source))
+                        textos.push_back(t);
+                }
+            if (soma > 0)
+                EXPECT_GE(soma, ultima) << "totals over the lines, page " << page.number;
+            // The body of each printed figure (from just above its capitals to
+            // its baseline): no horizontal rule or frame edge through it.
+            for (const rpt::TextItem* t : textos) {
+                const double x1 = rpt::TextMetrics::originX(*t), x2 = x1 + rpt::TextMetrics::width(t->font, t->text);
+                const double y1 = t->box.top + 0.4, y2 = t->box.top + rpt::TextMetrics::ascent(t->font);
+                auto cruza = [&](double y, double meiaEspessura, double a, double b) {
+                    return std::min(a, b) < x2 && std::max(a, b) > x1 && y + meiaEspessura > y1 && y - meiaEspessura < y2;
+                };
+                for (const auto& prim : page.items) {
+                    if (const auto* l = std::get_if<rpt::LineItem>(&prim); l && l->y1 == l->y2)
+                        EXPECT_FALSE(cruza(l->y1, l->widthPt * 25.4 / 72 / 2, l->x1, l->x2))
+                            << "rule at " << l->y1 << " through \"" << t->text.toStdString() << "\" at " << t->box.top;
+                    if (const auto* sh = std::get_if<rpt::ShapeItem>(&prim); sh && sh->penPt > 0)
+                        for (double y : {sh->box.top, sh->box.bottom()})
+                            EXPECT_FALSE(cruza(y, sh->penPt * 25.4 / 72 / 2, sh->box.left, sh->box.right()))
+                                << "frame edge at " << y << " through \"" << t->text.toStdString() << "\" at "
+                                << t->box.top;
+                }
+            }
+        }
+        EXPECT_EQ(linhas, 34);
+    }
+}
+
+// The copy designations run along the picture whole: no ink at its ends
+// (a designation cut by the picture's edge would reach them).
+TEST(LayoutImagens, CopyDesignationsReadWhole) {
+    bt::app();
+    const QImage vias = imagemLayout(QStringLiteral("vias"));
+    ASSERT_FALSE(vias.isNull());
+    const int margem = vias.height() / 60;
+    int tinta = 0;
+    for (int y = 0; y < vias.height(); ++y)
+        for (int x = 0; x < vias.width(); ++x) {
+            const bool branco = vias.pixelColor(x, y).lightness() > 240;
+            if (!branco && (y < margem || y >= vias.height() - margem))
+                FAIL() << "ink at the picture's end, row " << y;
+            tinta += !branco;
+        }
+    EXPECT_GT(tinta, 1000);
 }
 
 TEST_F(LayoutRelatorios, StatementWrapsLongDocumentNumbersAndMasksTheCnpj) {

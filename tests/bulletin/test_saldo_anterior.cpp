@@ -1,6 +1,7 @@
 // Figure A, the balance brought forward from the previous bulletin: the
 // bulletin of the same company, species group and kind of slaughter (null
-// kind counts as own slaughter) numbered one less in the bulletin's own year.
+// kind counts as own slaughter) numbered one less in the bulletin's own year;
+// for number 1, the chain's highest number of the year before.
 // Checked on the detail screen, on the statement fragments the printouts use
 // and on the host function, for every bulletin of small chains across a year
 // boundary; and on the demo database, whose stored balances must survive
@@ -33,11 +34,16 @@ QString tipoDe(const char* tipo) { return QString::fromLatin1(tipo) == QLatin1St
 
 // The predecessor of l among rows, by the rule, searched the plain way.
 std::optional<Linha> anteriorDe(const Linha& l, const std::vector<Linha>& rows) {
-    for (const Linha& x : rows)
-        if (x.empresa == l.empresa && x.grupo == l.grupo && tipoDe(x.tipo) == tipoDe(l.tipo) &&
-            fmt::yearOf(x.data) == fmt::yearOf(l.data) && x.numero == l.numero - 1)
+    std::optional<Linha> out;
+    for (const Linha& x : rows) {
+        if (x.empresa != l.empresa || x.grupo != l.grupo || tipoDe(x.tipo) != tipoDe(l.tipo))
+            continue;
+        if (l.numero > 1 && fmt::yearOf(x.data) == fmt::yearOf(l.data) && x.numero == l.numero - 1)
             return x;
-    return std::nullopt;
+        if (l.numero == 1 && fmt::yearOf(x.data) == fmt::yearOf(l.data) - 1 && (!out || x.numero > out->numero))
+            out = x;
+    }
+    return out;
 }
 
 // The predecessor columns of the layouts, computed with the shared fragments:
@@ -88,7 +94,8 @@ protected:
 
 // Chains of the previous and the current year (December bulletins opened
 // now, in a later year), two companies, two groups, both kinds and a null
-// kind, a number whose predecessor is missing; numbers shared across chains.
+// kind, a number whose predecessor is missing, first bulletins of the year
+// with and without a chain in the year before; numbers shared across chains.
 TEST_F(SaldoAnterior, EveryBulletinTakesAFromItsPredecessorByTheRule) {
     const int y = fmt::yearOf(fmt::today());
     auto dia = [](int ano, int mes, int d) { return diaDe(QDate(ano, mes, d)); };
@@ -130,8 +137,9 @@ TEST_F(SaldoAnterior, EveryBulletinTakesAFromItsPredecessorByTheRule) {
 
         lista(l.empresa, tipoDe(l.tipo), l.data);
         naTelaDetalhe(l.id, [&](TF_BoletimAbateDetalhe* w) {
-            EXPECT_EQ(w->lblSaldoAnterior->text(),
-                      l.numero == 1 ? QStringLiteral("-") : ant ? QString::number(ant->numero) : QStringLiteral("0"));
+            EXPECT_EQ(w->lblSaldoAnterior->text(), ant               ? QString::number(ant->numero)
+                                                   : l.numero == 1 ? QStringLiteral("-")
+                                                                   : QStringLiteral("0"));
             EXPECT_EQ(w->lblQuantidadeAnterior->text(), QString::number(a));
             // No movement on these days: the balance carried on is A itself.
             EXPECT_DOUBLE_EQ(tela->MainTable.fieldByName(QStringLiteral("SALDO_PROXIMO_BOLETIM")).asFloat(), a);
@@ -184,13 +192,20 @@ TEST_F(DemoChain, OpeningAndSavingEveryBulletinKeepsTheStoredBalances) {
     for (const Linha& l : linhas)
         ++porNumero[{l.empresa, fmt::yearOf(l.data), l.numero}];
     EXPECT_TRUE(std::any_of(porNumero.begin(), porNumero.end(), [](const auto& p) { return p.second > 1; }));
+    // At least one chain crosses the year's end with head in the pens: a
+    // first bulletin of the new year brings a balance forward.
+    EXPECT_TRUE(std::any_of(linhas.begin(), linhas.end(), [&](const Linha& l) {
+        const auto ant = anteriorDe(l, linhas);
+        return l.numero == 1 && ant && ant->saldo != 0;
+    }));
 
     for (const Linha& l : linhas) {
         SCOPED_TRACE(QStringLiteral("bulletin %1: company %2, group %3, kind %4, %5/%6")
                          .arg(l.id).arg(l.empresa).arg(l.grupo).arg(QString::fromLatin1(l.tipo)).arg(l.numero)
                          .arg(fmt::yearOf(l.data)).toStdString());
         const std::optional<Linha> ant = anteriorDe(l, linhas);
-        EXPECT_EQ(ant.has_value(), l.numero > 1);  // the chains have no gaps
+        if (l.numero > 1)
+            EXPECT_TRUE(ant.has_value());  // the chains have no gaps
         lista(l.empresa, tipoDe(l.tipo), l.data);
         dialogos.calls.clear();
         naTelaDetalhe(l.id, [&](TF_BoletimAbateDetalhe* w) {

@@ -229,6 +229,9 @@ TEST_F(ErroTest, InconsistencyWindowKeysOfTheSimpleWindow)
                            "(1, 45356, 10, 'NF', '123', 'Conta inexistente')"));
     TF_ProcessarContabilizacaoInconsistencia w;
     ASSERT_EQ(w.Q_Inconsistencia.recordCount(), 1) << "opened when created";
+    EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_NE(w.minimumSize(), w.maximumSize()) << "a fixed size cannot be maximised";
     db.addCompany(2, QStringLiteral("Frigorífico Dois"));
     hostdb::setCurrentCompany(db.handle(), 2);
     int afterEnter = -1;

@@ -181,7 +181,8 @@ TEST_F(BoletimTest, EachChainNumbersAndCarriesItsOwnBalanceAndRestartsEachYear)
     } const esperados[] = {
         {1, "P", 1, d1, 1, 10}, {1, "P", 1, d2, 2, 0}, {1, "P", 1, j1, 1, 3}, {1, "P", 1, j2, 2, 0},
         {1, "P", 2, d1, 1, 8},  {1, "P", 2, d2, 2, 0}, {1, "P", 2, j1, 1, 5}, {1, "P", 2, j2, 2, 0},
-        {1, "T", 1, d1, 1, 6},  {1, "T", 1, d2, 2, 6}, {1, "T", 1, j1, 1, 0},  // 2023's 6 head stay in 2023
+        {1, "T", 1, d1, 1, 6},  {1, "T", 1, d2, 2, 6}, {1, "T", 1, j1, 1, 6},  // 2023's 6 head go on into 2024
+        {1, "T", 1, j2, 2, 6},  // and keep their chain going without movement
         {2, "P", 1, d1, 1, 7},  {2, "P", 1, d2, 2, 0},
     };
     EXPECT_EQ(count(QStringLiteral("ZUVRA_PEC.BOLETIM_ABATE")), double(std::size(esperados)));
@@ -198,6 +199,13 @@ TEST_F(BoletimTest, EachChainNumbersAndCarriesItsOwnBalanceAndRestartsEachYear)
         EXPECT_EQ(r[1].toDouble(), c.saldo);
         EXPECT_EQ(r[2].toDouble(), c.data < j1 ? 2023 : 2024);
     }
+    // Number 0 of 2024 (number - 1 of the year's first) is the chain's last
+    // bulletin of 2023.
+    const QString q = QStringLiteral("select nvl(zuvra_pec.pkg_boletim_abate.saldo_proximo_boletim(:E, :A, :N, :T, :G),0) "
+                                     "S from dual");
+    EXPECT_EQ(row(q, {num("E", 1), num("A", 2024), num("N", 0), text("T", QStringLiteral("T")), num("G", 1)})[0].toDouble(), 6);
+    EXPECT_EQ(row(q, {num("E", 1), num("A", 2024), num("N", 0), text("T", QStringLiteral("P")), num("G", 2)})[0].toDouble(), 0);
+    EXPECT_EQ(row(q, {num("E", 2), num("A", 2024), num("N", 0), text("T", QStringLiteral("P")), num("G", 2)})[0].toDouble(), 0);
 }
 
 // Ungrouped bulletins stay in the chain of the year's first one, even when
@@ -243,7 +251,7 @@ TEST_F(BoletimTest, CarriedBalanceByCompanyYearNumberKindAndGroup)
         {"2024", "001", "P", 2, 4},
         {"2024", "001", "T", 1, 6},
         {"2024", "001", "T", 2, 0},        // no such bulletin
-        {"2024", "000", "P", 1, 0},        // number 1 has no predecessor
+        {"2024", "000", "P", 1, 0},        // number 1's predecessor: no bulletin in 2023
         {"2023", "001", "P", 1, 0},
         {"", "", "P", 1, 0},               // empty "NNN/YYYY" of a first bulletin
         {"2024", "001", "T", std::nan(""), 6},  // one group: four arguments are enough

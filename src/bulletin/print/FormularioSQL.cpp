@@ -31,7 +31,9 @@ QStringList concatenaNFP() {
 // Inner query of the producer invoices' ICMS: per producer invoice, the ICMS
 // of its items of a species at the invoice's rate, with the price list's
 // discount, the entry invoice's rate and the settlement's gross value.
-// extraSelect/extraFrom/extraWhere/extraGroup widen it for Q_EspeciesUF.
+// extraSelect/extraFrom/extraWhere/extraGroup widen it for Q_EspeciesUF,
+// which pairs each producer invoice item with the order item of its own
+// species (an order of two species would otherwise count every item twice).
 static QStringList icmsInterno(const QStringList& filtros, const QStringList& extraSelect = {},
                                const QStringList& extraFrom = {}, const QStringList& extraWhere = {},
                                const QStringList& extraGroup = {}) {
@@ -130,14 +132,17 @@ QStringList especiesUF() {
         QStringLiteral("       TMP.ICMS_TOTAL,"),
         QStringLiteral("       TMP.VALOR_ICMS_COM_DESCONTO,"),
         QStringLiteral("       TMP.VALOR_ICMS,"),
-        QStringLiteral("       (VALOR_PAUTA * QUANTIDADE) VALOR_BASE"),
+        QStringLiteral("       TMP.VALOR_BASE"),
         QStringLiteral("  FROM (SELECT ID_ESPECIE_GADO,"),
     };
     s += colunasEspecies();
     s.last() += QLatin1Char(',');
+    // The price-list base of the entry invoice: every species' head at its
+    // own price on the order, added over the species of the group.
     s += QStringList{
         QStringLiteral("       SUM(QUANTIDADE) OVER (PARTITION BY ID_ESPECIE_GADO) QUANTIDADE,"),
-        QStringLiteral("       VALOR_PAUTA"),
+        QStringLiteral("       VALOR_PAUTA,"),
+        QStringLiteral("       SUM(QUANTIDADE * VALOR_PAUTA) OVER () VALOR_BASE"),
         QStringLiteral("  FROM ("),
     };
     QStringList filtros = filtrosEspecies();
@@ -149,6 +154,7 @@ QStringList especiesUF() {
                       QStringLiteral("         ZUVRA_PEC.ESPECIE_GADO EG,"),
                       QStringLiteral("         ZUVRA_PEC.GRUPO_ESPECIE GE")},
                      {QStringLiteral("     AND IO.ID_ORDEM_COMPRA_GADO = OCG.ID_ORDEM_COMPRA_GADO"),
+                      QStringLiteral("     AND IO.ID_ESPECIE_GADO = INFP.ID_ESPECIE_GADO"),
                       QStringLiteral("     AND IO.ID_ESPECIE_GADO = EG.ID_ESPECIE_GADO"),
                       QStringLiteral("     AND EG.ID_GRUPO_ESPECIE = GE.ID_GRUPO_ESPECIE")},
                      {QStringLiteral("            INFP.QUANTIDADE,"), QStringLiteral("            INFP.VALOR,"),

@@ -1,6 +1,7 @@
 #include "bulletin/print/Imagens.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -20,9 +21,18 @@ QImage vias() {
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
+    const QString via1 = QStringLiteral("1ª VIA - POSTO FISCAL"), via2 = QStringLiteral("2ª VIA - EMITENTE");
+    // The longer designation reads whole along the picture, a margin at each
+    // end: the type shrinks from the form's size until it fits.
     QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(13 * kEscala);
     f.setBold(true);
+    const int largura = img.height() - 6 * kEscala;
+    int pixels = 13 * kEscala;
+    for (; pixels > 4 * kEscala; --pixels) {
+        f.setPixelSize(pixels);
+        if (QFontMetricsF(f).horizontalAdvance(via1) <= largura)
+            break;
+    }
     p.setFont(f);
     p.setPen(QColor(0, 0, 128));
     // Text runs bottom to top, one line per copy.
@@ -30,8 +40,8 @@ QImage vias() {
     p.rotate(-90);
     const QRect linha1(0, 2 * kEscala, img.height(), 20 * kEscala);
     const QRect linha2(0, 22 * kEscala, img.height(), 20 * kEscala);
-    p.drawText(linha1, Qt::AlignCenter, QStringLiteral("1ª VIA - POSTO FISCAL"));
-    p.drawText(linha2, Qt::AlignCenter, QStringLiteral("2ª VIA - EMITENTE"));
+    p.drawText(linha1, Qt::AlignCenter, via1);
+    p.drawText(linha2, Qt::AlignCenter, via2);
     return img;
 }
 

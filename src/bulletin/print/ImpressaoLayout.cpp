@@ -43,7 +43,11 @@ BoletimLido ImpressaoLayout::leBoletim(double idBoletim) {
     BoletimLido b;
     b.id = idBoletim;
     b.codigoEmpresa = q->fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat();
-    b.data = std::floor(q->fieldByName(QStringLiteral("DATA")).asFloat());
+    b.dataHora = q->fieldByName(QStringLiteral("DATA")).asFloat();
+    b.data = std::floor(b.dataHora);
+    b.abate = q->fieldByName(QStringLiteral("TIPO_ABATE")).asString().trimmed().toUpper() == QLatin1String("T")
+                  ? Abate::Terceiro
+                  : Abate::Proprio;
     b.numero = q->fieldByName(QStringLiteral("NUMERO")).asFloat();
     b.ano = q->fieldByName(QStringLiteral("ANO")).asFloat();
     b.grupoEspecie = q->fieldByName(QStringLiteral("ID_GRUPO_ESPECIE")).asFloat();
@@ -76,17 +80,19 @@ bool ImpressaoLayout::preparaBoletim(const EntradaLayout& e) {
             q->paramByName(QStringLiteral("P_CODIGO_EMPRESA")).setAsFloat(e.codigoEmpresa);
             q->paramByName(QStringLiteral("P_GRUPO_ESPECIE")).setAsFloat(boletim_.grupoEspecie);
             q->paramByName(QStringLiteral("P_GERAR_AGRUPADO_GRUPO_ESPECIE")).setAsFloat(e.agrupado);
-            q->paramByName(QStringLiteral("TIPO_ABATE")).setAsString(codigoTipoAbate(e.abate));
+            q->paramByName(QStringLiteral("TIPO_ABATE")).setAsString(codigoTipoAbate(boletim_.abate));
             q->execSQL();
             gerou = true;
         }
     }
-    Q_For_Empresa.close();
-    Q_For_Empresa.paramByName(QStringLiteral("ID_BOLETIM_ABATE")).setAsFloat(boletim_.id);
-    Q_For_Empresa.open();
-    Q_For_OutraUF.close();
-    Q_For_OutraUF.paramByName(QStringLiteral("ID_BOLETIM_ABATE")).setAsFloat(boletim_.id);
-    Q_For_OutraUF.open();
+    // The certificates join the lines of the layout that has credit sections.
+    const double certificados = escolheLayout(e.codigoEmpresa) == LayoutBoletim::Completo ? 1 : 0;
+    for (db::Query* q : {&Q_For_Empresa, &Q_For_OutraUF}) {
+        q->close();
+        q->paramByName(QStringLiteral("ID_BOLETIM_ABATE")).setAsFloat(boletim_.id);
+        q->paramByName(QStringLiteral("P_CERTIFICADOS")).setAsFloat(certificados);
+        q->open();
+    }
     return gerou;
 }
 
@@ -102,12 +108,12 @@ bool ImpressaoLayout::preparaDemonstrativo(const EntradaLayout& e) {
             q->close();
             q->setSql(sql::layout::relatorioDemonstrativo());
             q->paramByName(QStringLiteral("P_BOLETIM_ABATE")).setAsFloat(boletim_.id);
-            q->paramByName(QStringLiteral("P_DATA")).setAsDateTime(boletim_.data);
+            q->paramByName(QStringLiteral("P_DATA")).setAsDateTime(boletim_.dataHora);
             q->paramByName(QStringLiteral("P_CODIGO_EMPRESA")).setAsFloat(e.codigoEmpresa);
             q->paramByName(QStringLiteral("P_GRUPO_ESPECIE")).setAsFloat(boletim_.grupoEspecie);
             q->paramByName(QStringLiteral("P_UF")).setAsString(uf);
             q->paramByName(QStringLiteral("P_GERAR_AGRUPADO_GRUPO_ESPECIE")).setAsFloat(e.agrupado);
-            q->paramByName(QStringLiteral("TIPO_ABATE")).setAsString(codigoTipoAbate(e.abate));
+            q->paramByName(QStringLiteral("TIPO_ABATE")).setAsString(codigoTipoAbate(boletim_.abate));
             q->execSQL();
             gerou = true;
         }
@@ -132,7 +138,7 @@ Movimento ImpressaoLayout::movimento(const EntradaLayout& e) const {
     {
         auto q = consulta(sql::layout::entradasPorOrigem());
         q->paramByName(QStringLiteral("DATA_ABATE")).setAsDate(boletim_.data);
-        q->paramByName(QStringLiteral("TIPO_ABATE")).setAsString(codigoTipoAbate(e.abate));
+        q->paramByName(QStringLiteral("TIPO_ABATE")).setAsString(codigoTipoAbate(boletim_.abate));
         q->paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(boletim_.codigoEmpresa);
         q->paramByName(QStringLiteral("P_GERAR_AGRUPADO_GRUPO_ESPECIE")).setAsFloat(e.agrupado);
         q->paramByName(QStringLiteral("ID_GRUPO_ESPECIE")).setAsFloat(boletim_.grupoEspecie);

@@ -22,6 +22,9 @@ struct EntradaLayout {
     // (the movement figures use the bulletin's own company).
     double codigoEmpresa = 0;
     QString ufEmpresa;  // its state; empty: read from the company
+    // The list's kind-of-slaughter choice; staging, the feeding queries and
+    // the movement figures use the bulletin's own kind whatever it is, so a
+    // list on "Todos" never stages an own-slaughter bulletin as third-party.
     Abate abate = Abate::Proprio;
     int agrupado = 1;
     QWidget* parent = nullptr;
@@ -31,10 +34,12 @@ struct EntradaLayout {
 struct BoletimLido {
     double id = 0;
     double codigoEmpresa = 0;
-    double data = 0;
+    double data = 0;      // the day
+    double dataHora = 0;  // DATA as stored, with its time
     double numero = 0;
     double ano = 0;
     double grupoEspecie = 0;
+    Abate abate = Abate::Proprio;  // its own kind of slaughter (null counts as own)
     QString numeroAno;  // as the bulletin list shows it
 };
 
@@ -62,7 +67,9 @@ public:
     static QString ufDaEmpresa(double codigoEmpresa);
 
     // Stages the bulletin lines when the bulletin has none (true when it ran)
-    // and reopens Q_For_Empresa and Q_For_OutraUF on the bulletin.
+    // and reopens Q_For_Empresa and Q_For_OutraUF on the bulletin; for the
+    // layout with credit sections each query ends with the certificates of
+    // its section (II, IV), counted in its credit total.
     bool preparaBoletim(const EntradaLayout& e);
     // Stages the statement lines when there are none (true when it ran) and
     // reopens Q_For_DemonstrativoCreditoICMS.

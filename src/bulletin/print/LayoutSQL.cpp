@@ -33,6 +33,29 @@ QStringList relatorioDemonstrativo() {
     };
 }
 
+// The staged lines of one block ("DE" this state, "FE" other states)
+// followed by the bulletin's certificates of its credit section (TIPO 1,
+// credit used, beside block I; TIPO 0, credit for the tax ledger, beside
+// block III): a certificate row carries its number, state and credit, so the
+// section's total counts it as the pre-printed bulletin does. The layout
+// without credit sections passes :P_CERTIFICADOS = 0 and gets the lines only.
+static QStringList linhasComCertificados(const QString& localidade, int tipo) {
+    return {
+        QStringLiteral("(SELECT 0 CERTIFICADO, R.ID_REL_BOLETIM_ABATE ORDEM, R.ID_BOLETIM_ABATE, R.LOCALIDADE_UF,"),
+        QStringLiteral("        R.DESCRICAO_ESPECIE_GRUPO, R.DESCRICAO_ESPECIE_GADO, R.QUANTIDADE, R.VALOR_UNITARIO,"),
+        QStringLiteral("        R.VALOR_TOTAL, R.PESO, R.VALOR_CREDITO, NULL NUMERO_CERTIFICADO, NULL UF_CERTIFICADO"),
+        QStringLiteral("   FROM ZUVRA_PEC.REL_BOLETIM_ABATE R"),
+        QStringLiteral("  WHERE R.LOCALIDADE_UF = '%1' AND R.ID_BOLETIM_ABATE = :ID_BOLETIM_ABATE").arg(localidade),
+        QStringLiteral(" UNION ALL"),
+        QStringLiteral(" SELECT 1, C.ID_BOLETIM_ABATE_CERTIFICADO, C.ID_BOLETIM_ABATE, '%1', NULL, NULL, NULL, NULL,")
+            .arg(localidade),
+        QStringLiteral("        NULL, NULL, C.VALOR_CREDITO, C.NUMERO_CERTIFICADO, C.UF"),
+        QStringLiteral("   FROM ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO C"),
+        QStringLiteral("  WHERE C.TIPO = %1 AND C.ID_BOLETIM_ABATE = :ID_BOLETIM_ABATE AND :P_CERTIFICADOS = 1)")
+            .arg(tipo),
+    };
+}
+
 // One row per this-state bulletin line (one empty line when there is none),
 // each with the company, the bulletin and the previous bulletin's balance.
 // The company's bulletin parameters join as an outer join: a company without
@@ -41,7 +64,7 @@ QStringList relatorioDemonstrativo() {
 // one less in the bulletin's own year; its balance is looked up by company,
 // year, number, the bulletin's own kind of slaughter and its species group.
 QStringList forEmpresa() {
-    return {
+    return QStringList{
         QStringLiteral("SELECT /*PRG# 3287*/ SUBSTR(T.NUMERO_BOLETIM_ANTERIOR,1,3),SUBSTR(T.NUMERO_BOLETIM_ANTERIOR,5,4),"),
         QStringLiteral("       t.*,"),
         QStringLiteral("       nvl((zuvra_pec.pkg_boletim_abate.saldo_proximo_boletim(T.CODIGO_EMPRESA,SUBSTR(T.NUMERO_BOLETIM_ANTERIOR,5,4),SUBSTR(T.NUMERO_BOLETIM_ANTERIOR,1,3),T.TIPO_ABATE_BOLETIM,T.ID_GRUPO_ESPECIE)"),
@@ -77,6 +100,8 @@ QStringList forEmpresa() {
         QStringLiteral("               RB.VALOR_TOTAL,"),
         QStringLiteral("               RB.PESO,"),
         QStringLiteral("               RB.VALOR_CREDITO,"),
+        QStringLiteral("               RB.NUMERO_CERTIFICADO,"),
+        QStringLiteral("               RB.UF_CERTIFICADO,"),
         QStringLiteral("               SUM(RB.QUANTIDADE) OVER() TOTAL_QUANTIDADE,"),
         QStringLiteral("               SUM(RB.VALOR_TOTAL) OVER() TOTAL_VALOR_TOTAL,"),
         QStringLiteral("               SUM(RB.PESO) OVER() TOTAL_PESO,"),
@@ -85,19 +110,20 @@ QStringList forEmpresa() {
         QStringLiteral("               ZUVRA_FIS.EMPRESA E,"),
         QStringLiteral("               ZUVRA_PEC.PARAMETROS P,"),
         QStringLiteral("               ZUVRA_PEC.GRUPO_ESPECIE GE,"),
-        QStringLiteral("               (SELECT * FROM ZUVRA_PEC.REL_BOLETIM_ABATE"),
-        QStringLiteral("                 WHERE LOCALIDADE_UF = 'DE' AND ID_BOLETIM_ABATE = :ID_BOLETIM_ABATE) RB"),
+        QStringLiteral("               "),
+    } + linhasComCertificados(QStringLiteral("DE"), 1) + QStringList{
+        QStringLiteral("               RB"),
         QStringLiteral("         WHERE RB.ID_BOLETIM_ABATE(+) = BA.ID_BOLETIM_ABATE"),
         QStringLiteral("           AND E.CODIGO_EMPRESA = BA.CODIGO_EMPRESA"),
         QStringLiteral("           AND P.CODIGO_EMPRESA(+) = BA.CODIGO_EMPRESA"),
         QStringLiteral("           AND GE.ID_GRUPO_ESPECIE(+) = BA.ID_GRUPO_ESPECIE"),
         QStringLiteral("           AND BA.ID_BOLETIM_ABATE = :ID_BOLETIM_ABATE"),
-        QStringLiteral("         ORDER BY RB.ID_REL_BOLETIM_ABATE) T"),
+        QStringLiteral("         ORDER BY RB.CERTIFICADO, RB.ORDEM) T"),
     };
 }
 
 QStringList forOutraUF() {
-    return {
+    return QStringList{
         QStringLiteral("SELECT /*PRG# 3287*/ LOCALIDADE_UF,"),
         QStringLiteral("       DESCRICAO_ESPECIE_GADO,"),
         QStringLiteral("       QUANTIDADE,"),
@@ -105,14 +131,16 @@ QStringList forOutraUF() {
         QStringLiteral("       VALOR_TOTAL,"),
         QStringLiteral("       PESO,"),
         QStringLiteral("       VALOR_CREDITO,"),
+        QStringLiteral("       NUMERO_CERTIFICADO,"),
+        QStringLiteral("       UF_CERTIFICADO,"),
         QStringLiteral("       SUM(DB.QUANTIDADE) OVER() TOTAL_QUANTIDADE,"),
         QStringLiteral("       SUM(DB.VALOR_TOTAL) OVER() TOTAL_VALOR_TOTAL,"),
         QStringLiteral("       SUM(DB.PESO) OVER() TOTAL_PESO,"),
         QStringLiteral("       SUM(DB.VALOR_CREDITO) OVER() TOTAL_VALOR_CREDITO"),
-        QStringLiteral("  FROM ZUVRA_PEC.REL_BOLETIM_ABATE DB"),
-        QStringLiteral(" WHERE DB.LOCALIDADE_UF = 'FE'"),
-        QStringLiteral("   AND DB.ID_BOLETIM_ABATE = :ID_BOLETIM_ABATE"),
-        QStringLiteral(" ORDER BY DB.ID_REL_BOLETIM_ABATE"),
+        QStringLiteral("  FROM "),
+    } + linhasComCertificados(QStringLiteral("FE"), 0) + QStringList{
+        QStringLiteral("       DB"),
+        QStringLiteral(" ORDER BY DB.CERTIFICADO, DB.ORDEM"),
     };
 }
 

@@ -5,6 +5,7 @@
 #include "framework/U_Preview.h"
 #include "platform/format/Format.h"
 #include "platform/report/Render.h"
+#include "platform/report/TextMetrics.h"
 
 #include <QPrinter>
 #include <QRegularExpression>
@@ -58,9 +59,16 @@ void monta(rpt::Band& band, const tb::Banda& t, const Fontes& fontes) {
         case tb::Tipo::Rotulo:
             band.label(conteudo, box, fonte, al);
             break;
-        case tb::Tipo::Texto:
-            band.text(conteudo.split(QLatin1Char('\n')), box, fonte, al);
+        case tb::Tipo::Texto: {
+            // A caption line of several words wider than its frame wraps
+            // inside it (at blanks; the tables break single words themselves).
+            const QStringList linhas = conteudo.split(QLatin1Char('\n'));
+            rpt::Memo& m = band.text(linhas, box, fonte, al);
+            m.wordWrap = std::any_of(linhas.begin(), linhas.end(), [&](const QString& l) {
+                return l.trimmed().contains(QLatin1Char(' ')) && rpt::TextMetrics::width(fonte, l.trimmed()) > box.width;
+            });
             break;
+        }
         case tb::Tipo::Campo:
         case tb::Tipo::CampoMemo: {
             rpt::Pipeline* p = fontes.propria;
@@ -128,7 +136,8 @@ RelatoriosLayout::RelatoriosLayout(ImpressaoLayout& d)
     ppBDE_OutraUF.declaredFields = {
         QStringLiteral("LOCALIDADE_UF"),     QStringLiteral("DESCRICAO_ESPECIE_GADO"), QStringLiteral("QUANTIDADE"),
         QStringLiteral("VALOR_UNITARIO"),    QStringLiteral("VALOR_TOTAL"),            QStringLiteral("PESO"),
-        QStringLiteral("VALOR_CREDITO"),     QStringLiteral("TOTAL_QUANTIDADE"),       QStringLiteral("TOTAL_VALOR_TOTAL"),
+        QStringLiteral("VALOR_CREDITO"),     QStringLiteral("NUMERO_CERTIFICADO"),     QStringLiteral("UF_CERTIFICADO"),
+        QStringLiteral("TOTAL_QUANTIDADE"),       QStringLiteral("TOTAL_VALOR_TOTAL"),
         QStringLiteral("TOTAL_PESO"),        QStringLiteral("TOTAL_VALOR_CREDITO")};
     ppBDE_DemonstrativoCreditoICMS.declaredFields = {
         QStringLiteral("RAZAO_SOCIAL"),   QStringLiteral("ENDERECO"),       QStringLiteral("CIDADE"),
@@ -237,8 +246,9 @@ void RelatoriosLayout::marcaTipoAbate(Abate a) {
 
 rpt::Report& RelatoriosLayout::preparaBoletim(const EntradaLayout& e) {
     entrada_ = e;
-    marcaTipoAbate(e.abate);
     dados.preparaBoletim(e);
+    // The boxes show the printed bulletin's own kind, whatever the list shows.
+    marcaTipoAbate(dados.boletim().abate);
     rpt::Report& r = ImpressaoLayout::escolheLayout(e.codigoEmpresa) == LayoutBoletim::Portaria ? ppReport3 : ppReport1;
     r.deviceType = QStringLiteral("Screen");
     return r;

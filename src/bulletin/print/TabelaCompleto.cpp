@@ -70,6 +70,8 @@ const Elemento kLinhaDE[] = {
     cpo(52.9, 0.0, 15.9, 2.6, 7, D, "VALOR_UNITARIO", kDecimal),
     cpo(83.9, 0.0, 19.6, 2.6, 7, D, "VALOR_TOTAL", kDecimal),
     cpo(117.5, 0.0, 18.3, 2.6, 7, D, "PESO", kDecimal),
+    cpo(139.9, 0.0, 14.0, 2.6, 7, E, "NUMERO_CERTIFICADO"),
+    cpo(154.3, 0.0, 6.2, 2.6, 7, C, "UF_CERTIFICADO"),
     cpo(179.4, 0.0, 18.5, 2.6, 7, D, "VALOR_CREDITO", kDecimal),
 };
 
@@ -79,6 +81,8 @@ const Elemento kLinhaFE[] = {
     cpo(52.9, 0.0, 16.4, 2.6, 7, D, "VALOR_UNITARIO", kDecimal),
     cpo(86.0, 0.0, 18.0, 2.6, 7, D, "VALOR_TOTAL", kDecimal),
     cpo(118.0, 0.0, 18.3, 2.6, 7, D, "PESO", kDecimal),
+    cpo(139.9, 0.0, 14.0, 2.6, 7, E, "NUMERO_CERTIFICADO"),
+    cpo(154.3, 0.0, 6.2, 2.6, 7, C, "UF_CERTIFICADO"),
     cpo(180.7, 0.0, 17.7, 2.6, 7, D, "VALOR_CREDITO", kDecimal),
 };
 
@@ -135,7 +139,9 @@ const Regua kDetalheReguas[] = {
     ver(14.6, 18.8, 91.0), ver(137.1, 18.8, 91.0), ver(139.2, 18.8, 91.0), ver(199.8, 18.8, 91.0),
     ver(14.6, 118.0, 195.8), ver(137.1, 118.0, 195.8), ver(139.2, 118.0, 195.8), ver(199.8, 118.0, 195.8),
     hor(90.8, 14.6, 137.4), hor(90.8, 139.4, 200.0), hor(195.8, 14.6, 137.4), hor(195.8, 139.4, 200.0),
-    hor(102.9, 14.6, 137.1), hor(176.7, 14.8, 199.7, 6.0),
+    // The heavy rule sat at 176.7, through the 23rd line of block III; it
+    // closes the line area instead, on the totals frame's top edge.
+    hor(102.9, 14.6, 137.1), hor(196.8, 14.8, 199.7, 6.0),
 };
 #undef COLUNAS
 
@@ -238,6 +244,8 @@ const Banda sumarioTitulo = {"SumarioTitulo", 243.7, kSumarioTitulo, kSumarioTit
 const Banda sumarioDetalhe = {"SumarioDetalhe", 55.8, kSumarioDetalhe, kSumarioDetalheMolduras, kSumarioDetalheReguas};
 const double sumarioAltura = 5.3;
 const double sumarioSubTopo = 1.1;
-const double areaDETopo = 19.1, areaDEAltura = 72.0, areaFETopo = 117.7, areaFEAltura = 78.3;
+// Block III's lines start under its heading frame (118.0) and end on the
+// rule closing the area (196.0).
+const double areaDETopo = 19.1, areaDEAltura = 72.0, areaFETopo = 118.0, areaFEAltura = 78.0;
 
 }  // namespace boletim::print::tabela::completo

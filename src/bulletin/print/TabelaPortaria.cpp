@@ -180,6 +180,8 @@ const Banda detalhe = {"Detalhe", 188.4, kDetalhe, kDetalheMolduras, kDetalheReg
 const Banda linhaDE = {"LinhaDE", 2.6, kLinhaDE};
 const Banda linhaFE = {"LinhaFE", 2.6, kLinhaFE};
 const Banda sumario = {"Sumario", 99.2, kSumario, kSumarioMolduras, kSumarioReguas};
-const double areaDETopo = 18.0, areaDEAltura = 68.0, areaFETopo = 109.5, areaFEAltura = 73.6;
+// The other-state area ends on its closing rule (182.3), so that lines past
+// its 28th move the rule and the totals frame down with them.
+const double areaDETopo = 18.0, areaDEAltura = 68.0, areaFETopo = 109.5, areaFEAltura = 72.8;
 
 }  // namespace boletim::print::tabela::portaria

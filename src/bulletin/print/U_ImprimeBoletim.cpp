@@ -12,13 +12,19 @@ namespace boletim::print {
 using charprint::Style;
 
 namespace {
+// Values and weights print with their cents, as the report layouts print
+// them, so that both printouts of a bulletin carry the same figures.
 const QString kValor = QStringLiteral("###,##0.00");
-const QString kPeso = QStringLiteral("###,##0.0");
+const QString kPeso = QStringLiteral("###,##0.00");
 const QString kValorTotal = QStringLiteral("###,###,##0.00");
-const QString kPesoTotal = QStringLiteral("###,###,##0.0");
+const QString kPesoTotal = QStringLiteral("###,###,##0.00");
 const QString kContagem = QStringLiteral("000");
 
 QString f(const QString& formato, double v) { return fmt::formatFloat(formato, v); }
+
+// A value as it is printed (to the cent). Totals add the printed values, so
+// a printed total is the sum of the printed lines, as a reader checks it.
+double impresso(double v) { return fmt::roundTo(v, 2); }
 
 double num(const db::Query& q, const QString& campo) {
     const db::Field* c = q.findField(campo);
@@ -57,14 +63,11 @@ QString MesPorExtenso(int mes) {
     return mes >= 1 && mes <= 12 ? QString::fromUtf8(nomes[mes - 1]) : QString();
 }
 
-bool AbreBoletimAnterior(db::Query& q, const Registro& b) {
+void AbreBoletimAnterior(db::Query& q, const Registro& b) {
     q.close();
-    if (b.num(QStringLiteral("NUMERO")) <= 1)
-        return false;
     prepara(q, boletim::sql::boletimAnterior());
     q.paramByName(QStringLiteral("ID_BOLETIM_ABATE")).setAsFloat(b.num(QStringLiteral("ID_BOLETIM_ABATE")));
     q.open();
-    return true;
 }
 
 void AjustesDoFormulario(charprint::RDprint& p) {
@@ -198,9 +201,9 @@ void ImpressaoBoletim::linhaMesmaUF(int l) {
         p.ImpD(l, 52, f(kPeso, peso), Style::Normal);
     p.ImpD(l, 75, f(kValor, credito), Style::Normal);
     TotCabMesma1 += quantidade;
-    TotVlrMesma1 += total;
-    TotKgMesma1 += peso;
-    TotVlrMesma2 += credito;
+    TotVlrMesma1 += impresso(total);
+    TotKgMesma1 += impresso(peso);
+    TotVlrMesma2 += impresso(credito);
 }
 
 void ImpressaoBoletim::linhaCertificadoII(int l) {
@@ -209,7 +212,7 @@ void ImpressaoBoletim::linhaCertificadoII(int l) {
     RDprint1.ImpF(l, 64, texto(q, QStringLiteral("UF")), Style::Normal);
     const double credito = num(q, QStringLiteral("VALOR_CREDITO"));
     RDprint1.ImpD(l, 75, f(kValor, credito), Style::Normal);
-    TotVlrMesma2 += credito;
+    TotVlrMesma2 += impresso(credito);
 }
 
 void ImpressaoBoletim::linhaOutrasUF(int l, const Entrada& e, EstadoFormulario& estado) {
@@ -263,9 +266,9 @@ void ImpressaoBoletim::linhaOutrasUF(int l, const Entrada& e, EstadoFormulario& 
     p.ImpD(l, 75, f(kValor, VrCredOutras), Style::Normal);
 
     TotCabOutras3 += quantidade;
-    TotVlrOutras3 += VrCredOutrasLiq;
-    TotKgOutras3 += peso;
-    TotVlrOutras4 += VrCredOutras;
+    TotVlrOutras3 += impresso(VrCredOutrasLiq);
+    TotKgOutras3 += impresso(peso);
+    TotVlrOutras4 += impresso(VrCredOutras);
 }
 
 void ImpressaoBoletim::linhaCertificadoIV(int l) {
@@ -273,7 +276,7 @@ void ImpressaoBoletim::linhaCertificadoIV(int l) {
     RDprint1.ImpF(l, 56, texto(q, QStringLiteral("NUMERO_CERTIFICADO")), Style::Normal);
     const double credito = num(q, QStringLiteral("VALOR_CREDITO"));
     RDprint1.ImpD(l, 75, f(kValor, credito), Style::Normal);
-    TotVlrOutras4 += credito;
+    TotVlrOutras4 += impresso(credito);
 }
 
 void ImpressaoBoletim::totais() {
@@ -285,7 +288,9 @@ void ImpressaoBoletim::totais() {
     p.ImpD(70, 18, f(QStringLiteral("0"), TotCabOutras3), Style::Normal);
     p.ImpD(70, 40, f(kValorTotal, TotVlrOutras3), Style::Normal);
     p.ImpD(70, 52, f(kPesoTotal, TotKgOutras3), Style::Normal);
-    p.ImpD(70, 75, f(kValorTotal, Truncar(TotVlrOutras4)), Style::Normal);
+    // A sum of printed cents: nothing left to cut (it was the cut sum of
+    // unrounded credits, a cent off the printed lines).
+    p.ImpD(70, 75, f(kValorTotal, impresso(TotVlrOutras4)), Style::Normal);
 }
 
 void ImpressaoBoletim::abreEntradas(db::Query& q, const Entrada& e) {
@@ -300,7 +305,8 @@ void ImpressaoBoletim::verso(const Entrada& e) {
     const auto conta = [&](int l, int c, double v) { p.ImpD(l, c, f(kContagem, v), Style::Normal); };
 
     double A = 0;
-    if (AbreBoletimAnterior(Q_BoletimAnterior, b) && !Q_BoletimAnterior.isEmpty()) {
+    AbreBoletimAnterior(Q_BoletimAnterior, b);
+    if (!Q_BoletimAnterior.isEmpty()) {
         const db::Field& saldo = Q_BoletimAnterior.fieldByName(QStringLiteral("SALDO_PROXIMO_BOLETIM"));
         if (!saldo.isNull()) {
             A = saldo.asFloat();

@@ -65,8 +65,8 @@ private:
 };
 
 // Opens q on the predecessor of bulletin b (same company, species group and
-// kind of slaughter, number - 1, in b's own year). Returns false, leaving q
-// closed, for bulletin number 1 or less.
-bool AbreBoletimAnterior(db::Query& q, const Registro& b);
+// kind of slaughter, number - 1 in b's own year; for number 1 the chain's
+// last bulletin of the previous year); q is empty when there is none.
+void AbreBoletimAnterior(db::Query& q, const Registro& b);
 
 }  // namespace boletim::print

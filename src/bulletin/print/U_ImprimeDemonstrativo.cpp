@@ -64,7 +64,7 @@ bool ImpressaoDemonstrativo::Imprime(const Entrada& e, EstadoFormulario& estado)
                                fmt::floatToStr(e.boletim.num(QStringLiteral("ANO"))));
     RDprint2.Abrir();
     RDprint2.Imp(3, 9, fmt::floatToStr(e.boletim.num(QStringLiteral("ANO"))));
-    int r = kPrimeiraLinha;
+    int r = primeiraLinhaDaFolha_ = kPrimeiraLinha;
     for (q.first(); !q.eof(); q.next())
         r = linhaDoRegistro(r, e, estado, contador);
     fechaFolha(r, e);
@@ -108,13 +108,13 @@ int ImpressaoDemonstrativo::linhaDoRegistro(int r, const Entrada& e, EstadoFormu
     const QString documentoIcms = texto(d, QStringLiteral("DOCUMENTO_ICMS"));
     const QStringList documento = QuebraLinhas(documentoIcms.isEmpty() ? lista : documentoIcms, 13);
 
-    // A row that would run past the sheet's last row line starts a new sheet.
-    if (r > kPrimeiraLinha && r + int(documento.size()) - 1 > kUltimaLinha) {
-        fechaFolha(r, e);
-        p.Novapagina();
-        p.Imp(3, 9, fmt::floatToStr(e.boletim.num(QStringLiteral("ANO"))));
-        r = kPrimeiraLinha;
-    }
+    // A row that would run past the sheet's last row line starts a new sheet
+    // when it fits on one; a row longer than a sheet starts where it is and
+    // breaks across sheets.
+    const int linhas = int(documento.size());
+    const int cabeNaFolhaNova = kUltimaLinha - kPrimeiraLinha;  // after the brought-forward line
+    if (r > primeiraLinhaDaFolha_ && r + linhas - 1 > kUltimaLinha && linhas <= cabeNaFolhaNova)
+        r = novaFolha(r, e);
 
     const bool acerto = num(d, QStringLiteral("COMPLEMENTO")) == 0;
     if (acerto) {
@@ -127,8 +127,8 @@ int ImpressaoDemonstrativo::linhaDoRegistro(int r, const Entrada& e, EstadoFormu
     const QString serie = texto(d, QStringLiteral("SERIE_ICMS"));
     p.Imp(r, 22, (serie.isEmpty() ? nfp.SerieNFP : serie).left(3));
     for (qsizetype i = 0; i < documento.size(); ++i) {
-        if (i > 0)
-            ++r;
+        if (i > 0 && ++r > kUltimaLinha)
+            r = novaFolha(r, e);
         if (acerto)
             p.ImpD(r, 39, documento.at(i), Style::Comp17);
     }
@@ -195,8 +195,20 @@ int ImpressaoDemonstrativo::linhaDoRegistro(int r, const Entrada& e, EstadoFormu
         p.ImpD(r, 185, fmt::formatFloat(kValor, imposto), Style::Comp17);
         p.ImpD(r, 208, fmt::formatFloat(kValor, imposto), Style::Comp17);
     }
-    SomaTotalTransporte += SomaIcmsComRegime;
+    // The total adds the credits as printed (to the cent).
+    SomaTotalTransporte += fmt::roundTo(SomaIcmsComRegime, 2);
     return r + 1;
+}
+
+int ImpressaoDemonstrativo::novaFolha(int r, const Entrada& e) {
+    auto& p = RDprint2;
+    fechaFolha(r, e);
+    p.Novapagina();
+    p.Imp(3, 9, fmt::floatToStr(e.boletim.num(QStringLiteral("ANO"))));
+    p.Imp(kPrimeiraLinha, 41, QStringLiteral("TRANSPORTE"));
+    p.ImpD(kPrimeiraLinha, 208, fmt::formatFloat(kValor, SomaTotalTransporte), Style::Comp17);
+    primeiraLinhaDaFolha_ = kPrimeiraLinha + 1;
+    return primeiraLinhaDaFolha_;
 }
 
 // The running total ("TOTAL OU TRANSPORTE") and the issuer's block of a sheet.

@@ -17,7 +17,10 @@ public:
     charprint::RDprint RDprint2{QStringLiteral("RDprint2")};
 
     // Rows of a sheet run on lines 5 to kUltimaLinha; a row that would pass
-    // it goes to a new sheet, the running total staying on line 37.
+    // it goes to a new sheet, the running total staying on line 37. A row
+    // longer than a whole sheet breaks across sheets. A continuation sheet
+    // carries the amount brought forward on its first row line
+    // ("TRANSPORTE"), its rows following on the next.
     static constexpr int kPrimeiraLinha = 5;
     static constexpr int kUltimaLinha = 36;
     static constexpr int kLinhaTotal = 37;
@@ -41,7 +44,11 @@ public:
 private:
     int linhaDoRegistro(int r, const Entrada& e, EstadoFormulario& estado, double contador);
     void fechaFolha(int r, const Entrada& e);
+    // Closes the sheet at r and opens the next; returns its first row line.
+    int novaFolha(int r, const Entrada& e);
     void abreEspecies(db::Query& q, const Entrada& e, const NotasProdutor& nfp, bool grupo);
+
+    int primeiraLinhaDaFolha_ = kPrimeiraLinha;  // first row line of the current sheet
 };
 
 }  // namespace boletim::print

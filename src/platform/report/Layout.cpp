@@ -236,8 +236,11 @@ Block Layout::measureBand(Band& band, double width)
                 lines = TextMetrics::wrap(te.font, text, box.width);
             else if (e.kind() == ElementKind::Memo)
                 lines = text.split(QLatin1Char('\n'));
-            else
+            else if (te.autoSize)
                 lines << QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            else
+                lines << TextMetrics::fit(te.font, QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')),
+                                          box.width, te.align);
             const double pitch = TextMetrics::lineHeight(te.font);
             // Wrapped text without stretch is cut at its box; the given lines
             // of a fixed text always print.

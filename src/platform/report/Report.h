@@ -181,6 +181,9 @@ public:
     QColor background = Qt::transparent;  // transparent unless set
     bool wordWrap = false;  // break into lines at the box width (inside words when needed)
     bool stretch = false;   // grow the box to hold every wrapped line; else cut at the box
+    // A one-line text that sizes itself (a caption) prints whole; one that
+    // does not (a field, a variable) is cut at its box's width.
+    bool autoSize = false;
     // Word wrap plus stretch, the usual multi-line data field.
     TextElement& wrap(bool grow = true) { wordWrap = true; stretch = grow; return *this; }
     // The text this element prints now.
@@ -190,14 +193,14 @@ public:
 // Fixed caption.
 class Label : public TextElement {
 public:
-    Label() : TextElement(ElementKind::Label) {}
+    Label() : TextElement(ElementKind::Label) { autoSize = true; }
     QString caption;
     QString text() const override { return caption; }
 };
 
 // Fixed text of several lines ("Discrimina-" / "ção do" / "Gado"), one under
 // the other at the font's line spacing, each wrapped when wordWrap is on.
-// Without wordWrap every given line prints, even past the box.
+// Without wordWrap every given line prints whole, even past the box.
 class Memo : public TextElement {
 public:
     Memo() : TextElement(ElementKind::Memo) {}

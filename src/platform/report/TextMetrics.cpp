@@ -145,6 +145,26 @@ QStringList TextMetrics::wrap(const Font& f, const QString& text, double width)
     return out;
 }
 
+QString TextMetrics::fit(const Font& f, const QString& text, double width, Align align)
+{
+    const QFontMetricsF& m = measured(f).metrics;
+    const double limit = width / mmPerRefPixel(f.pointSize) + 1e-6;
+    if (m.horizontalAdvance(text) <= limit)
+        return text;
+    const bool fim = align == Align::Right;
+    auto parte = [&](qsizetype n) { return fim ? text.right(n) : text.left(n); };
+    // Longest part that fits: widths grow with the count of characters.
+    qsizetype lo = 0, hi = text.size();
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi + 1) / 2;
+        if (m.horizontalAdvance(parte(mid)) <= limit)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return parte(lo);
+}
+
 double TextMetrics::originX(const TextItem& t)
 {
     switch (t.align) {

@@ -32,6 +32,12 @@ public:
     // a word when a word alone is wider; "\n" always breaks.
     static QStringList wrap(const Font& f, const QString& text, double width);
 
+    // The part of a one-line text that fits width: the whole text when it
+    // fits, else as many characters as fit from the side it is aligned to
+    // (the start for left and centred text, the end for right-aligned text),
+    // as a box that does not size itself cuts what it shows.
+    static QString fit(const Font& f, const QString& text, double width, Align align);
+
     // Left edge of a text line drawn in its box with its alignment.
     static double originX(const TextItem& t);
 };

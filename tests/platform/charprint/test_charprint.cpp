@@ -54,6 +54,8 @@ TEST(RDprint, RightPlacementEndsWhereTheColumnBegins) {
         {Pitch::Cpi10, 39, "101 a 103 e", Style::Comp17, 33}, // 11 x 10/17 = 6.47 -> 6
         {Pitch::Cpi17, 39, "101 a 103 e", Style::Comp17, 28},
         {Pitch::Cpi17, 28, "60", Style::Normal, 25},          // 2 x 1.7 = 3.4 -> 3
+        {Pitch::Cpi10, 40, "12345678", Style::Comp17, 35},    // 8 x 10/17 = 4.71 -> 5, not cut to 4
+        {Pitch::Cpi17, 30, "12345", Style::Normal, 21},       // 5 x 1.7 = 8.5 -> 9, half away from zero
         {Pitch::Cpi10, 3, "123456", Style::Normal, 1},        // never left of column 1
     };
     for (const Caso& c : casos) {

@@ -179,6 +179,102 @@ TEST(ReportLayout, BandThatDoesNotFitMovesOrSplitsWithoutOverlappingFooter)
     }
 }
 
+// Long texts in boxes that do not size themselves: a one-line field or
+// variable is cut at its box (keeping its start, or its end when aligned to
+// the right), a wrapping field wraps inside it; a caption prints whole.
+TEST(ReportLayout, TextsStayInsideTheirBoxes)
+{
+    const QString longo = QStringLiteral("AGROPECUÁRIA SANTA MARIA DO RIO PARDO E FILHOS LTDA - FAZENDA BOA ESPERANÇA");
+    struct Caso {
+        const char* nome;
+        rpt::Align align;
+        bool variavel, quebra;
+    };
+    const Caso casos[] = {
+        {"esquerda", rpt::Align::Left, false, false}, {"direita", rpt::Align::Right, false, false},
+        {"centro", rpt::Align::Center, false, false}, {"variavel", rpt::Align::Left, true, false},
+        {"quebra", rpt::Align::Left, false, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Listing l({{longo, 1, longo}});
+        const rpt::RectMM box{95, 0, 30, 9};
+        rpt::TextElement* e = nullptr;
+        if (c.variavel) {
+            auto& v = l.detail->variable(QStringLiteral("v"), box, {}, c.align);
+            v.setValue(longo);
+            e = &v;
+        } else {
+            e = &l.detail->field(&l.pipe, QStringLiteral("NOME"), box, {}, c.align);
+        }
+        e->name = QStringLiteral("t");
+        if (c.quebra)
+            e->wrap(false);
+        const auto itens = texts(l.r.generate(), "t");
+        ASSERT_FALSE(itens.empty());
+        for (const rpt::TextItem& t : itens) {
+            const double x = rpt::TextMetrics::originX(t);
+            EXPECT_GE(x, box.left + 10 - 1e-6) << t.text.toStdString();  // 10 mm left margin
+            EXPECT_LE(x + rpt::TextMetrics::width(t.font, t.text), box.left + 10 + box.width + 1e-6) << t.text.toStdString();
+            EXPECT_LE(t.box.bottom(), 25 + box.bottom() + 1e-6) << t.text.toStdString();
+        }
+        if (!c.quebra) {
+            ASSERT_EQ(itens.size(), 1u);
+            EXPECT_FALSE(itens[0].text.isEmpty());
+            if (c.align == rpt::Align::Right)
+                EXPECT_TRUE(longo.endsWith(itens[0].text)) << itens[0].text.toStdString();
+            else
+                EXPECT_TRUE(longo.startsWith(itens[0].text)) << itens[0].text.toStdString();
+            // As many characters as fit: one more would not.
+            const QString mais = c.align == rpt::Align::Right ? longo.right(itens[0].text.size() + 1)
+                                                               : longo.left(itens[0].text.size() + 1);
+            EXPECT_GT(rpt::TextMetrics::width(itens[0].font, mais), box.width);
+        }
+    }
+    // A caption sizes itself and prints whole.
+    Listing l(numbered(1));
+    l.detail->label(longo, {95, 0, 30, 5}).name = QStringLiteral("cap");
+    EXPECT_EQ(texts(l.r.generate(), "cap").front().text, longo);
+}
+
+// The edges of page breaking: a band exactly as tall as the rest of the page
+// prints there; a kept-together band taller than a whole page cannot be
+// kept together anywhere, so it starts where it is instead of leaving the
+// rest of the page blank.
+TEST(ReportLayout, BandFittingTheRestExactlyStaysAndAnOverTallKeptBandStartsWhereItIs)
+{
+    {
+        Listing l(numbered(24));  // 24 rows of 10 mm leave 12 mm on page 1
+        l.r.addBand(rpt::BandKind::Summary, 12).label(QStringLiteral("Fim"), {0, 0, 40, 5}).name = QStringLiteral("fim");
+        const rpt::Document d = l.r.generate();
+        EXPECT_EQ(d.pageCount(), 1);
+        ASSERT_EQ(texts(d.pages[0], "fim").size(), 1u);
+        EXPECT_NEAR(texts(d.pages[0], "fim").front().box.top, 25 + 240.0, 1e-9);
+    }
+    {
+        const QString big = QString(QStringLiteral("palavra ")).repeated(1500).trimmed();
+        std::vector<Row> rows = numbered(3);
+        rows.push_back({QStringLiteral("Grande"), 1, big});
+        Listing l(rows);
+        l.detail->keepTogether = true;
+        auto& memo = l.detail->field(&l.pipe, QStringLiteral("OBS"), {95, 0, 90, 5});
+        memo.name = QStringLiteral("fObs");
+        memo.wrap();
+        const rpt::Document d = l.r.generate();
+        ASSERT_GE(d.pageCount(), 2);
+        const auto first = texts(d.pages[0], "fObs");
+        ASSERT_FALSE(first.empty()) << "moved to a new page first";
+        EXPECT_NEAR(first.front().box.top, 25 + 3 * 10.0, 1e-9);
+        QStringList all;
+        for (const rpt::Page& p : d.pages) {
+            EXPECT_LE(bodyBottom(p, kFooter), 277.0 + 1e-6) << "page " << p.number;
+            for (const auto& t : texts(p, "fObs"))
+                all << t.text;
+        }
+        EXPECT_EQ(all.join(' '), big);
+    }
+}
+
 // Totals from band events: each row counted once even when its band moves
 // to the next page, and the summary prints the full sum.
 TEST(ReportLayout, TotalFromBandEventsIsRightAcrossPageBreaks)
