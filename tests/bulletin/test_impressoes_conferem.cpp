@@ -5,6 +5,7 @@
 // totals, the movement A to E, the statement's lines and total), and on each
 // printout every total is the sum of the lines printed above it.
 
+#include "DemoFixture.h"
 #include "FormularioFixture.h"
 
 #include "bulletin/print/RelatoriosLayout.h"
@@ -241,31 +242,15 @@ Demonstrativo leDemonstrativoLayout(const rpt::Document& doc) {
     return out;
 }
 
-class ImpressoesConferem : public ::testing::Test {
+class ImpressoesConferem : public bt::DemoTest {
 protected:
-    void SetUp() override {
-        bt::app();
-        ASSERT_TRUE(dir.isValid());
+    hostdb::DemoOptions opcoes() const override {
         hostdb::DemoOptions o;
         o.days = 6;
         o.endDate = QDate(2025, 1, 3);  // across the year's end
         o.headPerDay = 400;
-        const QString path = dir.filePath(QStringLiteral("demo.db"));
-        hostdb::create(path, o);
-        h = hostdb::open(path);
-        hostdb::registerAll();
-        hostdb::setSessionUser(h, QStringLiteral("ADMIN"));
-        hostdb::setCurrentCompany(h, 1);
-        database.setAliasName(QStringLiteral("Data_Base"));
-        database.attach(h);
+        return o;
     }
-    void TearDown() override {
-        database.detach();
-        sqlite3_close(h);
-    }
-    QTemporaryDir dir;
-    sqlite3* h = nullptr;
-    db::Database database;
 };
 
 TEST_F(ImpressoesConferem, BothPrintoutsOfEveryDemoBulletinCarryTheSameFigures) {

@@ -3,7 +3,7 @@
 // heads and weights, the other-state credit, the carried balance A and the
 // entries.
 
-#include "BulletinFixture.h"
+#include "DemoFixture.h"
 
 #include "bulletin/print/Concatena_NFP.h"
 #include "bulletin/print/ImpressaoLayout.h"
@@ -40,30 +40,14 @@ std::map<QString, Soma> somaPor(db::Query& q, const char* chave, const char* val
     return out;
 }
 
-class LayoutComparacao : public ::testing::Test {
+class LayoutComparacao : public bt::DemoTest {
 protected:
-    void SetUp() override {
-        bt::app();
-        ASSERT_TRUE(dir.isValid());
+    hostdb::DemoOptions opcoes() const override {
         hostdb::DemoOptions o;
         o.days = 8;
         o.endDate = QDate(2024, 3, 15);
-        const QString path = dir.filePath(QStringLiteral("demo.db"));
-        hostdb::create(path, o);
-        h = hostdb::open(path);
-        hostdb::registerAll();
-        hostdb::setSessionUser(h, QStringLiteral("ADMIN"));
-        hostdb::setCurrentCompany(h, 1);
-        database.setAliasName(QStringLiteral("Data_Base"));
-        database.attach(h);
+        return o;
     }
-    void TearDown() override {
-        database.detach();
-        sqlite3_close(h);
-    }
-    QTemporaryDir dir;
-    sqlite3* h = nullptr;
-    db::Database database;
 };
 
 TEST_F(LayoutComparacao, LayoutAndPrePrintedBulletinAgreeOnTheDemoData) {
