@@ -118,9 +118,12 @@ bool ImpressaoBoletim::Imprime(const Entrada& e, EstadoFormulario& estado) {
 
     for (db::Query* q : {&Q_MesmaUF(), &Q_OutrasUF(), &Q_CertificadoII, &Q_CertificadoIV})
         q->first();
-    RDprint1.Titulo = QStringLiteral("Boletim de Abate %1/%2")
+    // The title names the printout, bulletin, year and company (it is also
+    // the name a saved PDF is offered under).
+    RDprint1.Titulo = QStringLiteral("Boletim %1-%2 empresa %3")
                           .arg(f(kContagem, e.boletim.num(QStringLiteral("NUMERO"))),
-                               fmt::floatToStr(e.boletim.num(QStringLiteral("ANO"))));
+                               fmt::floatToStr(e.boletim.num(QStringLiteral("ANO"))),
+                               f(QStringLiteral("00"), e.empresa.num(QStringLiteral("CODIGO_EMPRESA"))));
     RDprint1.Abrir();
 
     for (int n = 1; n <= Qtde_Imprimir; ++n) {

@@ -59,9 +59,10 @@ bool ImpressaoDemonstrativo::Imprime(const Entrada& e, EstadoFormulario& estado)
     conta.open();
     const double contador = num(conta, QStringLiteral("contador"));
 
-    RDprint2.Titulo = QStringLiteral("Demonstrativo ICMS %1/%2")
+    RDprint2.Titulo = QStringLiteral("Demonstrativo ICMS %1-%2 empresa %3")
                           .arg(fmt::formatFloat(QStringLiteral("000"), e.boletim.num(QStringLiteral("NUMERO"))),
-                               fmt::floatToStr(e.boletim.num(QStringLiteral("ANO"))));
+                               fmt::floatToStr(e.boletim.num(QStringLiteral("ANO"))),
+                               fmt::formatFloat(QStringLiteral("00"), e.empresa.num(QStringLiteral("CODIGO_EMPRESA"))));
     RDprint2.Abrir();
     RDprint2.Imp(3, 9, fmt::floatToStr(e.boletim.num(QStringLiteral("ANO"))));
     int r = primeiraLinhaDaFolha_ = kPrimeiraLinha;

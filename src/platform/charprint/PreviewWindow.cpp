@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -68,12 +70,37 @@ private:
     QString highlight_;
 };
 
+namespace {
+
+// A document's title as a PDF file name: characters no file system takes
+// become "-" ("Boletim de Abate 005/2026" -> "Boletim de Abate 005-2026.pdf").
+QString nomeDeArquivo(const QString& titulo) {
+    QString nome = titulo.trimmed();
+    static const QString invalidos = QStringLiteral("/\\:*?\"<>|");
+    for (QChar& c : nome)
+        if (invalidos.contains(c) || c.unicode() < 32)
+            c = QLatin1Char('-');
+    return (nome.isEmpty() ? QStringLiteral("impressao") : nome) + QStringLiteral(".pdf");
+}
+
+}  // namespace
+
+// The folder a PDF was last saved to in this session.
+QString& PreviewWindow::pastaPdf() {
+    static QString pasta;
+    return pasta;
+}
+
 PreviewWindow::PreviewWindow(Document doc, const PreviewSettings& settings, QWidget* parent)
     : QDialog(parent), doc_(std::move(doc)), settings_(settings) {
     setObjectName(QStringLiteral("RDprintPreview"));
     setWindowTitle(settings_.caption);
     setModal(true);
-    resize(1000, 760);
+    // Fits a 1366 x 768 screen with its frame and the desktop's panel.
+    QSize tamanho(1000, 660);
+    if (const QScreen* tela = screen())
+        tamanho = tamanho.boundedTo(tela->availableGeometry().size() - QSize(20, 60));
+    resize(tamanho);
     choice.copies = std::max(1, doc_.copies);
 
     auto* barra = new QToolBar(this);
@@ -112,10 +139,17 @@ PreviewWindow::PreviewWindow(Document doc, const PreviewSettings& settings, QWid
             loadDocument(f);
     });
     botao(QStringLiteral("B_PDF"), QStringLiteral("PDF"), [this] {
-        const QString f = QFileDialog::getSaveFileName(this, QStringLiteral("PDF"), QString(),
-                                                       QStringLiteral("PDF (*.pdf)"));
-        if (!f.isEmpty())
-            savePdf(f);
+        // The dialog asks before replacing a file that exists.
+        QString f = QFileDialog::getSaveFileName(this, QStringLiteral("Salvar como PDF"), suggestedPdf(),
+                                                 QStringLiteral("PDF (*.pdf)"));
+        if (f.isEmpty())
+            return;
+        if (QFileInfo(f).suffix().isEmpty())
+            f += QStringLiteral(".pdf");
+        savePdf(f);
+        pastaPdf() = QFileInfo(f).absolutePath();
+        QMessageBox::information(this, settings_.caption,
+                                 QStringLiteral("PDF salvo em \"%1\".").arg(QDir::toNativeSeparators(f)));
     });
     botao(QStringLiteral("B_Email"), QStringLiteral("E-mail"), [this] { mail(); });
     barra->addSeparator();
@@ -278,11 +312,18 @@ void PreviewWindow::setup() {
         choice = dlg.choice();
 }
 
+QString PreviewWindow::suggestedPdf() const {
+    QString pasta = pastaPdf();
+    if (pasta.isEmpty() || !QDir(pasta).exists())
+        pasta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (pasta.isEmpty() || !QDir(pasta).exists())
+        pasta = QDir::homePath();
+    return QDir(pasta).filePath(nomeDeArquivo(doc_.title));
+}
+
 void PreviewWindow::mail() {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    const QString file = QDir(dir).filePath(
-        (doc_.title.isEmpty() ? QStringLiteral("impressao") : doc_.title).replace(QLatin1Char('/'), QLatin1Char('-')) +
-        QStringLiteral(".pdf"));
+    const QString file = QDir(dir).filePath(nomeDeArquivo(doc_.title));
     if (!runWithProgress(QStringLiteral("Gerando PDF..."), [&](const Progress& p) { writePdf(doc_, file, p); }))
         return;
     // The desktop's mail client gets the PDF as an attachment.

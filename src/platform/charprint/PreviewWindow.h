@@ -41,6 +41,11 @@ public:
     // current one's hit; returns false when there is none.
     bool find(const QString& what);
 
+    // The file the PDF button suggests: the document's title made a file
+    // name, in the folder a PDF was last saved to in this session (at first
+    // the documents folder).
+    QString suggestedPdf() const;
+
     // Actions of the toolbar (also called by tests).
     void savePdf(const QString& file);
     void saveDocument(const QString& file);
@@ -50,6 +55,7 @@ public:
     PrinterChoice choice;
 
 private:
+    static QString& pastaPdf();
     void refresh();
     bool runWithProgress(const QString& what, const std::function<void(const Progress&)>& job);
     void mail();

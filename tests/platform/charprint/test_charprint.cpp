@@ -205,6 +205,8 @@ TEST(PreviewWindow, NavigatesZoomsFindsAndExports) {
     PreviewSettings ps;
     PreviewWindow w(r.document(), ps);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Rdprint Preview"));
+    EXPECT_LE(w.height(), 768 - 60) << "fits a 1366 x 768 screen with its frame";
+    EXPECT_LE(w.width(), 1366);
     EXPECT_EQ(w.zoom(), 100);
     auto* pagina = w.findChild<QLabel*>(QStringLiteral("L_Pagina"));
     ASSERT_NE(pagina, nullptr);
@@ -232,4 +234,20 @@ TEST(PreviewWindow, NavigatesZoomsFindsAndExports) {
 
     SetupDialog setup(w.choice, ps.setupCaption);
     EXPECT_EQ(setup.windowTitle(), QStringLiteral("Configura\u00e7\u00e3o da Impressora"));
+}
+
+// The PDF button offers the document's title as the file name (no character
+// a file system refuses), in the documents folder at first.
+TEST(PreviewWindow, SuggestsThePdfNameFromTheTitle) {
+    app();
+    RDprint r;
+    r.Titulo = QStringLiteral("Boletim 051/2026 empresa 01");
+    r.onFechar = [](const Document&) {};
+    r.Abrir();
+    r.Imp(1, 1, QStringLiteral("x"));
+    PreviewSettings ps;
+    PreviewWindow w(r.document(), ps);
+    const QFileInfo sugestao(w.suggestedPdf());
+    EXPECT_EQ(sugestao.fileName(), QStringLiteral("Boletim 051-2026 empresa 01.pdf"));
+    EXPECT_TRUE(sugestao.dir().exists());
 }
