@@ -6,6 +6,7 @@
 #include "BulletinFixture.h"
 
 #include "bulletin/print/Imagens.h"
+#include "framework/PrintOutput.h"
 #include "bulletin/print/RelatoriosLayout.h"
 #include "bulletin/print/TabelaLayout.h"
 #include "platform/report/Render.h"
@@ -186,6 +187,18 @@ TEST_F(LayoutRelatorios, ChosenLayoutAndFiguresOnThePage) {
     EXPECT_TRUE(port.contains(QStringLiteral("\"12\" [E]")));
     EXPECT_EQ(r.movimento().e, 12);
     EXPECT_EQ(r.ppReport3.generate().pageCount(), 1);
+}
+
+// Each printout carries its bulletin, year and company in its title, the name
+// its PDF is offered under: the second bulletin saved never takes the first's.
+TEST_F(LayoutRelatorios, PdfNameNamesTheBulletin) {
+    ImpressaoLayout dados;
+    RelatoriosLayout r(dados);
+    const rpt::Document boletim = gera(r, false), demonstrativo = gera(r, true);
+    EXPECT_EQ(boletim.title, QStringLiteral("Boletim 002-2026 empresa 01"));
+    EXPECT_EQ(demonstrativo.title, QStringLiteral("Demonstrativo ICMS 002-2026 empresa 01"));
+    EXPECT_EQ(QFileInfo(printout::sugestaoArquivo(boletim.title)).fileName(),
+              QStringLiteral("Boletim 002-2026 empresa 01.pdf"));
 }
 
 // The boxes show the printed bulletin's own kind, whatever the list's choice.

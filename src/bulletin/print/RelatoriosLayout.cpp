@@ -244,12 +244,22 @@ void RelatoriosLayout::marcaTipoAbate(Abate a) {
             c->checked = marca;
 }
 
+// The printout's title names the printout, the bulletin, its year and its
+// company ("Boletim 051-2026 empresa 01"): the PDF's title and the name a
+// saved PDF is offered under, so one bulletin's file never takes another's.
+static QString tituloDaImpressao(const QString& impressao, const BoletimLido& b) {
+    return QStringLiteral("%1 %2-%3 empresa %4")
+        .arg(impressao, fmt::formatFloat(QStringLiteral("000"), b.numero), fmt::floatToStr(b.ano),
+             fmt::formatFloat(QStringLiteral("00"), b.codigoEmpresa));
+}
+
 rpt::Report& RelatoriosLayout::preparaBoletim(const EntradaLayout& e) {
     entrada_ = e;
     dados.preparaBoletim(e);
     // The boxes show the printed bulletin's own kind, whatever the list shows.
     marcaTipoAbate(dados.boletim().abate);
     rpt::Report& r = ImpressaoLayout::escolheLayout(e.codigoEmpresa) == LayoutBoletim::Portaria ? ppReport3 : ppReport1;
+    r.title = tituloDaImpressao(QStringLiteral("Boletim"), dados.boletim());
     r.deviceType = QStringLiteral("Screen");
     return r;
 }
@@ -257,6 +267,7 @@ rpt::Report& RelatoriosLayout::preparaBoletim(const EntradaLayout& e) {
 rpt::Report& RelatoriosLayout::preparaDemonstrativo(const EntradaLayout& e) {
     entrada_ = e;
     dados.preparaDemonstrativo(e);
+    ppReport2.title = tituloDaImpressao(QStringLiteral("Demonstrativo ICMS"), dados.boletim());
     ppReport2.deviceType = QStringLiteral("Screen");
     return ppReport2;
 }
