@@ -9,6 +9,7 @@
 #include "framework/ReportModel.h"
 #include "hostdb/SessionState.h"
 #include "platform/format/Format.h"
+#include "platform/report/TextMetrics.h"
 #include "platform/ui/Application.h"
 
 #include <QFileInfo>
@@ -117,6 +118,25 @@ TEST_F(RelatorioInconsistenciaTest, ReportListsEveryRowWithTheDescriptionInFull)
     EXPECT_GT(longa.size(), 250);
     for (const rpt::TextItem& t : texts(p, QStringLiteral("ppSystemVariable1")))
         EXPECT_GT(t.box.top, lastBottom) << "the footer stays below the rows";
+}
+
+// A date with its time is wider than the "Data" column: it is cut at the
+// column's box instead of printing over the key beside it.
+TEST_F(RelatorioInconsistenciaTest, DateWithTimeStaysInItsColumn)
+{
+    db.exec(QStringLiteral("INSERT INTO \"ZUVRA_FIS.INCONSISTENCIA_CONTABILIZACAO\" VALUES "
+                           "(7, 45358.75, 99, 'NF', '000789', 'Hora')"));
+    TF_ProcessarContabilizacaoInconsistencia w;
+    const rpt::Document doc = w.Relatorio.generate();
+    const auto datas = texts(doc.pages[0], QStringLiteral("ppDBTextData"));
+    ASSERT_EQ(datas.size(), 3u);
+    EXPECT_GT(datas.back().text.size(), 10) << "the date with its time, cut";
+    for (const rpt::TextItem& t : datas) {
+        SCOPED_TRACE(t.text.toStdString());
+        EXPECT_TRUE(t.text.startsWith(QLatin1String("0")) || t.text.startsWith(QLatin1String("1")) ||
+                    t.text.startsWith(QLatin1String("2")) || t.text.startsWith(QLatin1String("3")));
+        EXPECT_LE(rpt::TextMetrics::originX(t) + rpt::TextMetrics::width(t.font, t.text), kLeft + 13.2 + 17.5 + 1e-6);
+    }
 }
 
 TEST_F(RelatorioInconsistenciaTest, ImprimeWithoutPrinterOffersThePdfAndKeepsTheWindow)
