@@ -1,43 +1,16 @@
 // zuvra-host run as a user runs it: a process of its own, on a database of its
 // own, ending by itself.
 
-#include <QProcess>
-#include <QProcessEnvironment>
+#include "host/Run.h"
+
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 
+using test::HostRun;
+using test::runProgram;
+
 namespace {
-
-struct HostRun {
-    QProcess::ExitStatus status = QProcess::CrashExit;
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-HostRun runProgram(const QString& program, const QStringList& args, QProcessEnvironment env,
-                   int timeoutMs = 180000)
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    HostRun r;
-    if (!p.waitForStarted(30000)) {
-        r.err = QStringLiteral("not started: ") + p.errorString();
-        return r;
-    }
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished(10000);
-        r.err = QStringLiteral("timed out\n");
-    }
-    r.status = p.exitStatus();
-    r.code = p.exitCode();
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err += QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
-}
 
 HostRun runHost(const QStringList& args, QProcessEnvironment env, int timeoutMs = 180000)
 {
@@ -102,6 +75,14 @@ TEST_F(Host, FailedDBSyncIsReportedWithTheModulesMessage)
     EXPECT_EQ(r.status, QProcess::NormalExit) << r.err.toStdString();
     EXPECT_EQ(r.code, 1) << r.err.toStdString();
     EXPECT_THAT(r.err.toStdString(), ::testing::HasSubstr("sessão recusada pelo módulo de ensaio"));
+}
+
+TEST_F(Host, ModuleWithoutAnExportIsNamedAndRefused)
+{
+    const HostRun r = runHost(hostArgs(QStringLiteral("quit"), QStringLiteral(MISSING_EXPORT_MODULE_PATH)), env);
+    EXPECT_EQ(r.status, QProcess::NormalExit) << r.err.toStdString();
+    EXPECT_EQ(r.code, 1) << r.err.toStdString();
+    EXPECT_THAT(r.err.toStdString(), ::testing::HasSubstr("export Ex_F_BoletimAbate missing"));
 }
 
 TEST_F(Host, CommandLineErrorsAndHelp)

@@ -1,5 +1,8 @@
 #include "platform/charprint/PreviewWindow.h"
 
+#include "platform/files/AtomicFile.h"
+#include "platform/files/FileDialog.h"
+
 #include "platform/charprint/Outputs.h"
 
 #include <QApplication>
@@ -8,7 +11,6 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -100,19 +102,19 @@ PreviewWindow::PreviewWindow(Document doc, const PreviewSettings& settings, QWid
     botao(QStringLiteral("B_Imprimir"), QStringLiteral("Imprimir"), [this] { printNow(); });
     botao(QStringLiteral("B_Configurar"), QStringLiteral("Configurar"), [this] { setup(); });
     botao(QStringLiteral("B_Salvar"), QStringLiteral("Salvar"), [this] {
-        const QString f = QFileDialog::getSaveFileName(this, QStringLiteral("Salvar"), QString(),
+        const QString f = files::getSaveFileName(this, QStringLiteral("Salvar"), QString(),
                                                        QStringLiteral("Impress\u00e3o (*.rdp)"));
         if (!f.isEmpty())
             saveDocument(f);
     });
     botao(QStringLiteral("B_Abrir"), QStringLiteral("Abrir"), [this] {
-        const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("Abrir"), QString(),
+        const QString f = files::getOpenFileName(this, QStringLiteral("Abrir"), QString(),
                                                        QStringLiteral("Impress\u00e3o (*.rdp)"));
         if (!f.isEmpty())
             loadDocument(f);
     });
     botao(QStringLiteral("B_PDF"), QStringLiteral("PDF"), [this] {
-        const QString f = QFileDialog::getSaveFileName(this, QStringLiteral("PDF"), QString(),
+        const QString f = files::getSaveFileName(this, QStringLiteral("PDF"), QString(),
                                                        QStringLiteral("PDF (*.pdf)"));
         if (!f.isEmpty())
             savePdf(f);
@@ -226,10 +228,11 @@ void PreviewWindow::savePdf(const QString& file) {
 }
 
 void PreviewWindow::saveDocument(const QString& file) {
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(toJson(doc_)) < 0)
-        QMessageBox::warning(this, settings_.caption,
-                             QStringLiteral("N\u00e3o foi poss\u00edvel gravar \"%1\": %2").arg(file, f.errorString()));
+    try {
+        files::writeFile(file, toJson(doc_));
+    } catch (const files::WriteError& e) {
+        QMessageBox::warning(this, settings_.caption, e.message());
+    }
 }
 
 void PreviewWindow::loadDocument(const QString& file) {

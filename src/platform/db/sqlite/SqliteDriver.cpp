@@ -5,6 +5,7 @@
 
 #include "platform/db/sqlite/Internal.h"
 #include "platform/db/sqlite/Translator.h"
+#include "platform/files/AtomicFile.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -788,7 +789,11 @@ std::unique_ptr<Connection> attach(void* nativeHandle)
 {
     if (!nativeHandle)
         throw DbError(3114, QStringLiteral("ORA-03114: not connected to ORACLE"));
-    return std::make_unique<sqlite::SqliteConnection>(static_cast<sqlite3*>(nativeHandle), false);
+    auto* h = static_cast<sqlite3*>(nativeHandle);
+    // No output of this process may be written over the database's files.
+    if (const char* file = sqlite3_db_filename(h, "main"); file && *file)
+        files::protect(QString::fromUtf8(file));
+    return std::make_unique<sqlite::SqliteConnection>(h, false);
 }
 
 std::unique_ptr<Connection> connect(const QStringList& params)
@@ -814,6 +819,7 @@ std::unique_ptr<Connection> connect(const QStringList& params)
     }
     sqlite3_busy_timeout(db, 5000);
     sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+    files::protect(file);
     return std::make_unique<sqlite::SqliteConnection>(db, true);
 }
 

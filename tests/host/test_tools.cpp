@@ -1,0 +1,337 @@
+// The command-line tools on bad input and failing disks: every output is
+// written whole or not at all, the database's own files are never written
+// over, and a failure never ends with status 0.
+
+#include "host/Run.h"
+
+#include "hostdb/Schema.h"
+#include "platform/files/FileDialog.h"
+
+#include <sqlite3.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+
+#include <csignal>
+
+using test::HostRun;
+using test::runProgram;
+using ::testing::HasSubstr;
+
+namespace {
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<absent>");
+}
+
+QByteArray hashOf(const QString& path)
+{
+    return QCryptographicHash::hash(contents(path), QCryptographicHash::Sha256);
+}
+
+void put(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QProcessEnvironment toolEnv()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
+// A small demo database shared by the tests of this file.
+class Tools : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir_ = new QTemporaryDir;
+        hostdb::DemoOptions o;
+        o.days = 2;
+        o.endDate = QDate(2024, 3, 6);
+        hostdb::create(dir_->filePath(QStringLiteral("site.db")), o);
+    }
+    static void TearDownTestSuite()
+    {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    static QString db() { return dir_->filePath(QStringLiteral("site.db")); }
+    static QTemporaryDir* dir_;
+};
+QTemporaryDir* Tools::dir_ = nullptr;
+
+#ifdef ZUVRA_PRINT_PATH
+
+HostRun print(const QStringList& args, const QString& limit = {})
+{
+    if (limit.isEmpty())
+        return runProgram(QStringLiteral(ZUVRA_PRINT_PATH), args, toolEnv());
+    // A file size limit stands in for a full disk: the writes past it fail
+    // (EFBIG) where a full disk fails with ENOSPC; SIGXFSZ is ignored so
+    // that the write reports the error instead of ending the process.
+    return runProgram(QStringLiteral("/bin/sh"),
+                      QStringList{QStringLiteral("-c"),
+                                  QStringLiteral("trap '' XFSZ; exec prlimit --fsize=%1 -- \"$0\" \"$@\"").arg(limit),
+                                  QStringLiteral(ZUVRA_PRINT_PATH)}
+                          + args,
+                      toolEnv());
+}
+
+TEST_F(Tools, OutputOnTheDatabaseOrItsJournalsIsRefused)
+{
+    const QByteArray before = hashOf(db());
+    const QString relative = QDir::current().relativeFilePath(db());
+    for (const QString& target : {db(), db() + QStringLiteral("-wal"), db() + QStringLiteral("-shm"), relative}) {
+        for (const char* output : {"--pdf", "--escp", "--rdp"}) {
+            SCOPED_TRACE(target.toStdString() + " " + output);
+            const HostRun r = print({db(), QStringLiteral("boletim"), QStringLiteral("--id"), QStringLiteral("1"),
+                                     QString::fromLatin1(output), target});
+            EXPECT_EQ(r.status, QProcess::NormalExit);
+            EXPECT_EQ(r.code, 1) << r.err.toStdString();
+            EXPECT_THAT(r.err.toStdString(), HasSubstr("banco de dados aberto"));
+            EXPECT_EQ(hashOf(db()), before);
+            EXPECT_FALSE(contents(target).startsWith("%PDF"));
+        }
+    }
+    sqlite3* h = hostdb::open(db());  // still a good database
+    sqlite3_close(h);
+}
+
+// Each output, on a disk that fills half way through it: the previous file
+// stays as it was, nothing else is left in the folder, the status is 1 and
+// the message names the file.
+TEST_F(Tools, FailedOutputLeavesThePreviousFileAndSaysWhy)
+{
+    // Layouts stage their lines on the first printing: done here, before
+    // the disk is "full", so that the run below only writes its output.
+    ASSERT_EQ(print({db(), QStringLiteral("boletim-layout"), QStringLiteral("--id"), QStringLiteral("1"),
+                     QStringLiteral("--dump")}).code,
+              0);
+    // A connection held open keeps the database's shared memory file in
+    // place, so that the limited runs need not grow it.
+    sqlite3* keep = hostdb::open(db());
+    sqlite3_exec(keep, "SELECT COUNT(*) FROM \"ZUVRA_PEC.BOLETIM_ABATE\"", nullptr, nullptr, nullptr);
+
+    struct Case {
+        const char* printout;
+        const char* option;
+    };
+    const Case cases[] = {
+        {"boletim", "--pdf"}, {"boletim", "--escp"}, {"boletim", "--rdp"},
+        {"demonstrativo", "--pdf"}, {"boletim-layout", "--pdf"}, {"demonstrativo-layout", "--pdf"},
+    };
+    QTemporaryDir out;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.printout) + " " + c.option);
+        const QString whole = out.filePath(QStringLiteral("whole.out"));
+        const QStringList args{db(), QString::fromLatin1(c.printout), QStringLiteral("--id"), QStringLiteral("1"),
+                               QString::fromLatin1(c.option)};
+        const HostRun full = print(args + QStringList{whole});
+        ASSERT_EQ(full.code, 0) << full.err.toStdString();
+        const qint64 size = QFileInfo(whole).size();
+        ASSERT_GT(size, 16);
+        QFile::remove(whole);
+
+        const QString target = out.filePath(QStringLiteral("saida.out"));
+        put(target, "previous printout");
+        const HostRun r = print(args + QStringList{target}, QString::number(size / 2));
+        EXPECT_EQ(r.status, QProcess::NormalExit);
+        EXPECT_EQ(r.code, 1) << r.err.toStdString();
+        EXPECT_THAT(r.err.toStdString(), HasSubstr("saida.out"));
+        EXPECT_EQ(contents(target), QByteArray("previous printout"));
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("saida.out")});
+    }
+    sqlite3_close(keep);
+}
+
+TEST_F(Tools, PrintRefusesBadArgumentsWithItsUsage)
+{
+    struct Case {
+        QStringList args;
+        int code;
+        const char* message;  // in stderr, or stdout for status 0
+    };
+    const QString id = QStringLiteral("--id");
+    const Case cases[] = {
+        {{QStringLiteral("--help")}, 0, "usage: zuvra-print"},
+        {{db(), QStringLiteral("boletim"), QStringLiteral("--help")}, 0, "usage: zuvra-print"},
+        {{db(), QStringLiteral("boletim"), id, QStringLiteral("1.5"), QStringLiteral("--dump")}, 2,
+         "--id takes a whole number"},
+        {{db(), QStringLiteral("boletim"), id, QStringLiteral("0"), QStringLiteral("--dump")}, 2, "--id takes a whole number"},
+        {{db(), QStringLiteral("boletim"), id, QStringLiteral("1"), QStringLiteral("--session-company"),
+          QStringLiteral("abc"), QStringLiteral("--dump")},
+         2, "--session-company takes a whole number"},
+        {{db(), QStringLiteral("boletim"), QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--number"),
+          QStringLiteral("1"), QStringLiteral("--year"), QStringLiteral("2024"), QStringLiteral("--group"),
+          QStringLiteral("abc"), QStringLiteral("--dump")},
+         2, "--group takes a whole number"},
+        {{db(), QStringLiteral("boletim"), id, QStringLiteral("1"), QStringLiteral("--pdf"), QStringLiteral("--dump")}, 2,
+         "--pdf needs a value"},
+        {{QStringLiteral("--dump"), QStringLiteral("boletim"), id, QStringLiteral("1")}, 2, "not the option --dump"},
+        {{db(), QStringLiteral("boletim"), id, QStringLiteral("1"), QStringLiteral("--printer"),
+          QStringLiteral("fila-que-nao-existe"), QStringLiteral("--graphic")},
+         1, "fila-que-nao-existe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const HostRun r = print(c.args);
+        EXPECT_EQ(r.status, QProcess::NormalExit);
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        EXPECT_THAT((c.code == 0 ? r.out : r.err).toStdString(), HasSubstr(c.message));
+    }
+}
+
+#endif  // ZUVRA_PRINT_PATH
+
+#ifdef ZUVRA_DB_PATH
+
+HostRun zuvraDb(const QStringList& args, const QString& cwd)
+{
+    return runProgram(QStringLiteral(ZUVRA_DB_PATH), args, toolEnv(), 180000, cwd);
+}
+
+TEST(ZuvraDb, RefusesBadArgumentsAndNeverTakesAnOptionForAFile)
+{
+    QTemporaryDir dir;
+    struct Case {
+        QStringList args;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--help")}, 0, "usage: zuvra-db"},
+        {{QStringLiteral("create"), QStringLiteral("--help")}, 0, "zuvra-db create DBFILE"},
+        {{QStringLiteral("create"), QStringLiteral("")}, 2, "expects a database file name"},
+        {{QStringLiteral("create"), QStringLiteral("--days"), QStringLiteral("5")}, 2, "not the option --days"},
+        {{QStringLiteral("create"), QStringLiteral("a.db"), QStringLiteral("--head-per-day"), QStringLiteral("inf")}, 2,
+         "invalid value for --head-per-day"},
+        {{QStringLiteral("create"), QStringLiteral("a.db"), QStringLiteral("--head-per-day"), QStringLiteral("1e300")}, 2,
+         "invalid value for --head-per-day"},
+        {{QStringLiteral("create"), QStringLiteral("a.db"), QStringLiteral("--days"), QStringLiteral("99999999")}, 2,
+         "invalid value for --days"},
+        {{QStringLiteral("info"), QStringLiteral("-x")}, 2, "not the option -x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const HostRun r = zuvraDb(c.args, dir.path());
+        EXPECT_EQ(r.status, QProcess::NormalExit);
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        EXPECT_THAT((c.code == 0 ? r.out : r.err).toStdString(), HasSubstr(c.message));
+        EXPECT_THAT(r.out.toStdString(), ::testing::Not(HasSubstr("created")));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList()) << "no file was created";
+
+    // A name that is not UTF-8 would be created under another name.
+    const HostRun r = runProgram(QStringLiteral("/bin/sh"),
+                                 {QStringLiteral("-c"), QStringLiteral("exec \"$0\" create \"$(printf 'x\\377.db')\" --days 0"),
+                                  QStringLiteral(ZUVRA_DB_PATH)},
+                                 toolEnv(), 60000, dir.path());
+    EXPECT_EQ(r.code, 2) << r.err.toStdString();
+    EXPECT_THAT(r.err.toStdString(), HasSubstr("not valid UTF-8"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A creation killed half way leaves no file under the name (the next create
+// works), and of two creations of one name at once exactly one succeeds.
+TEST(ZuvraDb, CreateIsWholeOrAbsent)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("site.db"));
+    {
+        QProcess p;
+        p.setProcessEnvironment(toolEnv());
+        p.start(QStringLiteral(ZUVRA_DB_PATH), {QStringLiteral("create"), path, QStringLiteral("--days"), QStringLiteral("3000")});
+        ASSERT_TRUE(p.waitForStarted(30000));
+        ASSERT_FALSE(p.waitForFinished(1500)) << "the creation ended before it could be interrupted";
+        ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished(30000);
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
+    const HostRun again = zuvraDb({QStringLiteral("create"), path, QStringLiteral("--days"), QStringLiteral("0")}, dir.path());
+    EXPECT_EQ(again.code, 0) << again.err.toStdString();
+    EXPECT_EQ(zuvraDb({QStringLiteral("info"), path}, dir.path()).code, 0);
+
+    const QString twice = dir.filePath(QStringLiteral("twice.db"));
+    QProcess a, b;
+    for (QProcess* p : {&a, &b}) {
+        p->setProcessEnvironment(toolEnv());
+        p->start(QStringLiteral(ZUVRA_DB_PATH), {QStringLiteral("create"), twice, QStringLiteral("--days"), QStringLiteral("20")});
+    }
+    ASSERT_TRUE(a.waitForFinished(120000));
+    ASSERT_TRUE(b.waitForFinished(120000));
+    EXPECT_EQ((a.exitCode() == 0) + (b.exitCode() == 0), 1);
+    const QString refused = QString::fromLocal8Bit((a.exitCode() == 0 ? b : a).readAllStandardError());
+    EXPECT_THAT(refused.toStdString(), HasSubstr("já existe"));
+    EXPECT_EQ(zuvraDb({QStringLiteral("info"), twice}, dir.path()).code, 0);
+}
+
+void run(sqlite3* h, const char* sql)
+{
+    char* err = nullptr;
+    const int rc = sqlite3_exec(h, sql, nullptr, nullptr, &err);
+    EXPECT_EQ(rc, SQLITE_OK) << (err ? err : "") << " in " << sql;
+    sqlite3_free(err);
+}
+
+// The save and open dialogs shown on the database's own folder list its
+// files without opening them: the program's locks stand, so another process
+// that opens and closes the database leaves the journal alone, and a save
+// made afterwards reaches the database that others read.
+TEST(FileDialogs, ListingTheDatabaseFolderKeepsTheProgramsLocks)
+{
+    static int argc = 1;
+    static char name[] = "test_host";
+    static char* argv[] = {name, nullptr};
+    if (!qApp)
+        new QApplication(argc, argv);  // lives for the rest of the process
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("site.db"));
+    hostdb::DemoOptions o;
+    o.days = 0;
+    hostdb::create(path, o);
+    sqlite3* h = hostdb::open(path);
+    run(h, "PRAGMA wal_autocheckpoint=0");
+    run(h, R"(INSERT INTO "ZUVRA.ERRO_ORACLE" VALUES (99001, 'antes do diálogo'))");
+    ASSERT_GT(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
+
+    for (bool save : {true, false}) {
+        // Closes the dialog once its folder has been listed and typed.
+        QTimer::singleShot(2500, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+                    d->reject();
+        });
+        const QString chosen = save ? files::getSaveFileName(nullptr, QStringLiteral("Salvar"), dir.path(), QStringLiteral("Todos (*)"))
+                                    : files::getOpenFileName(nullptr, QStringLiteral("Abrir"), dir.path(), QStringLiteral("Todos (*)"));
+        EXPECT_TRUE(chosen.isEmpty());
+    }
+
+    const HostRun other = zuvraDb({QStringLiteral("sql"), path, QStringLiteral("SELECT COUNT(*) N FROM ZUVRA.ERRO_ORACLE")},
+                                  dir.path());
+    ASSERT_EQ(other.code, 0) << other.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral("-wal")))
+        << "another process took the program's locks for gone and removed the journal";
+    run(h, R"(INSERT INTO "ZUVRA.ERRO_ORACLE" VALUES (99002, 'depois do diálogo'))");
+    const HostRun seen = zuvraDb(
+        {QStringLiteral("sql"), path, QStringLiteral("SELECT MENSAGEM FROM ZUVRA.ERRO_ORACLE WHERE CODIGO = 99002")}, dir.path());
+    EXPECT_THAT(seen.out.toStdString(), HasSubstr("depois do diálogo")) << seen.err.toStdString();
+    sqlite3_close(h);
+}
+
+#endif  // ZUVRA_DB_PATH
+
+}  // namespace
