@@ -3,6 +3,7 @@
 
 #include "platform/db/sqlite/SqliteDriver.h"
 
+#include "platform/db/FaultInjection.h"
 #include "platform/db/sqlite/Internal.h"
 #include "platform/db/sqlite/Translator.h"
 #include "platform/files/AtomicFile.h"
@@ -446,6 +447,7 @@ public:
         auto tr = translateCached(sql);
         if (tr->kind != Translation::Kind::Query)
             throw DbError(900, QStringLiteral("ORA-00900: invalid SQL statement (not a query)"), tr->redacted);
+        fault::check(fault::Point::Statement);
         CurrentGuard g(*st_, this);
         auto p = prepare(tr);
         bind(*p, params);
@@ -455,6 +457,8 @@ public:
     long long execute(const QString& sql, const std::vector<BoundParam>& params) override
     {
         auto tr = translateCached(sql);
+        if (tr->kind != Translation::Kind::Commit)
+            fault::check(fault::Point::Statement);
         CurrentGuard g(*st_, this);
         switch (tr->kind) {
         case Translation::Kind::Block:
@@ -495,8 +499,10 @@ public:
     }
     void commit() override
     {
-        if (inTransaction())
+        if (inTransaction()) {
+            fault::check(fault::Point::Commit);
             exec("COMMIT");
+        }
     }
     void rollback() override
     {
@@ -700,14 +706,21 @@ private:
     // connection's transaction and the block goes on under a new savepoint.
     void runBlock(const Translation& tr, const std::vector<BoundParam>& params)
     {
+        // Outside a transaction the block's savepoint is the transaction:
+        // releasing it at the end commits (a failure point, unless the
+        // block committed its work itself).
+        bool commitsAtEnd = !inTransaction();
         exec("SAVEPOINT ORA_BLOCK");
         bool open = true;
         try {
             for (const BlockStep& step : tr.steps) {
+                fault::check(fault::Point::BlockStep);
                 switch (step.kind) {
                 case BlockStep::Kind::Null:
                     break;
                 case BlockStep::Kind::Commit:
+                    fault::check(fault::Point::Commit);
+                    commitsAtEnd = false;
                     exec("RELEASE ORA_BLOCK");
                     open = false;
                     if (inTransaction())
@@ -729,6 +742,8 @@ private:
                     break;
                 }
             }
+            if (open && commitsAtEnd)
+                fault::check(fault::Point::Commit);
         } catch (const DbError& e) {
             if (open) {
                 sqlite3_exec(db_, "ROLLBACK TO ORA_BLOCK", nullptr, nullptr, nullptr);
