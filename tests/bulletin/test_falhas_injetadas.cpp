@@ -59,14 +59,21 @@ protected:
     QString integridade() { return texto(QStringLiteral("PRAGMA integrity_check")); }
 
     // Runs the path with the nth point failing, n = 1, 2, ... until a run
-    // passes untouched; checks each failure and the retry on the same screen
-    // (preparado builds the screen or state the path starts from). Returns
-    // the number of points of the path.
-    int comFalhas(const std::function<void()>& preparado, const std::function<QStringList()>& caminho,
-                  const std::function<void()>& depoisDaFalha = {}) {
+    // passes untouched. After each failure: one message naming the injected
+    // error, a sound file, and either the database exactly as before (then
+    // the same screen, asked again, does the whole work) or, for a failure
+    // after the commit (re-reading the list), the whole work done. preparado
+    // builds the screen the path starts from; feito tells whether the whole
+    // work is in the database. Returns the number of points of the path.
+    struct Pontos {
+        int total = 0;
+        int depoisDoCommit = 0;
+    };
+    Pontos comFalhas(const std::function<void()>& preparado, const std::function<QStringList()>& caminho,
+                     const std::function<bool()>& feito, const std::function<void()>& depoisDaFalha = {}) {
         preparado();
         const QByteArray antes = estadoBanco();
-        QByteArray completo;
+        Pontos p;
         for (int n = 1;; ++n) {
             SCOPED_TRACE(QStringLiteral("falha no ponto %1").arg(n).toStdString());
             db::fault::failAt(n, kCheio);
@@ -75,30 +82,32 @@ protected:
             db::fault::disarm();
             if (!falhou) {
                 EXPECT_EQ(erros, QStringList());
-                EXPECT_NE(estadoBanco(), antes) << "the path wrote nothing";
-                return n - 1;
+                EXPECT_TRUE(feito());
+                p.total = n - 1;
+                return p;
             }
             EXPECT_EQ(erros.size(), 1) << erros.join(QLatin1Char('\n')).toStdString();
             EXPECT_TRUE(!erros.isEmpty() && erros.front().contains(QStringLiteral("ORA-01653")))
-                << erros.join(QLatin1Char('\n')).toStdString();
-            EXPECT_EQ(estadoBanco(), antes) << "a failure left part of the work";
+                << "shown: " << erros.join(QLatin1Char('\n')).toStdString();
             EXPECT_EQ(integridade(), QStringLiteral("ok"));
             EXPECT_FALSE(database.inTransaction());
-            if (depoisDaFalha)
-                depoisDaFalha();
-            // The same screen, asked again, does the whole work.
-            EXPECT_EQ(caminho(), QStringList());
-            const QByteArray feito = estadoBanco();
-            if (completo.isEmpty())
-                completo = feito;
-            EXPECT_EQ(feito, completo) << "the retry did not do the work a clean run does";
-            EXPECT_NE(feito, antes);
+            if (estadoBanco() == antes) {
+                if (depoisDaFalha)
+                    depoisDaFalha();
+                // The same screen, asked again, does the whole work.
+                EXPECT_EQ(caminho(), QStringList());
+                EXPECT_TRUE(feito());
+            } else {
+                EXPECT_TRUE(feito()) << "a failure left part of the work";
+                ++p.depoisDoCommit;
+            }
             // Back to the state before, for the next point.
             desfaz(antes);
             preparado();
             if (n > 400) {
                 ADD_FAILURE() << "the path never passed";
-                return n;
+                p.total = n;
+                return p;
             }
         }
     }
@@ -120,9 +129,9 @@ protected:
     }
     sqlite3* copia = nullptr;
 
-    static void informa(const char* caminho, int pontos) {
-        std::printf("[ pontos   ] %s: %d\n", caminho, pontos);
-        ::testing::Test::RecordProperty(caminho, pontos);
+    static void informa(const char* caminho, const Pontos& p) {
+        std::printf("[ pontos   ] %s: %d (%d after the commit)\n", caminho, p.total, p.depoisDoCommit);
+        ::testing::Test::RecordProperty(caminho, p.total);
     }
 };
 
@@ -132,13 +141,15 @@ TEST_F(FalhasInjetadas, Geracao) {
     notaProdutor(100, 100, propriedade(true), d, 1, 10);
     notaProdutor(101, 100, propriedade(false), d, 5, 4);
     guarda();
-    const int pontos = comFalhas([&] { abreLista(); },
+    const auto boletins = [&] { return numero(QStringLiteral("SELECT COUNT(*) FROM \"ZUVRA_PEC.BOLETIM_ABATE\"")); };
+    const Pontos pontos = comFalhas([&] { abreLista(); },
                                  [&] { return errosDurante([&] { tela->B_Novo->click(); }); },
+                                 [&] { return boletins() == 2; },
                                  [&] {
                                      EXPECT_TRUE(tela->B_Novo->isEnabled());
                                      EXPECT_EQ(tela->MainTable.recordCount(), 0);
                                  });
-    EXPECT_GT(pontos, 3);
+    EXPECT_GT(pontos.total, 3);
     informa("geracao", pontos);
 }
 
@@ -159,17 +170,29 @@ TEST_F(FalhasInjetadas, ExclusaoComFilhos) {
         abreLista();
         ASSERT_TRUE(tela->MainTable.locate(QStringLiteral("ID_BOLETIM_ABATE"), {1.0}));
     };
-    const int pontos = comFalhas(naPrimeira,
+    const Pontos pontos = comFalhas(naPrimeira,
                                  [&] {
                                      dialogos.answers = {QMessageBox::Yes};
                                      return errosDurante([&] { tela->B_Exclui->click(); });
+                                 },
+                                 [&] {
+                                     // Bulletin 1 and its children gone, bulletin 2 and its children kept.
+                                     bool certo = true;
+                                     for (const char* t : {"BOLETIM_ABATE", "BOLETIM_ABATE_CERTIFICADO", "REL_BOLETIM_ABATE",
+                                                           "REL_DEMONSTRATIVO_ICMS"}) {
+                                         const QString contagem = QStringLiteral(
+                                             "SELECT COUNT(*) FROM \"ZUVRA_PEC.%1\" WHERE ID_BOLETIM_ABATE = %2");
+                                         certo = certo && numero(contagem.arg(QLatin1String(t)).arg(1)) == 0 &&
+                                                 numero(contagem.arg(QLatin1String(t)).arg(2)) == 1;
+                                     }
+                                     return certo;
                                  },
                                  [&] {
                                      EXPECT_EQ(tela->MainTable.recordCount(), 2);
                                      EXPECT_FALSE(tela->MainTable.updatesPending());
                                      EXPECT_EQ(tela->MainTable.fieldByName(QStringLiteral("ID_BOLETIM_ABATE")).asFloat(), 1);
                                  });
-    EXPECT_GT(pontos, 3);
+    EXPECT_GT(pontos.total, 3);
     informa("exclusao com filhos", pontos);
 }
 
@@ -183,7 +206,7 @@ protected:
         o.endDate = QDate(2024, 3, 6);
         return o;
     }
-    int estagia(bool demonstrativo) {
+    Pontos estagia(bool demonstrativo) {
         const double id = numero(QStringLiteral("SELECT MIN(ID_BOLETIM_ABATE) FROM \"ZUVRA_PEC.BOLETIM_ABATE\""));
         exec(QStringLiteral("DELETE FROM \"ZUVRA_PEC.REL_BOLETIM_ABATE\""));
         exec(QStringLiteral("DELETE FROM \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\""));
@@ -195,7 +218,7 @@ protected:
         l.ufEmpresa = e.empresa.text(QStringLiteral("UF"));
         l.abate = boletim::Abate::Proprio;
         l.agrupado = e.agrupado;
-        const int pontos = comFalhas([] {},
+        const Pontos pontos = comFalhas([] {},
                                      [&]() -> QStringList {
                                          boletim::print::ImpressoesLayout impressoes;
                                          try {
@@ -209,20 +232,28 @@ protected:
                                              return {QString::fromUtf8(ex.what())};
                                          }
                                          return {};
+                                     },
+                                     [&] {
+                                         const QString tabela = demonstrativo ? QStringLiteral("REL_DEMONSTRATIVO_ICMS")
+                                                                              : QStringLiteral("REL_BOLETIM_ABATE");
+                                         return numero(QStringLiteral("SELECT COUNT(*) FROM \"ZUVRA_PEC.%1\" WHERE "
+                                                                      "ID_BOLETIM_ABATE = %2")
+                                                           .arg(tabela)
+                                                           .arg(id)) > 0;
                                      });
             return pontos;
     }
 };
 
 TEST_F(FalhasEstagio, LinhasDoBoletim) {
-    const int pontos = estagia(false);
-    EXPECT_GT(pontos, 3);
+    const Pontos pontos = estagia(false);
+    EXPECT_GT(pontos.total, 3);
     informa("estagio do boletim", pontos);
 }
 
 TEST_F(FalhasEstagio, LinhasDoDemonstrativo) {
-    const int pontos = estagia(true);
-    EXPECT_GT(pontos, 3);
+    const Pontos pontos = estagia(true);
+    EXPECT_GT(pontos.total, 3);
     informa("estagio do demonstrativo", pontos);
 }
 

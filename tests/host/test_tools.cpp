@@ -16,7 +16,11 @@
 #include <QTemporaryDir>
 #include <QApplication>
 #include <QFileDialog>
+#include <QRandomGenerator>
 #include <QTimer>
+#include <QElapsedTimer>
+
+#include <map>
 
 #include <gmock/gmock.h>
 
@@ -257,6 +261,7 @@ TEST(ZuvraDb, CreateIsWholeOrAbsent)
         p.start(QStringLiteral(ZUVRA_DB_PATH), {QStringLiteral("create"), path, QStringLiteral("--days"), QStringLiteral("3000")});
         ASSERT_TRUE(p.waitForStarted(30000));
         ASSERT_FALSE(p.waitForFinished(1500)) << "the creation ended before it could be interrupted";
+        ASSERT_GT(p.processId(), 0);
         ::kill(pid_t(p.processId()), SIGKILL);
         p.waitForFinished(30000);
     }
@@ -330,6 +335,135 @@ TEST(FileDialogs, ListingTheDatabaseFolderKeepsTheProgramsLocks)
         {QStringLiteral("sql"), path, QStringLiteral("SELECT MENSAGEM FROM ZUVRA.ERRO_ORACLE WHERE CODIGO = 99002")}, dir.path());
     EXPECT_THAT(seen.out.toStdString(), HasSubstr("depois do diálogo")) << seen.err.toStdString();
     sqlite3_close(h);
+}
+
+
+// Rows of a statement as tab-separated lines (sqlite3 C API, no driver).
+QStringList linhas(sqlite3* h, const char* sql)
+{
+    QStringList out;
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(h, sql, -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+        QStringList cells;
+        for (int i = 0; i < sqlite3_column_count(st); ++i)
+            cells << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+        out << cells.join(QLatin1Char('\t'));
+    }
+    sqlite3_finalize(st);
+    return out;
+}
+
+// Bulletins of a file: key (company, day, group, kind) -> number and the
+// count of its staged lines.
+std::map<QString, QString> boletins(sqlite3* h)
+{
+    std::map<QString, QString> r;
+    for (const QString& l : linhas(h, R"(SELECT B.CODIGO_EMPRESA || '/' || CAST(B.DATA AS INTEGER) || '/' || B.ID_GRUPO_ESPECIE
+                                                || '/' || B.TIPO_ABATE,
+                                            B.NUMERO || ' lines ' || (SELECT COUNT(*) FROM "ZUVRA_PEC.REL_BOLETIM_ABATE" R
+                                                                      WHERE R.ID_BOLETIM_ABATE = B.ID_BOLETIM_ABATE)
+                                       FROM "ZUVRA_PEC.BOLETIM_ABATE" B)"))
+        r[l.section(QLatin1Char('\t'), 0, 0)] = l.section(QLatin1Char('\t'), 1);
+    return r;
+}
+
+// A month of bulletins generated and staged in one process, killed at
+// random moments: every file reopened passes its integrity checks and holds
+// only whole days of whole bulletins, each staged whole or not at all.
+TEST(ZuvraDb, KilledWhileGeneratingAndStagingAMonthLeavesOnlyWholeBulletins)
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("base.db"));
+    hostdb::DemoOptions o;
+    o.days = 31;
+    o.endDate = QDate(2024, 3, 31);
+    hostdb::create(base, o);
+    // The demo's bulletins are generated again by the host package, day by
+    // day, each day committed, then each bulletin's lines staged and committed.
+    QString bloco = QStringLiteral("BEGIN\n");
+    {
+        sqlite3* h = hostdb::open(base);
+        // Companies 1 and 2 (the demo's company 3 posts to an accounting
+        // plan left incomplete on purpose).
+        const QStringList dias = linhas(h, R"(SELECT DISTINCT CAST(DATA AS INTEGER), CODIGO_EMPRESA, TIPO_ABATE
+                                              FROM "ZUVRA_PEC.BOLETIM_ABATE" WHERE CODIGO_EMPRESA IN (1, 2) ORDER BY 1, 2, 3)");
+        const QStringList grupos = linhas(h, R"(SELECT DISTINCT CAST(DATA AS INTEGER), CODIGO_EMPRESA, TIPO_ABATE, ID_GRUPO_ESPECIE
+                                                FROM "ZUVRA_PEC.BOLETIM_ABATE" WHERE CODIGO_EMPRESA IN (1, 2) ORDER BY 1, 2, 3, 4)");
+        ASSERT_GT(dias.size(), 40);
+        for (const QString& d : dias) {
+            const QStringList f = d.split(QLatin1Char('\t'));
+            const QString dia = QStringLiteral("TRUNC(TO_DATE('30/12/1899', 'DD/MM/YYYY') + %1)").arg(f[0]);
+            bloco += QStringLiteral("  ZUVRA_PEC.PKG_BOLETIM_ABATE.GERAR_BOLETIM_ABATE(%1, %2, 1, '%3');\n  COMMIT;\n")
+                         .arg(dia, f[1], f[2]);
+            for (const QString& g : grupos) {
+                const QStringList k = g.split(QLatin1Char('\t'));
+                if (k.mid(0, 3) != f)
+                    continue;
+                bloco += QStringLiteral("  ZUVRA_PEC.PKG_BOLETIM_ABATE.RELATORIO_BOLETIM_ABATE((SELECT MIN(ID_BOLETIM_ABATE) "
+                                        "FROM ZUVRA_PEC.BOLETIM_ABATE WHERE CODIGO_EMPRESA = %2 AND DATA = %1 AND "
+                                        "ID_GRUPO_ESPECIE = %4 AND TIPO_ABATE = '%3'), %1, %2, %4, 1, '%3');\n  COMMIT;\n")
+                             .arg(dia, f[1], f[2], k[3]);
+            }
+        }
+        run(h, R"(DELETE FROM "ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO")");
+        run(h, R"(DELETE FROM "ZUVRA_PEC.BOLETIM_ABATE")");
+        run(h, "PRAGMA wal_checkpoint(TRUNCATE)");
+        sqlite3_close(h);
+    }
+    bloco += QStringLiteral("END;");
+    const auto copia = [&](const QString& nome) {
+        const QString c = dir.filePath(nome);
+        EXPECT_TRUE(QFile::copy(base, c));
+        return c;
+    };
+
+    // The whole month without interruption: what every bulletin looks like.
+    const QString completo = copia(QStringLiteral("completo.db"));
+    QElapsedTimer relogio;
+    relogio.start();
+    const HostRun inteiro = zuvraDb({QStringLiteral("sql"), completo, bloco}, dir.path());
+    const qint64 duracao = relogio.elapsed();
+    ASSERT_EQ(inteiro.code, 0) << inteiro.err.toStdString();
+    sqlite3* h = hostdb::open(completo);
+    const std::map<QString, QString> esperados = boletins(h);
+    sqlite3_close(h);
+    ASSERT_GT(esperados.size(), 40u);
+
+    QRandomGenerator acaso(20240331);
+    for (int rodada = 0; rodada < 5; ++rodada) {
+        const int ms = int(acaso.bounded(qint64(10), std::max<qint64>(20, duracao)));
+        SCOPED_TRACE(QStringLiteral("killed after %1 ms of %2").arg(ms).arg(duracao).toStdString());
+        const QString arquivo = copia(QStringLiteral("morto%1.db").arg(rodada));
+        QProcess p;
+        p.setProcessEnvironment(toolEnv());
+        p.start(QStringLiteral(ZUVRA_DB_PATH), {QStringLiteral("sql"), arquivo, bloco});
+        ASSERT_TRUE(p.waitForStarted(30000));
+        // Killed at that moment, unless it ended before (a pid of 0 would
+        // signal this test's own process group).
+        if (!p.waitForFinished(ms) && p.processId() > 0)
+            ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished(30000);
+
+        sqlite3* k = hostdb::open(arquivo);
+        EXPECT_EQ(linhas(k, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+        EXPECT_EQ(linhas(k, "PRAGMA foreign_key_check"), QStringList());
+        const std::map<QString, QString> achados = boletins(k);
+        std::map<QString, int> porDia, esperadoPorDia;
+        for (const auto& [chave, valor] : esperados)
+            ++esperadoPorDia[chave.section(QLatin1Char('/'), 0, 1) + chave.section(QLatin1Char('/'), 3)];
+        for (const auto& [chave, valor] : achados) {
+            ++porDia[chave.section(QLatin1Char('/'), 0, 1) + chave.section(QLatin1Char('/'), 3)];
+            ASSERT_TRUE(esperados.count(chave)) << chave.toStdString();
+            // Its number as in the whole run; its lines all there or none yet.
+            const QString semLinhas = valor.section(QStringLiteral(" lines "), 0, 0) + QStringLiteral(" lines 0");
+            EXPECT_TRUE(valor == esperados.at(chave) || valor == semLinhas)
+                << chave.toStdString() << ": " << valor.toStdString() << " / " << esperados.at(chave).toStdString();
+        }
+        for (const auto& [dia, n] : porDia)
+            EXPECT_EQ(n, esperadoPorDia[dia]) << "a day generated in part: " << dia.toStdString();
+        sqlite3_close(k);
+    }
 }
 
 #endif  // ZUVRA_DB_PATH
