@@ -9,22 +9,23 @@
 
 #include <sqlite3.h>
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
-#include <QApplication>
-#include <QFileDialog>
-#include <QRandomGenerator>
-#include <QTimer>
 #include <QElapsedTimer>
-
-#include <map>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 
 #include <csignal>
+#include <unistd.h>
+#include <cstdio>
+#include <map>
 
 using test::HostRun;
 using test::runProgram;
@@ -160,6 +161,42 @@ TEST_F(Tools, FailedOutputLeavesThePreviousFileAndSaysWhy)
         EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("saida.out")});
     }
     sqlite3_close(keep);
+}
+
+// A good database the user may not write (a read-only mount, a file of
+// someone else) is named read-only, not "unknown", and stays as it was.
+TEST_F(Tools, ReadOnlyDatabaseIsNamedAsSuch)
+{
+    QTemporaryDir ro;
+    const QString file = ro.filePath(QStringLiteral("site.db"));
+    ASSERT_TRUE(QFile::copy(db(), file));
+    const QByteArray before = hashOf(file);
+    const QStringList args{file, QStringLiteral("boletim"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--dump")};
+    HostRun r;
+    if (::geteuid() == 0) {
+        // Permissions do not bind root: the tool runs as nobody, who may read
+        // the file and its folder but write neither.
+        ASSERT_TRUE(QFile::setPermissions(ro.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                         | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+        QProcessEnvironment env = toolEnv();
+        env.insert(QStringLiteral("HOME"), ro.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString());
+        r = runProgram(QStringLiteral("setpriv"),
+                       QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                   QStringLiteral("--clear-groups"), QStringLiteral(ZUVRA_PRINT_PATH)}
+                           + args,
+                       env);
+    } else {
+        ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner));
+        ASSERT_TRUE(QFile::setPermissions(ro.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        r = print(args);
+    }
+    EXPECT_EQ(r.code, 1) << r.err.toStdString();
+    EXPECT_THAT(r.err.toStdString(), HasSubstr("somente para leitura"));
+    EXPECT_THAT(r.err.toStdString(), ::testing::Not(HasSubstr("não é um banco")));
+    QFile::setPermissions(ro.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(hashOf(file), before);
 }
 
 TEST_F(Tools, PrintRefusesBadArgumentsWithItsUsage)
@@ -462,6 +499,8 @@ TEST(ZuvraDb, KilledWhileGeneratingAndStagingAMonthLeavesOnlyWholeBulletins)
         }
         for (const auto& [dia, n] : porDia)
             EXPECT_EQ(n, esperadoPorDia[dia]) << "a day generated in part: " << dia.toStdString();
+        std::printf("[ killed   ] after %d of %lld ms: %zu of %zu bulletins\n", ms, duracao, achados.size(),
+                    esperados.size());
         sqlite3_close(k);
     }
 }
