@@ -5,6 +5,7 @@
 
 #include "BulletinFixture.h"
 
+#include "bulletin/U_ObservacaoBoletim.h"
 #include "bulletin/print/DadosFormulario.h"
 #include "bulletin/print/RelatoriosLayout.h"
 #include "platform/db/FaultInjection.h"
@@ -194,6 +195,42 @@ TEST_F(FalhasInjetadas, ExclusaoComFilhos) {
                                  });
     EXPECT_GT(pontos.total, 3);
     informa("exclusao com filhos", pontos);
+}
+
+// The observation posts through the list's cached updates. Today a failed
+// write leaves the edit pending in the list's cache (the field shows the
+// unsaved text), so the retry does not write what the user typed: enabled
+// once a failed write of cached updates leaves the cache as it was.
+TEST_F(FalhasInjetadas, DISABLED_Observacao) {
+    boletim({.id = 1});
+    guarda();
+    const auto grava = [&] {
+        return errosDurante([&] {
+            quandoAbrir<TF_ObservacaoBoletim>([&](TF_ObservacaoBoletim* w) {
+                QApplication::setActiveWindow(w);
+                w->DBMemo1->setFocus();
+                w->DBMemo1->moveCursor(QTextCursor::End);
+                QTest::keyClicks(w->DBMemo1, QStringLiteral("nota"));
+                w->B_Sair->click();
+                if (w->isVisible())
+                    w->close();
+            });
+            tela->SpeedButton3->click();
+        });
+    };
+    const Pontos pontos = comFalhas([&] { abreLista(); }, grava,
+                                    [&] {
+                                        return texto(QStringLiteral("SELECT OBSERVACAO FROM \"ZUVRA_PEC.BOLETIM_ABATE\" "
+                                                                    "WHERE ID_BOLETIM_ABATE = 1")) == QStringLiteral("nota");
+                                    },
+                                    [&] {
+                                        EXPECT_EQ(tela->MainTable.state(), db::DataState::Browse);
+                                        EXPECT_FALSE(tela->MainTable.updatesPending());
+                                        EXPECT_EQ(tela->MainTable.fieldByName(QStringLiteral("OBSERVACAO")).asString(),
+                                                  QString());
+                                    });
+    EXPECT_GT(pontos.total, 0);
+    informa("observacao", pontos);
 }
 
 // Staging of both layouts: the host package writes the printed lines on the
