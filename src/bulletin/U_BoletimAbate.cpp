@@ -233,6 +233,7 @@ void TF_BoletimAbate::B_ExcluiClick(QObject*) {
     if (!base)
         throw db::Error(QStringLiteral("Database \"%1\" not found").arg(MainTable.databaseName()));
     const bool propria = !base->inTransaction();
+    const double id = MainTable.fieldByName(boletim::col::ID_BOLETIM_ABATE).asFloat();
     if (propria)
         base->startTransaction();
     try {
@@ -244,6 +245,15 @@ void TF_BoletimAbate::B_ExcluiClick(QObject*) {
         if (propria && base->inTransaction())
             base->rollback();
         MainTable.cancelUpdates();
+        // The list shows the database again, on the bulletin that stayed: a
+        // retry deletes this bulletin, never the row that followed it. The
+        // deletion's own error is the one reported.
+        try {
+            MainTable.close();
+            MainTable.open();
+            MainTable.locate(boletim::col::ID_BOLETIM_ABATE, {id});
+        } catch (...) {
+        }
         Ativa_Desativa_Botoes();
         throw;
     }

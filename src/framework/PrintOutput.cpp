@@ -1,10 +1,10 @@
 #include "framework/PrintOutput.h"
 
+#include "platform/files/FileDialog.h"
 #include "platform/report/Render.h"
 #include "platform/ui/Application.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -26,8 +26,7 @@ QString Environment::defaultPrinter() {
 }
 
 QString Environment::askSaveFile(QWidget* parent, const QString& suggested) {
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("Salvar como PDF"), suggested,
-                                        QStringLiteral("PDF (*.pdf)"));
+    return files::getSaveFileName(parent, QStringLiteral("Salvar como PDF"), suggested, QStringLiteral("PDF (*.pdf)"));
 }
 
 void setEnvironment(Environment* env) { g_env = env; }

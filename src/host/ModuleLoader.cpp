@@ -14,9 +14,12 @@ void* ModuleLoader::symbol(const char* name)
 {
     dlerror();
     void* p = dlsym(handle_, name);
-    if (!p)
+    if (!p) {
+        // dlerror() hands its text out once: a second call returns null.
+        const char* err = dlerror();
         throw std::runtime_error(std::string("export ") + name + " missing in the module: " +
-                                 (dlerror() ? dlerror() : "not found"));
+                                 (err ? err : "not found"));
+    }
     return p;
 }
 

@@ -7,6 +7,7 @@
 #include "ModuleLoader.h"
 #include "hostdb/Packages.h"
 #include "hostdb/Schema.h"
+#include "platform/files/AtomicFile.h"
 
 #include <sqlite3.h>
 
@@ -79,6 +80,11 @@ bool asksForHelp(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    try {
+        files::decodeArguments(argc, argv);
+    } catch (const std::exception& e) {
+        return fail(QString::fromUtf8(e.what()), false);
+    }
     if (asksForHelp(argc, argv)) {
         // The help needs no display: a core application object prints it and exits.
         QCoreApplication core(argc, argv);
@@ -132,7 +138,13 @@ int main(int argc, char** argv)
                          qPrintable(session.databasePath), days);
             hostdb::DemoOptions options;
             options.days = days;
-            hostdb::create(session.databasePath, options);
+            try {
+                hostdb::create(session.databasePath, options);
+            } catch (const std::exception&) {
+                // Another host created it meanwhile: use that one.
+                if (!QFileInfo::exists(session.databasePath))
+                    throw;
+            }
         }
         handle = hostdb::open(session.databasePath);
         hostdb::setSessionUser(handle, session.user);

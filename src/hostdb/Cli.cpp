@@ -13,6 +13,16 @@
 
 namespace hostdb {
 
+const char* const kUsage =
+    "usage: zuvra-db create DBFILE [--days N] [--seed S] [--end-date dd/mm/yyyy]\n"
+    "                      [--head-per-day H] [--role-password P]\n"
+    "       zuvra-db info DBFILE\n"
+    "create builds the file under a temporary name and puts it in place when\n"
+    "complete; an existing DBFILE is never replaced. --days 0 to 36600,\n"
+    "--head-per-day up to 100000. The role password of a new file comes from\n"
+    "--role-password, else the environment variable ZUVRA_ROLE_PASSWORD, else\n"
+    "the demo default.\n";
+
 namespace {
 
 void out(const QString& s)
@@ -20,23 +30,35 @@ void out(const QString& s)
     std::fputs(qPrintable(s + QLatin1Char('\n')), stdout);
 }
 
+// Largest demo the generator is asked for: a century of days, and a
+// hundred thousand head a day over all companies.
+constexpr int kMaxDays = 36600;
+constexpr double kMaxHeadPerDay = 100000;
+
 int usage()
 {
-    std::fputs("usage: zuvra-db create DBFILE [--days N] [--seed S] [--end-date dd/mm/yyyy]\n"
-               "                      [--head-per-day H] [--role-password P]\n"
-               "       zuvra-db info DBFILE\n"
-               "The role password of a new file comes from --role-password, else the\n"
-               "environment variable ZUVRA_ROLE_PASSWORD, else the demo default.\n",
-               stderr);
+    std::fputs(kUsage, stderr);
     return 2;
+}
+
+// The file name argument of a command; an option in its place is refused.
+bool fileArgument(const QStringList& args, int i, QString& path)
+{
+    path = args.value(i);
+    if (path.trimmed().isEmpty() || path.startsWith(QLatin1Char('-'))) {
+        std::fprintf(stderr, "zuvra-db: %s expects a database file name%s\n", qPrintable(args[0]),
+                     path.isEmpty() ? "" : qPrintable(QStringLiteral(", not the option ") + path));
+        return false;
+    }
+    return true;
 }
 
 int create(const QStringList& args)
 {
-    if (args.size() < 2)
+    QString path;
+    if (!fileArgument(args, 1, path))
         return usage();
     DemoOptions o;
-    const QString path = args[1];
     for (int i = 2; i < args.size(); ++i) {
         const QString a = args[i];
         if (i + 1 >= args.size()) {
@@ -46,13 +68,14 @@ int create(const QStringList& args)
         const QString v = args[++i];
         bool ok = true;
         if (a == QLatin1String("--days"))
-            o.days = v.toInt(&ok), ok = ok && o.days >= 0;
+            o.days = v.toInt(&ok), ok = ok && o.days >= 0 && o.days <= kMaxDays;
         else if (a == QLatin1String("--seed"))
             o.seed = v.toUInt(&ok);
         else if (a == QLatin1String("--end-date"))
             o.endDate = QDate::fromString(v, QStringLiteral("dd/MM/yyyy")), ok = o.endDate.isValid();
         else if (a == QLatin1String("--head-per-day"))
-            o.headPerDay = v.toDouble(&ok), ok = ok && o.headPerDay > 0;
+            // inf and nan fail the range check too.
+            o.headPerDay = v.toDouble(&ok), ok = ok && o.headPerDay > 0 && o.headPerDay <= kMaxHeadPerDay;
         else if (a == QLatin1String("--role-password"))
             o.rolePassword = v;
         else {
@@ -77,7 +100,8 @@ int create(const QStringList& args)
 
 int info(const QStringList& args)
 {
-    if (args.size() != 2)
+    QString path;
+    if (args.size() != 2 || !fileArgument(args, 1, path))
         return usage();
     sqlite3* h = hostdb::open(args[1]);
     try {
@@ -106,6 +130,10 @@ int cliMain(const QStringList& args)
 {
     if (args.isEmpty())
         return usage();
+    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     try {
         if (args[0] == QLatin1String("create"))
             return create(args);

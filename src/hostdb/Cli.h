@@ -12,6 +12,9 @@
 
 namespace hostdb {
 
+// Usage text of the host database commands.
+extern const char* const kUsage;
+
 // args without the program name, starting with the command ("create"/"info").
 // Returns the process exit code; messages go to stdout/stderr.
 int cliMain(const QStringList& args);

@@ -507,7 +507,11 @@ double nextVal(sqlite3* h, db::Session* session, const QString& sequence)
     try {
         if (s.step())
             return s.real(0);
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
+        // Only an unknown sequence is worded as one; any other failure (a
+        // full disk, a lock) keeps its own error.
+        if (!e.message().contains(QLatin1String("ORA-02289")))
+            throw;
     }
     throw db::DbError(2289, QStringLiteral("ORA-02289: sequence does not exist"));
 }

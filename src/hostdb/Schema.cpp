@@ -3,6 +3,7 @@
 #include "hostdb/Demo.h"
 #include "hostdb/Packages.h"
 #include "hostdb/Sql.h"
+#include "platform/files/AtomicFile.h"
 
 #include <sqlite3.h>
 
@@ -12,6 +13,8 @@
 
 #include <stdexcept>
 
+#include <unistd.h>
+
 namespace hostdb {
 
 namespace {
@@ -19,11 +22,8 @@ namespace {
 // Tables of the host schemas. Declared types follow what the Oracle server
 // holds (NUMBER, DATE, VARCHAR2(n), CLOB, BLOB); names are "SCHEMA.TABLE".
 const char* const kTables[] = {
-    // --- ZUVRA: session, users, permissions, role, error texts -------------
-    R"(CREATE TABLE "ZUVRA.ZUVRA_SESSION" (
-        "NAME" VARCHAR2(100) NOT NULL,
-        "C_VALUE" VARCHAR2(4000),
-        "N_VALUE" NUMBER))",
+    // --- ZUVRA: users, permissions, role, error texts ----------------------
+    // (the session parameter table is private to each connection: see open())
     R"(CREATE TABLE "ZUVRA.USUARIO" (
         "USUARIO" VARCHAR2(30) NOT NULL PRIMARY KEY,
         "NOME" VARCHAR2(100),
@@ -312,7 +312,6 @@ const char* const kTables[] = {
 
 // Indexes for the access paths of the screens, printouts and routines.
 const char* const kIndexes[] = {
-    R"(CREATE INDEX "ZUVRA_SESSION_NAME" ON "ZUVRA.ZUVRA_SESSION"("NAME"))",
     // Bulletins: by company and day (list, count, generation), number
     // (carried balance, unique per company, year and kind), predecessor.
     R"(CREATE INDEX "BOLETIM_ABATE_EMP_DATA" ON "ZUVRA_PEC.BOLETIM_ABATE"("CODIGO_EMPRESA", "DATA"))",
@@ -478,15 +477,120 @@ int schemaVersion(sqlite3* h)
     }
 }
 
+namespace {
+
+// Drops a file that SQLite built, with the journals it may have left.
+void removeDatabaseFiles(const QString& path)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+QString alreadyExists(const QString& path)
+{
+    return QStringLiteral("O arquivo %1 já existe; o banco de dados não foi criado.").arg(path);
+}
+
+// True when the process may not write the file or the folder that holds its
+// journals (read-only mount, permissions).
+bool readOnlyPlace(const QString& path)
+{
+    const QFileInfo fi(path);
+    return ::access(QFile::encodeName(fi.absoluteFilePath()).constData(), W_OK) != 0
+        || ::access(QFile::encodeName(fi.absolutePath()).constData(), W_OK) != 0;
+}
+
+// Why an existing file could not be read as a database, in the user's words.
+[[noreturn]] void refuseOpen(const QString& path, sqlite3* h, int rc)
+{
+    const QString detail = QString::fromUtf8(h ? sqlite3_errmsg(h) : sqlite3_errstr(rc));
+    const int primary = rc & 0xff;
+    sqlite3_close(h);
+    if (primary == SQLITE_NOTADB)
+        throw std::runtime_error(QStringLiteral("%1 não é um arquivo de banco de dados (%2); o arquivo não foi alterado.")
+                                     .arg(path, detail)
+                                     .toStdString());
+    if (primary == SQLITE_CORRUPT)
+        throw std::runtime_error(QStringLiteral("O banco de dados %1 está danificado (%2); o arquivo não foi alterado. "
+                                                "Restaure a última cópia de segurança.")
+                                     .arg(path, detail)
+                                     .toStdString());
+    if (primary == SQLITE_READONLY || ((primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR) && readOnlyPlace(path)))
+        throw std::runtime_error(QStringLiteral("O banco de dados %1 está somente para leitura (arquivo ou pasta sem "
+                                                "permissão de gravação, ou disco montado só para leitura); o arquivo "
+                                                "não foi alterado.")
+                                     .arg(path)
+                                     .toStdString());
+    throw std::runtime_error(
+        QStringLiteral("Não foi possível abrir o banco de dados %1: %2; o arquivo não foi alterado.").arg(path, detail).toStdString());
+}
+
+// Reads the file's identity and version; a file SQLite cannot read is
+// refused with the reason. Returns -1 for a readable database of another kind.
+int probeVersion(const QString& path, sqlite3* h)
+{
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(h, "PRAGMA application_id", -1, &st, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(st);
+    const int app = rc == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+    sqlite3_finalize(st);
+    if (rc != SQLITE_ROW)
+        refuseOpen(path, h, sqlite3_extended_errcode(h));
+    if (app != kApplicationId)
+        return -1;
+    // A file cut short (a copy or a transfer stopped half way) still opens:
+    // its header tells the size it should have. Without a journal holding
+    // newer pages the file must be at least that long. Only stat() here:
+    // a descriptor of the database opened and closed by anyone but SQLite
+    // would drop the process's locks on it.
+    const QFileInfo wal(path + QStringLiteral("-wal"));
+    std::optional<double> pages, pageSize;
+    try {
+        pages = sql::scalarReal(h, QStringLiteral("PRAGMA page_count"));
+        pageSize = sql::scalarReal(h, QStringLiteral("PRAGMA page_size"));
+    } catch (const std::exception&) {
+        refuseOpen(path, h, sqlite3_extended_errcode(h));
+    }
+    if ((!wal.exists() || wal.size() == 0) && pages && pageSize && qint64(*pages) * qint64(*pageSize) > QFileInfo(path).size()) {
+        sqlite3_close(h);
+        throw std::runtime_error(QStringLiteral("O banco de dados %1 está danificado (o arquivo tem %2 bytes e deveria "
+                                                "ter %3: foi cortado); o arquivo não foi alterado. Restaure a última "
+                                                "cópia de segurança.")
+                                     .arg(path)
+                                     .arg(QFileInfo(path).size())
+                                     .arg(qint64(*pages) * qint64(*pageSize))
+                                     .toStdString());
+    }
+    rc = sqlite3_prepare_v2(h, R"(SELECT MAX("VERSAO") FROM "ZUVRA.HOSTDB_VERSAO")", -1, &st, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(st);
+    const int version = rc == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL ? sqlite3_column_int(st, 0) : -1;
+    sqlite3_finalize(st);
+    if (rc != SQLITE_ROW && (sqlite3_errcode(h) & 0xff) != SQLITE_ERROR)
+        refuseOpen(path, h, sqlite3_extended_errcode(h));
+    return version;
+}
+
+}  // namespace
+
 void create(const QString& path, const DemoOptions& options)
 {
-    if (QFileInfo::exists(path))
-        throw std::runtime_error(QStringLiteral("O arquivo %1 já existe; o banco de dados não foi criado.").arg(path).toStdString());
+    files::checkTarget(path);
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        throw std::runtime_error(alreadyExists(path).toStdString());
+    // Built under a temporary name beside the target and put in place whole:
+    // an interrupted creation leaves no file under the name, and of two
+    // creations of one name the second is refused.
+    files::AtomicFile out(path);
+    out.file().close();
+    const QString building = out.tempPath();
     sqlite3* h = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(QFile::encodeName(building).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = QString::fromUtf8(h ? sqlite3_errmsg(h) : "out of memory");
         sqlite3_close(h);
+        removeDatabaseFiles(building);
         throw std::runtime_error(QStringLiteral("Não foi possível criar %1: %2").arg(path, msg).toStdString());
     }
     try {
@@ -505,28 +609,41 @@ void create(const QString& path, const DemoOptions& options)
         // No ANALYZE: with statistics the planner drives the screens' entries
         // query from the small reference tables (seconds on ten years of
         // data); its default guesses keep to the indexed keys (milliseconds).
+        // The journal folded into the file, so that the file alone is the database.
+        sql::exec(h, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     } catch (...) {
         sqlite3_close(h);
-        QFile::remove(path);
-        QFile::remove(path + QStringLiteral("-wal"));
-        QFile::remove(path + QStringLiteral("-shm"));
+        removeDatabaseFiles(building);
         throw;
     }
-    sqlite3_close(h);
+    if (sqlite3_close(h) != SQLITE_OK) {
+        removeDatabaseFiles(building);
+        throw std::runtime_error(QStringLiteral("Não foi possível criar %1: o banco de dados não fechou").arg(path).toStdString());
+    }
+    QFile::remove(building + QStringLiteral("-wal"));
+    QFile::remove(building + QStringLiteral("-shm"));
+    try {
+        out.commit({}, /*replace=*/false);
+    } catch (const files::WriteError& e) {
+        removeDatabaseFiles(building);
+        if (QFileInfo::exists(path))
+            throw std::runtime_error(alreadyExists(path).toStdString());
+        throw std::runtime_error(e.what());
+    }
 }
 
 sqlite3* open(const QString& path)
 {
-    if (!QFileInfo::exists(path))
+    const QFileInfo fi(path);
+    if (!fi.exists())
         throw std::runtime_error(QStringLiteral("Banco de dados %1 não encontrado.").arg(path).toStdString());
+    if (fi.isDir())
+        throw std::runtime_error(QStringLiteral("%1 é uma pasta, não um banco de dados.").arg(path).toStdString());
     sqlite3* h = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString msg = QString::fromUtf8(h ? sqlite3_errmsg(h) : "out of memory");
-        sqlite3_close(h);
-        throw std::runtime_error(QStringLiteral("Não foi possível abrir %1: %2").arg(path, msg).toStdString());
-    }
-    const int version = schemaVersion(h);
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK)
+        refuseOpen(path, h, h ? sqlite3_extended_errcode(h) : rc);
+    const int version = probeVersion(path, h);
     if (version != kSchemaVersion) {
         sqlite3_close(h);
         if (version < 0)
@@ -539,14 +656,26 @@ sqlite3* open(const QString& path)
                                      .arg(kSchemaVersion)
                                      .toStdString());
     }
+    // SQLite falls back to reading when it may not write; the programs here write.
+    if (sqlite3_db_readonly(h, "main") == 1)
+        refuseOpen(path, h, SQLITE_READONLY);
     try {
         sql::exec(h, QStringLiteral("PRAGMA foreign_keys=ON"));
         sqlite3_busy_timeout(h, 5000);
+        // The session parameters the host leaves for the module: a temporary
+        // table, seen and cleared by this connection alone (as a session's
+        // temporary table on the host's server). It also hides the shared
+        // table that files of an earlier build hold.
+        sql::exec(h, QStringLiteral(R"(CREATE TEMP TABLE IF NOT EXISTS "ZUVRA.ZUVRA_SESSION" (
+            "NAME" VARCHAR2(100) NOT NULL,
+            "C_VALUE" VARCHAR2(4000),
+            "N_VALUE" NUMBER))"));
         registerAll();
     } catch (...) {
         sqlite3_close(h);
         throw;
     }
+    files::protect(path);
     return h;
 }
 

@@ -32,15 +32,19 @@ struct DemoOptions {
 // --role-password or ZUVRA_ROLE_PASSWORD when creating the file.
 inline constexpr const char* kDemoRolePassword = "ZUVRADEMOROLE2018";
 
-// Builds a new database file at path (fails when the file exists): schema,
-// sequences, reference data (error texts, role), then the demo plant when
-// options.days > 0. Throws db::DbError / std::runtime_error.
+// Builds a new database file at path: schema, sequences, reference data
+// (error texts, role), then the demo plant when options.days > 0. The file
+// is built under a temporary name beside path and put in place when complete,
+// never over an existing file: an interrupted creation leaves nothing under
+// the name. Throws db::DbError / std::runtime_error.
 void create(const QString& path, const DemoOptions& options);
 
 // Opens an existing host database file: checks its schema version and refuses
-// (std::runtime_error with a clear text, file untouched) a file it does not
-// know; turns foreign keys on and registers the routines. The caller closes
-// the handle with sqlite3_close.
+// (std::runtime_error naming the cause: missing, a folder, not a database,
+// damaged or cut short, read-only, another kind or version; file untouched)
+// what it cannot use; turns foreign keys on, creates the connection's private
+// session parameter table and registers the routines. The caller closes the
+// handle with sqlite3_close.
 sqlite3* open(const QString& path);
 
 // Schema version stored in an open file, -1 when it is not a host database.

@@ -1,5 +1,7 @@
 #include "hostdb/Sql.h"
 
+#include "platform/db/FaultInjection.h"
+
 namespace hostdb::sql {
 
 void raise(sqlite3* h, int rc, const QString& what)
@@ -23,6 +25,7 @@ void raise(sqlite3* h, int rc, const QString& what)
 
 void exec(sqlite3* h, const QString& sql)
 {
+    db::fault::check(db::fault::Point::Statement);
     char* err = nullptr;
     const int rc = sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &err);
     if (err)
@@ -102,6 +105,8 @@ Stmt& Stmt::bindValue(int i, const QVariant& v)
 
 bool Stmt::step()
 {
+    if (!sqlite3_stmt_busy(st_))  // a statement starting, not its next row
+        db::fault::check(db::fault::Point::Statement);
     const int rc = sqlite3_step(st_);
     if (rc == SQLITE_ROW)
         return true;

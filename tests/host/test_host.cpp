@@ -1,43 +1,20 @@
 // zuvra-host run as a user runs it: a process of its own, on a database of its
 // own, ending by itself.
 
-#include <QProcess>
-#include <QProcessEnvironment>
+#include "host/Run.h"
+
+#include "hostdb/Schema.h"
+
+#include <sqlite3.h>
+
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 
+using test::HostRun;
+using test::runProgram;
+
 namespace {
-
-struct HostRun {
-    QProcess::ExitStatus status = QProcess::CrashExit;
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-HostRun runProgram(const QString& program, const QStringList& args, QProcessEnvironment env,
-                   int timeoutMs = 180000)
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    HostRun r;
-    if (!p.waitForStarted(30000)) {
-        r.err = QStringLiteral("not started: ") + p.errorString();
-        return r;
-    }
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished(10000);
-        r.err = QStringLiteral("timed out\n");
-    }
-    r.status = p.exitStatus();
-    r.code = p.exitCode();
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err += QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
-}
 
 HostRun runHost(const QStringList& args, QProcessEnvironment env, int timeoutMs = 180000)
 {
@@ -104,6 +81,14 @@ TEST_F(Host, FailedDBSyncIsReportedWithTheModulesMessage)
     EXPECT_THAT(r.err.toStdString(), ::testing::HasSubstr("sessão recusada pelo módulo de ensaio"));
 }
 
+TEST_F(Host, ModuleWithoutAnExportIsNamedAndRefused)
+{
+    const HostRun r = runHost(hostArgs(QStringLiteral("quit"), QStringLiteral(MISSING_EXPORT_MODULE_PATH)), env);
+    EXPECT_EQ(r.status, QProcess::NormalExit) << r.err.toStdString();
+    EXPECT_EQ(r.code, 1) << r.err.toStdString();
+    EXPECT_THAT(r.err.toStdString(), ::testing::HasSubstr("export Ex_F_BoletimAbate missing"));
+}
+
 TEST_F(Host, CommandLineErrorsAndHelp)
 {
     // The help is printed without any display.
@@ -142,20 +127,49 @@ TEST(ZuvraPrint, PrintsKnownBulletinsAndRefusesUnknownOnesWithAMessage)
                                  env);
     ASSERT_EQ(host.code, 0) << host.err.toStdString();
 
+    // The bulletin's own number, year, day and company, at their places on
+    // the pre-printed form.
+    QString numero, ano, dia, mes, anoDia, empresa;
+    {
+        sqlite3* h = hostdb::open(db);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(h,
+                                     "SELECT printf('%03d', B.NUMERO), CAST(B.ANO AS INTEGER), "
+                                     "strftime('%d', B.DATA + 2415018.5), strftime('%m', B.DATA + 2415018.5), "
+                                     "strftime('%Y', B.DATA + 2415018.5), E.RAZAO_SOCIAL "
+                                     "FROM \"ZUVRA_PEC.BOLETIM_ABATE\" B JOIN \"ZUVRA_FIS.EMPRESA\" E "
+                                     "ON E.CODIGO_EMPRESA = B.CODIGO_EMPRESA WHERE B.ID_BOLETIM_ABATE = 1",
+                                     -1, &st, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        QString* campos[] = {&numero, &ano, &dia, &mes, &anoDia, &empresa};
+        for (int i = 0; i < 6; ++i)
+            *campos[i] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+        sqlite3_finalize(st);
+        sqlite3_close(h);
+    }
+    const QString formulario = QStringLiteral("003 070 L padrao @070 \"%1\"\n003 073 L padrao @073 \"A\"\n"
+                                              "003 075 L padrao @075 \"%2\"\n007 008 L padrao @008 \"%3\"")
+                                   .arg(numero, ano, empresa.toUpper());
+    const QString data = QStringLiteral("015 067 L padrao @067 \"%1\"\n015 071 L padrao @071 \"%2\"\n"
+                                        "015 074 L padrao @074 \"%3\"")
+                             .arg(dia, mes, anoDia);
+
     struct Caso {
         QStringList args;
         int code;
-        const char* saida;  // in stdout (code 0) or stderr
+        QString saida;  // in stdout (code 0) or stderr
     };
     const Caso casos[] = {
         {{QStringLiteral("boletim-layout"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--dump")},
-         0, "page 1 215.90x355.60"},
-        {{QStringLiteral("boletim"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--dump")}, 0, ""},
+         0, QStringLiteral("page 1 215.90x355.60")},
+        {{QStringLiteral("boletim"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--dump")}, 0, formulario},
+        {{QStringLiteral("boletim"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--dump")}, 0, data},
         {{QStringLiteral("boletim-layout"), QStringLiteral("--id"), QStringLiteral("999"), QStringLiteral("--dump")},
-         1, "999"},
+         1, QStringLiteral("999")},
         {{QStringLiteral("nenhum"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--dump")}, 1,
-         "unknown printout"},
-        {{QStringLiteral("boletim"), QStringLiteral("--id"), QStringLiteral("1")}, 2, "no output"},
+         QStringLiteral("unknown printout")},
+        {{QStringLiteral("boletim"), QStringLiteral("--id"), QStringLiteral("1")}, 2, QStringLiteral("no output")},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
@@ -163,9 +177,7 @@ TEST(ZuvraPrint, PrintsKnownBulletinsAndRefusesUnknownOnesWithAMessage)
         EXPECT_EQ(r.status, QProcess::NormalExit);
         EXPECT_EQ(r.code, c.code) << r.err.toStdString();
         const QString& onde = c.code == 0 ? r.out : r.err;
-        EXPECT_TRUE(onde.contains(QString::fromUtf8(c.saida))) << onde.toStdString();
-        if (c.code == 0)
-            EXPECT_FALSE(r.out.trimmed().isEmpty());
+        EXPECT_TRUE(onde.contains(c.saida)) << c.saida.toStdString() << "\nnot in\n" << onde.toStdString();
     }
 }
 

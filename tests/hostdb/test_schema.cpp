@@ -4,6 +4,7 @@
 #include "HostDbFixture.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 
 using namespace hostdb;
@@ -51,12 +52,26 @@ TEST(HostDbFile, RefusesFilesItDoesNotKnowWithoutTouchingThem)
         sqlite3_close(h);
     }
 
+    // A good database cut short (a copy stopped half way).
+    const QString truncated = dir.filePath(QStringLiteral("truncated.db"));
+    {
+        DemoOptions d;
+        d.days = 3;
+        create(truncated, d);
+        QFile f(truncated);
+        ASSERT_TRUE(f.resize(f.size() / 2));
+    }
+    const QString folder = dir.filePath(QStringLiteral("pasta.db"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("pasta.db")));
+
+    // Each refusal names its own cause, so that nobody deletes a good file.
     struct Case {
         QString path;
         const char* expected;
     };
-    for (const Case& c : {Case{foreign, "não é um banco de dados Zuvra"}, Case{garbage, "não é um banco de dados Zuvra"},
-                          Case{newer, "versão de esquema 99"}}) {
+    for (const Case& c : {Case{foreign, "não é um banco de dados Zuvra"}, Case{garbage, "não é um arquivo de banco de dados"},
+                          Case{newer, "versão de esquema 99"}, Case{truncated, "está danificado"},
+                          Case{folder, "é uma pasta"}}) {
         SCOPED_TRACE(c.path.toStdString());
         const QByteArray before = fileHash(c.path);
         try {
@@ -136,4 +151,41 @@ TEST_F(HostDbTest, SessionParametersAndCurrentCompanyReachTheModule)
     EXPECT_EQ(row(QStringLiteral("SELECT LOGOTIPO FROM ZUVRA_FIS.EMPRESA WHERE CODIGO_EMPRESA = ZUVRA.PKG_ZUVRA.GET_EMPRESA")).size(), 1u);
     EXPECT_EQ(row(QStringLiteral("select ZUVRA.PKG_ZUVRA.Get_Empresa EMPRESA from dual"))[0].toDouble(), 3);
     exec(QStringLiteral("BEGIN ZUVRA.SET_NLS_PARAMETERS; END;"));
+}
+
+// The parameters the host leaves for the module belong to its connection: a
+// second session (another workstation, a crashed one) neither sees nor
+// deletes them.
+TEST(HostDbFile, SessionParametersArePrivateToEachConnection)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("site.db"));
+    DemoOptions o;
+    o.days = 0;
+    create(path, o);
+    // Reads and clears the hand-over as the module does, through the driver.
+    const auto handOver = [](sqlite3* h) {
+        auto conn = db::driver::attach(h);
+        auto c = conn->open(QStringLiteral("select * from zuvra.zuvra_session where name like '*BDE*%' order by n_value"), {});
+        QStringList lines;
+        while (c->next())
+            lines << c->value(0).toString() + QLatin1Char('=') + c->value(1).toString();
+        c.reset();
+        conn->execute(QStringLiteral("delete zuvra.zuvra_session where name like '*BDE*%'"), {});
+        return lines;
+    };
+    sqlite3* a = open(path);
+    sqlite3* b = open(path);
+    writeSessionParameters(a, {{QStringLiteral("LANGUAGE"), QStringLiteral("3")}});
+    writeSessionParameters(b, {{QStringLiteral("LANGUAGE"), QStringLiteral("2")}});
+    EXPECT_EQ(handOver(b), QStringList{QStringLiteral("*BDE*LANGUAGE=2")});
+    EXPECT_EQ(handOver(a), QStringList{QStringLiteral("*BDE*LANGUAGE=3")}) << "the other session's delete left them";
+    EXPECT_EQ(handOver(a), QStringList());
+    // Rows of a session that ended without handing them over end with it.
+    writeSessionParameters(a, {{QStringLiteral("LANGUAGE"), QStringLiteral("3")}});
+    sqlite3_close(a);
+    sqlite3* c = open(path);
+    EXPECT_EQ(handOver(c), QStringList());
+    sqlite3_close(b);
+    sqlite3_close(c);
 }

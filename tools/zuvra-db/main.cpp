@@ -13,6 +13,7 @@
 #include "platform/db/Driver.h"
 #include "platform/db/sqlite/SqliteDriver.h"
 #include "platform/db/sqlite/Translator.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/format/Format.h"
 
 #if defined(HAVE_HOSTDB) && __has_include("hostdb/Cli.h")
@@ -36,14 +37,14 @@ void out(const QString& s, FILE* f = stdout)
     std::fputs(s.toUtf8().constData(), f);
 }
 
-int usage()
+int usage(FILE* to = stderr)
 {
-    out(QStringLiteral("usage: zuvra-db sql DBFILE \"STATEMENT\" [NAME=VALUE ...]\n"), stderr);
-    out(QStringLiteral("       zuvra-db plan DBFILE \"STATEMENT\"\n"), stderr);
+    out(QStringLiteral("usage: zuvra-db sql DBFILE \"STATEMENT\" [NAME=VALUE ...]\n"), to);
+    out(QStringLiteral("       zuvra-db plan DBFILE \"STATEMENT\"\n"), to);
 #ifdef ZUVRA_DB_HOSTDB
-    out(QStringLiteral("       zuvra-db create|info ...\n"), stderr);
+    out(QString::fromLatin1(hostdb::kUsage).replace(QStringLiteral("usage: "), QStringLiteral("       ")), to);
 #endif
-    return 2;
+    return to == stderr ? 2 : 0;
 }
 
 db::BoundParam paramOf(const QString& arg)
@@ -130,6 +131,10 @@ int runSql(const QStringList& args, bool plan)
     if (args.size() < 3)
         return usage();
     const QString file = args[1];
+    if (file.startsWith(QLatin1Char('-'))) {
+        out(QStringLiteral("zuvra-db: %1 expects a database file name, not the option %2\n").arg(args[0], file), stderr);
+        return usage();
+    }
     const QString sql = args[2];
     std::vector<db::BoundParam> params;
     for (int i = 3; i < args.size(); ++i) {
@@ -196,9 +201,19 @@ int runSql(const QStringList& args, bool plan)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    QStringList args;
+    try {
+        args = files::decodeArguments(argc, argv);
+    } catch (const std::exception& e) {
+        out(QStringLiteral("zuvra-db: %1\n").arg(QString::fromUtf8(e.what())), stderr);
+        return 2;
+    }
     if (args.isEmpty())
         return usage();
+    if (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h")
+        || (args[0] != QLatin1String("sql") && args[0] != QLatin1String("plan")
+            && (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h")))))
+        return usage(stdout);
     const QString cmd = args[0];
 #ifdef ZUVRA_DB_HOSTDB
     if (cmd == QLatin1String("create") || cmd == QLatin1String("info"))

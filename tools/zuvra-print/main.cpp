@@ -25,11 +25,13 @@
 #include "hostdb/Schema.h"
 #include "platform/charprint/Outputs.h"
 #include "platform/db/Dataset.h"
+#include "platform/files/AtomicFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 #include <sqlite3.h>
 
@@ -55,17 +57,14 @@ void emite(const charprint::Document& d, const Saida& s) {
         charprint::writePdf(d, s.pdf);
     if (!s.escp.isEmpty())
         charprint::writeRaw(d, s.escp);
-    if (!s.rdp.isEmpty()) {
-        QFile f(s.rdp);
-        if (!f.open(QIODevice::WriteOnly) || f.write(charprint::toJson(d)) < 0)
-            throw std::runtime_error(QStringLiteral("Cannot write \"%1\": %2").arg(s.rdp, f.errorString()).toStdString());
-    }
+    if (!s.rdp.isEmpty())
+        files::writeFile(s.rdp, charprint::toJson(d));
     if (!s.printer.isEmpty()) {
         if (s.graphic) {
+            if (QPrinterInfo::printerInfo(s.printer).isNull())
+                throw std::runtime_error(QStringLiteral("Impressora \"%1\" n\u00e3o encontrada").arg(s.printer).toStdString());
             QPrinter p(QPrinter::HighResolution);
             p.setPrinterName(s.printer);
-            if (!p.isValid())
-                throw std::runtime_error(QStringLiteral("Impressora \"%1\" n\u00e3o encontrada").arg(s.printer).toStdString());
             charprint::printGraphic(d, p);
         } else {
             charprint::printRaw(d, s.printer);
@@ -128,14 +127,27 @@ const Impresso kImpressos[] = {
      [](const Entrada& e, const Saida& s) { imprimeLayout(&boletim::print::imprimeDemonstrativo, e, s); }},
 };
 
+const char* const kUsage =
+    "usage: zuvra-print DBFILE PRINTOUT (--id ID | --company C --number N --year Y [--kind P|T] [--group G])\n"
+    "                   [--dump] [--pdf FILE] [--escp FILE] [--rdp FILE] [--printer QUEUE [--graphic]] "
+    "[--session-company C]\n"
+    "       zuvra-print --list\n"
+    "       zuvra-print --help\n"
+    "Every output is written whole or not at all; the database's own files are never written over.\n";
+
 int usage() {
-    out(QStringLiteral("usage: zuvra-print DBFILE PRINTOUT (--id ID | --company C --number N --year Y [--kind P|T] "
-                       "[--group G])\n"
-                       "                   [--dump] [--pdf FILE] [--escp FILE] [--rdp FILE] [--printer QUEUE [--graphic]] "
-                       "[--session-company C]\n"
-                       "       zuvra-print --list\n"),
-        stderr);
+    out(QString::fromLatin1(kUsage), stderr);
     return 2;
+}
+
+// The value of a numeric option: a whole number from 1 up to max.
+QString wholeNumber(const QString& option, const QString& value, qlonglong max = 999999999) {
+    bool ok = false;
+    const qlonglong n = value.trimmed().toLongLong(&ok);
+    if (!ok || n < 1 || n > max)
+        throw std::invalid_argument(
+            QStringLiteral("%1 takes a whole number from 1 to %2, not \"%3\"").arg(option).arg(max).arg(value).toStdString());
+    return QString::number(n);
 }
 
 // The key of the bulletin chosen by company, number and year (and kind and
@@ -181,8 +193,18 @@ double achaBoletim(double empresa, double numero, double ano, const QString& tip
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStringList args;
+    try {
+        args = files::decodeArguments(argc, argv);
+    } catch (const std::exception& e) {
+        out(QStringLiteral("zuvra-print: %1\n").arg(QString::fromUtf8(e.what())), stderr);
+        return 2;
+    }
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        out(QString::fromLatin1(kUsage));
+        return 0;
+    }
     QGuiApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
     if (args.value(0) == QStringLiteral("--list")) {
         for (const Impresso& i : kImpressos)
             out(QStringLiteral("%1\t%2\n").arg(QLatin1String(i.nome), QLatin1String(i.descricao)));
@@ -192,12 +214,19 @@ int main(int argc, char** argv) {
         return usage();
     const QString arquivo = args.takeFirst();
     const QString impresso = args.takeFirst();
+    if (arquivo.startsWith(QLatin1Char('-')) || impresso.startsWith(QLatin1Char('-'))) {
+        out(QStringLiteral("zuvra-print: the database file and the printout come first, not the option %1\n")
+                .arg(arquivo.startsWith(QLatin1Char('-')) ? arquivo : impresso),
+            stderr);
+        return usage();
+    }
     Saida saida;
     QString id, empresa, numero, ano, tipo, grupo, sessao;
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args[i];
         const auto valor = [&]() -> QString {
-            if (i + 1 >= args.size())
+            // An option is never taken as the value (a file name) of the one before.
+            if (i + 1 >= args.size() || args[i + 1].trimmed().isEmpty() || args[i + 1].startsWith(QStringLiteral("--")))
                 throw std::invalid_argument(QStringLiteral("%1 needs a value").arg(a).toStdString());
             return args[++i];
         };
@@ -208,13 +237,13 @@ int main(int argc, char** argv) {
             else if (a == QStringLiteral("--escp")) saida.escp = valor();
             else if (a == QStringLiteral("--rdp")) saida.rdp = valor();
             else if (a == QStringLiteral("--printer")) saida.printer = valor();
-            else if (a == QStringLiteral("--id")) id = valor();
-            else if (a == QStringLiteral("--company")) empresa = valor();
-            else if (a == QStringLiteral("--number")) numero = valor();
-            else if (a == QStringLiteral("--year")) ano = valor();
+            else if (a == QStringLiteral("--id")) id = wholeNumber(a, valor());
+            else if (a == QStringLiteral("--company")) empresa = wholeNumber(a, valor());
+            else if (a == QStringLiteral("--number")) numero = wholeNumber(a, valor());
+            else if (a == QStringLiteral("--year")) ano = wholeNumber(a, valor(), 9999);
             else if (a == QStringLiteral("--kind")) tipo = valor().toUpper();
-            else if (a == QStringLiteral("--group")) grupo = valor();
-            else if (a == QStringLiteral("--session-company")) sessao = valor();
+            else if (a == QStringLiteral("--group")) grupo = wholeNumber(a, valor());
+            else if (a == QStringLiteral("--session-company")) sessao = wholeNumber(a, valor());
             else {
                 out(QStringLiteral("zuvra-print: unknown option %1\n").arg(a), stderr);
                 return usage();

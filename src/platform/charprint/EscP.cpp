@@ -1,5 +1,7 @@
 #include "platform/charprint/Outputs.h"
 
+#include "platform/files/AtomicFile.h"
+
 #include <QFile>
 
 #include <cups/cups.h>
@@ -76,12 +78,7 @@ QByteArray escp(const Document& d) {
 }
 
 void writeRaw(const Document& d, const QString& fileOrDevice) {
-    QFile f(fileOrDevice);
-    if (!f.open(QIODevice::WriteOnly))
-        throw std::runtime_error(QStringLiteral("Cannot write \"%1\": %2").arg(fileOrDevice, f.errorString()).toStdString());
-    const QByteArray b = escp(d);
-    if (f.write(b) != b.size() || !f.flush())
-        throw std::runtime_error(QStringLiteral("Cannot write \"%1\": %2").arg(fileOrDevice, f.errorString()).toStdString());
+    files::writeFile(fileOrDevice, escp(d));
 }
 
 QStringList rawQueues() {

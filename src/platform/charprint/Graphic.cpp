@@ -1,5 +1,7 @@
 #include "platform/charprint/Outputs.h"
 
+#include "platform/files/AtomicFile.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -69,27 +71,32 @@ void paintSheet(QPainter& p, const Document& d, const Sheet& s, const QRectF& ta
 void writePdf(const Document& d, const QString& file, const Progress& progress) {
     if (d.sheets.empty())
         throw std::runtime_error("Nothing to print: the document has no sheet");
-    QPdfWriter w(file);
-    w.setResolution(600);
-    w.setCreator(QStringLiteral("Boletim Abate"));
-    w.setTitle(d.title);
-    w.setPageLayout(layoutOf(d, d.sheets.front()));
-    QPainter p;
-    if (!p.begin(&w))
-        throw std::runtime_error(QStringLiteral("Cannot write the PDF file \"%1\"").arg(file).toStdString());
-    const int n = int(d.sheets.size());
-    for (int i = 0; i < n; ++i) {
-        const Sheet& s = d.sheets[size_t(i)];
-        if (i > 0) {
-            w.setPageLayout(layoutOf(d, s));
-            w.newPage();
+    files::AtomicFile out(file);
+    {
+        QPdfWriter w(&out.file());
+        w.setResolution(600);
+        w.setCreator(QStringLiteral("Boletim Abate"));
+        w.setTitle(d.title);
+        w.setPageLayout(layoutOf(d, d.sheets.front()));
+        QPainter p;
+        if (!p.begin(&w))
+            throw files::WriteError(QStringLiteral("Cannot write the PDF file \"%1\"").arg(file));
+        const int n = int(d.sheets.size());
+        for (int i = 0; i < n; ++i) {
+            const Sheet& s = d.sheets[size_t(i)];
+            if (i > 0) {
+                w.setPageLayout(layoutOf(d, s));
+                w.newPage();
+            }
+            const QRectF alvo(QPointF(0, 0), QSizeF(w.width(), w.height()));
+            paintSheet(p, d, s, alvo);
+            if (progress && !progress(i + 1, n))
+                return;  // cancelled: the previous file stays
         }
-        const QRectF alvo(QPointF(0, 0), QSizeF(w.width(), w.height()));
-        paintSheet(p, d, s, alvo);
-        if (progress && !progress(i + 1, n))
-            break;
+        if (!p.end())
+            throw files::WriteError(QStringLiteral("Cannot write the PDF file \"%1\"").arg(file));
     }
-    p.end();
+    out.commit(files::checkPdf);
 }
 
 void printGraphic(const Document& d, QPrinter& printer, const Progress& progress) {

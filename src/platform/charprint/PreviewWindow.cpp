@@ -1,5 +1,8 @@
 #include "platform/charprint/PreviewWindow.h"
 
+#include "platform/files/AtomicFile.h"
+#include "platform/files/FileDialog.h"
+
 #include "platform/charprint/Outputs.h"
 
 #include <QApplication>
@@ -8,7 +11,6 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -127,29 +129,29 @@ PreviewWindow::PreviewWindow(Document doc, const PreviewSettings& settings, QWid
     botao(QStringLiteral("B_Imprimir"), QStringLiteral("Imprimir"), [this] { printNow(); });
     botao(QStringLiteral("B_Configurar"), QStringLiteral("Configurar"), [this] { setup(); });
     botao(QStringLiteral("B_Salvar"), QStringLiteral("Salvar"), [this] {
-        const QString f = QFileDialog::getSaveFileName(this, QStringLiteral("Salvar"), QString(),
+        const QString f = files::getSaveFileName(this, QStringLiteral("Salvar"), QString(),
                                                        QStringLiteral("Impress\u00e3o (*.rdp)"));
         if (!f.isEmpty())
             saveDocument(f);
     });
     botao(QStringLiteral("B_Abrir"), QStringLiteral("Abrir"), [this] {
-        const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("Abrir"), QString(),
+        const QString f = files::getOpenFileName(this, QStringLiteral("Abrir"), QString(),
                                                        QStringLiteral("Impress\u00e3o (*.rdp)"));
         if (!f.isEmpty())
             loadDocument(f);
     });
     botao(QStringLiteral("B_PDF"), QStringLiteral("PDF"), [this] {
         // The dialog asks before replacing a file that exists.
-        QString f = QFileDialog::getSaveFileName(this, QStringLiteral("Salvar como PDF"), suggestedPdf(),
-                                                 QStringLiteral("PDF (*.pdf)"));
+        QString f = files::getSaveFileName(this, QStringLiteral("Salvar como PDF"), suggestedPdf(),
+                                           QStringLiteral("PDF (*.pdf)"));
         if (f.isEmpty())
             return;
         if (QFileInfo(f).suffix().isEmpty())
             f += QStringLiteral(".pdf");
-        savePdf(f);
         pastaPdf() = QFileInfo(f).absolutePath();
-        QMessageBox::information(this, settings_.caption,
-                                 QStringLiteral("PDF salvo em \"%1\".").arg(QDir::toNativeSeparators(f)));
+        if (savePdf(f))
+            QMessageBox::information(this, settings_.caption,
+                                     QStringLiteral("PDF salvo em \"%1\".").arg(QDir::toNativeSeparators(f)));
     });
     botao(QStringLiteral("B_Email"), QStringLiteral("E-mail"), [this] { mail(); });
     barra->addSeparator();
@@ -255,15 +257,16 @@ bool PreviewWindow::runWithProgress(const QString& what, const std::function<voi
     return completo;
 }
 
-void PreviewWindow::savePdf(const QString& file) {
-    runWithProgress(QStringLiteral("Gerando PDF..."), [&](const Progress& p) { writePdf(doc_, file, p); });
+bool PreviewWindow::savePdf(const QString& file) {
+    return runWithProgress(QStringLiteral("Gerando PDF..."), [&](const Progress& p) { writePdf(doc_, file, p); });
 }
 
 void PreviewWindow::saveDocument(const QString& file) {
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(toJson(doc_)) < 0)
-        QMessageBox::warning(this, settings_.caption,
-                             QStringLiteral("N\u00e3o foi poss\u00edvel gravar \"%1\": %2").arg(file, f.errorString()));
+    try {
+        files::writeFile(file, toJson(doc_));
+    } catch (const files::WriteError& e) {
+        QMessageBox::warning(this, settings_.caption, e.message());
+    }
 }
 
 void PreviewWindow::loadDocument(const QString& file) {

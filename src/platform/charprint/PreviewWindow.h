@@ -47,7 +47,8 @@ public:
     QString suggestedPdf() const;
 
     // Actions of the toolbar (also called by tests).
-    void savePdf(const QString& file);
+    // False when the PDF was not written (cancelled or failed, with its message shown).
+    bool savePdf(const QString& file);
     void saveDocument(const QString& file);
     void loadDocument(const QString& file);
     void printNow();

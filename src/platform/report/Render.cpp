@@ -1,6 +1,8 @@
 // Renderers of the page model: painter (screen, printer, PDF) and text dump.
 #include "platform/report/Render.h"
 
+#include "platform/files/AtomicFile.h"
+
 #include "platform/report/Report.h"
 #include "platform/report/TextMetrics.h"
 
@@ -159,30 +161,33 @@ void writePdf(const Document& doc, const QString& fileName)
 {
     if (doc.pages.empty())
         throw ReportError(QStringLiteral("Nothing to write to %1: the report has no pages").arg(fileName));
-    {
-        QPdfWriter w(fileName);
-        constexpr int kDpi = 1200;
-        w.setResolution(kDpi);
-        w.setTitle(doc.title);
-        w.setCreator(QStringLiteral("Boletim Abate"));
-        w.setPageLayout(layoutOf(doc.pages.front()));
-        QPainter p;
-        if (!p.begin(&w))
-            throw ReportError(QStringLiteral("Could not write the PDF file %1").arg(fileName));
-        const double k = kDpi / 25.4;
-        for (size_t i = 0; i < doc.pages.size(); ++i) {
-            if (i > 0) {
-                w.setPageLayout(layoutOf(doc.pages[i]));
-                w.newPage();
+    try {
+        files::AtomicFile out(fileName);
+        {
+            QPdfWriter w(&out.file());
+            constexpr int kDpi = 1200;
+            w.setResolution(kDpi);
+            w.setTitle(doc.title);
+            w.setCreator(QStringLiteral("Boletim Abate"));
+            w.setPageLayout(layoutOf(doc.pages.front()));
+            QPainter p;
+            if (!p.begin(&w))
+                throw ReportError(QStringLiteral("Could not write the PDF file %1").arg(fileName));
+            const double k = kDpi / 25.4;
+            for (size_t i = 0; i < doc.pages.size(); ++i) {
+                if (i > 0) {
+                    w.setPageLayout(layoutOf(doc.pages[i]));
+                    w.newPage();
+                }
+                paintPage(p, doc.pages[i], k);
             }
-            paintPage(p, doc.pages[i], k);
+            if (!p.end())
+                throw ReportError(QStringLiteral("Could not write the PDF file %1").arg(fileName));
         }
-        if (!p.end())
-            throw ReportError(QStringLiteral("Could not write the PDF file %1").arg(fileName));
+        out.commit(files::checkPdf);
+    } catch (const files::WriteError& e) {
+        throw ReportError(e.message());
     }
-    const QFileInfo fi(fileName);
-    if (!fi.exists() || fi.size() == 0)
-        throw ReportError(QStringLiteral("Could not write the PDF file %1").arg(fileName));
 }
 
 void printDocument(const Document& doc, QPrinter& printer, int from, int to)

@@ -3,8 +3,10 @@
 
 #include "platform/db/sqlite/SqliteDriver.h"
 
+#include "platform/db/FaultInjection.h"
 #include "platform/db/sqlite/Internal.h"
 #include "platform/db/sqlite/Translator.h"
+#include "platform/files/AtomicFile.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -445,6 +447,7 @@ public:
         auto tr = translateCached(sql);
         if (tr->kind != Translation::Kind::Query)
             throw DbError(900, QStringLiteral("ORA-00900: invalid SQL statement (not a query)"), tr->redacted);
+        fault::check(fault::Point::Statement);
         CurrentGuard g(*st_, this);
         auto p = prepare(tr);
         bind(*p, params);
@@ -454,6 +457,8 @@ public:
     long long execute(const QString& sql, const std::vector<BoundParam>& params) override
     {
         auto tr = translateCached(sql);
+        if (tr->kind != Translation::Kind::Commit)
+            fault::check(fault::Point::Statement);
         CurrentGuard g(*st_, this);
         switch (tr->kind) {
         case Translation::Kind::Block:
@@ -494,8 +499,10 @@ public:
     }
     void commit() override
     {
-        if (inTransaction())
+        if (inTransaction()) {
+            fault::check(fault::Point::Commit);
             exec("COMMIT");
+        }
     }
     void rollback() override
     {
@@ -699,14 +706,21 @@ private:
     // connection's transaction and the block goes on under a new savepoint.
     void runBlock(const Translation& tr, const std::vector<BoundParam>& params)
     {
+        // Outside a transaction the block's savepoint is the transaction:
+        // releasing it at the end commits (a failure point, unless the
+        // block committed its work itself).
+        bool commitsAtEnd = !inTransaction();
         exec("SAVEPOINT ORA_BLOCK");
         bool open = true;
         try {
             for (const BlockStep& step : tr.steps) {
+                fault::check(fault::Point::BlockStep);
                 switch (step.kind) {
                 case BlockStep::Kind::Null:
                     break;
                 case BlockStep::Kind::Commit:
+                    fault::check(fault::Point::Commit);
+                    commitsAtEnd = false;
                     exec("RELEASE ORA_BLOCK");
                     open = false;
                     if (inTransaction())
@@ -728,6 +742,8 @@ private:
                     break;
                 }
             }
+            if (open && commitsAtEnd)
+                fault::check(fault::Point::Commit);
         } catch (const DbError& e) {
             if (open) {
                 sqlite3_exec(db_, "ROLLBACK TO ORA_BLOCK", nullptr, nullptr, nullptr);
@@ -788,7 +804,11 @@ std::unique_ptr<Connection> attach(void* nativeHandle)
 {
     if (!nativeHandle)
         throw DbError(3114, QStringLiteral("ORA-03114: not connected to ORACLE"));
-    return std::make_unique<sqlite::SqliteConnection>(static_cast<sqlite3*>(nativeHandle), false);
+    auto* h = static_cast<sqlite3*>(nativeHandle);
+    // No output of this process may be written over the database's files.
+    if (const char* file = sqlite3_db_filename(h, "main"); file && *file)
+        files::protect(QString::fromUtf8(file));
+    return std::make_unique<sqlite::SqliteConnection>(h, false);
 }
 
 std::unique_ptr<Connection> connect(const QStringList& params)
@@ -814,6 +834,7 @@ std::unique_ptr<Connection> connect(const QStringList& params)
     }
     sqlite3_busy_timeout(db, 5000);
     sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+    files::protect(file);
     return std::make_unique<sqlite::SqliteConnection>(db, true);
 }
 

@@ -1,0 +1,55 @@
+#include "platform/db/FaultInjection.h"
+
+#include <atomic>
+#include <memory>
+
+namespace db::fault {
+
+namespace {
+
+std::atomic<bool> g_armed{false};
+int g_target = 0;
+std::optional<Point> g_only;
+int g_reached = 0;
+bool g_fired = false;
+std::unique_ptr<DbError> g_error;
+
+}  // namespace
+
+void failAt(int n, const DbError& error, std::optional<Point> only)
+{
+    g_target = n;
+    g_only = only;
+    g_reached = 0;
+    g_fired = false;
+    g_error = std::make_unique<DbError>(error);
+    g_armed.store(n > 0, std::memory_order_relaxed);
+}
+
+void disarm()
+{
+    g_armed.store(false, std::memory_order_relaxed);
+    g_error.reset();
+}
+
+bool fired()
+{
+    return g_fired;
+}
+
+int reached()
+{
+    return g_reached;
+}
+
+void check(Point point)
+{
+    if (!g_armed.load(std::memory_order_relaxed) || (g_only && *g_only != point))
+        return;
+    if (++g_reached != g_target)
+        return;
+    g_fired = true;
+    throw DbError(*g_error);
+}
+
+}  // namespace db::fault

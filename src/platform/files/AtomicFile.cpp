@@ -1,0 +1,261 @@
+#include "platform/files/AtomicFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QStringList>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace files {
+
+namespace {
+
+const char* const kCompanions[] = {"", "-wal", "-shm", "-journal"};
+
+struct Protected {
+    QString path;  // absolute, folder resolved
+};
+
+QMutex& mutex()
+{
+    static QMutex m;
+    return m;
+}
+
+std::vector<Protected>& registry()
+{
+    static std::vector<Protected> r;
+    return r;
+}
+
+// The path with its folder resolved (links, "..") and the name kept: a file
+// that does not exist yet still gets the spelling that existing ones have.
+QString resolved(const QString& path)
+{
+    const QFileInfo fi(path);
+    if (fi.exists() && !fi.canonicalFilePath().isEmpty())
+        return fi.canonicalFilePath();
+    const QString dir = QFileInfo(fi.absolutePath()).canonicalFilePath();
+    return QDir(dir.isEmpty() ? fi.absolutePath() : dir).filePath(fi.fileName());
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    struct stat sa, sb;
+    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+QString errnoText(int e)
+{
+    return QString::fromLocal8Bit(std::strerror(e));
+}
+
+void syncFolder(const QString& dir)
+{
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// rename() that never replaces an existing file.
+int renameNew(const QByteArray& from, const QByteArray& to)
+{
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+#endif
+    // A file system without the flag: a hard link fails when the name is taken.
+    if (::link(from.constData(), to.constData()) != 0)
+        return -1;
+    ::unlink(from.constData());
+    return 0;
+}
+
+}  // namespace
+
+void protect(const QString& databasePath)
+{
+    const QString p = resolved(databasePath);
+    QMutexLocker lock(&mutex());
+    for (const Protected& d : registry())
+        if (d.path == p)
+            return;
+    registry().push_back({p});
+}
+
+bool isProtected(const QString& path)
+{
+    const QString p = resolved(path);
+    const bool exists = QFileInfo::exists(path);
+    QMutexLocker lock(&mutex());
+    for (const Protected& d : registry())
+        for (const char* suffix : kCompanions) {
+            const QString companion = d.path + QLatin1String(suffix);
+            if (p == companion || (exists && sameFile(path, companion)))
+                return true;
+        }
+    return false;
+}
+
+void checkTarget(const QString& path)
+{
+    if (path.trimmed().isEmpty())
+        throw WriteError(QStringLiteral("Nome de arquivo vazio: nada foi gravado."));
+    if (isProtected(path))
+        throw WriteError(QStringLiteral("\"%1\" é um arquivo do banco de dados aberto; ele não foi alterado. "
+                                        "Escolha outro nome para a saída.")
+                             .arg(path));
+}
+
+AtomicFile::AtomicFile(const QString& target) : target_(target)
+{
+    checkTarget(target);
+    const QFileInfo fi(target);
+    if (fi.isSymLink() && fi.exists())
+        target_ = fi.canonicalFilePath();  // the link stays, its file is replaced
+    const QFileInfo real(target_);
+    if (real.isDir())
+        throw WriteError(QStringLiteral("Não foi possível gravar \"%1\": é uma pasta.").arg(target));
+    file_ = std::make_unique<QFile>();
+    if (real.exists() && !real.isFile()) {
+        // A device or a pipe (a printer port): nothing to rename, written in place.
+        direct_ = true;
+        file_->setFileName(target_);
+        if (!file_->open(QIODevice::WriteOnly))
+            fail(file_->errorString());
+        return;
+    }
+    const QString dir = real.absolutePath();
+    const QString base = QStringLiteral(".%1.").arg(real.fileName());
+    for (int attempt = 0;; ++attempt) {
+        const QString name = QDir(dir).filePath(
+            base + QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(".tmp"));
+        const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST && attempt < 16)
+                continue;
+            fail(errnoText(errno));
+        }
+        struct stat old;
+        if (::stat(QFile::encodeName(target_).constData(), &old) == 0)
+            ::fchmod(fd, old.st_mode & 07777);  // the new version keeps the old one's permissions
+        temp_ = name;
+        if (!file_->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            ::unlink(QFile::encodeName(name).constData());
+            fail(file_->errorString());
+        }
+        return;
+    }
+}
+
+AtomicFile::~AtomicFile()
+{
+    if (committed_ || direct_)
+        return;
+    file_->close();
+    ::unlink(QFile::encodeName(temp_).constData());
+}
+
+QString AtomicFile::tempPath() const
+{
+    return direct_ ? target_ : temp_;
+}
+
+void AtomicFile::fail(const QString& cause)
+{
+    throw WriteError(QStringLiteral("Não foi possível gravar \"%1\": %2").arg(target_, cause));
+}
+
+void AtomicFile::commit(const Check& check, bool replace)
+{
+    if (committed_)
+        return;
+    if (file_->isOpen()) {
+        if (!file_->flush() || file_->error() != QFileDevice::NoError)
+            fail(file_->errorString());
+        if (!direct_ && ::fsync(file_->handle()) != 0)
+            fail(errnoText(errno));
+        file_->close();
+        if (file_->error() != QFileDevice::NoError)
+            fail(file_->errorString());
+    } else if (!direct_) {
+        // Closed by a writer of its own: sync what it left.
+        const int fd = ::open(QFile::encodeName(tempPath()).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0) {
+            const int e = errno;
+            if (fd >= 0)
+                ::close(fd);
+            fail(errnoText(e));
+        }
+        ::close(fd);
+    }
+    if (direct_) {
+        committed_ = true;
+        return;
+    }
+    if (check)
+        check(tempPath());
+    checkTarget(target_);
+    const QByteArray from = QFile::encodeName(tempPath());
+    const QByteArray to = QFile::encodeName(target_);
+    if (replace ? ::rename(from.constData(), to.constData()) != 0 : renameNew(from, to) != 0) {
+        const int e = errno;
+        if (e == EEXIST)
+            throw WriteError(QStringLiteral("O arquivo \"%1\" já existe; ele não foi alterado.").arg(target_));
+        fail(errnoText(e));
+    }
+    committed_ = true;
+    syncFolder(QFileInfo(target_).absolutePath());
+}
+
+void writeFile(const QString& target, const QByteArray& bytes)
+{
+    AtomicFile f(target);
+    if (f.file().write(bytes) != bytes.size())
+        throw WriteError(QStringLiteral("Não foi possível gravar \"%1\": %2").arg(target, f.file().errorString()));
+    f.commit();
+}
+
+void checkPdf(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw WriteError(QStringLiteral("PDF incompleto: %1").arg(f.errorString()));
+    const QByteArray head = f.read(5);
+    const qint64 size = f.size();
+    f.seek(std::max<qint64>(0, size - 32));
+    const QByteArray tail = f.readAll();
+    if (head != "%PDF-" || !tail.contains("%%EOF"))
+        throw WriteError(QStringLiteral("PDF incompleto (%1 bytes gravados).").arg(size));
+}
+
+QStringList decodeArguments(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray raw(argv[i]);
+        const QString arg = QFile::decodeName(raw);
+        if (QFile::encodeName(arg) != raw)
+            throw std::invalid_argument(
+                QStringLiteral("argument %1 (\"%2\") is not valid UTF-8; file names must be UTF-8").arg(i).arg(arg).toStdString());
+        args << arg;
+    }
+    return args;
+}
+
+}  // namespace files

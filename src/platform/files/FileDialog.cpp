@@ -1,0 +1,67 @@
+#include "platform/files/FileDialog.h"
+
+#include <QAbstractFileIconProvider>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMimeDatabase>
+
+namespace files {
+
+namespace {
+
+// Icons and type names from the file name alone: no file is read.
+class NameOnlyIconProvider : public QAbstractFileIconProvider {
+public:
+    QIcon icon(IconType type) const override { return QAbstractFileIconProvider::icon(type); }
+    QIcon icon(const QFileInfo& info) const override
+    {
+        if (info.isDir())
+            return QAbstractFileIconProvider::icon(Folder);
+        const QMimeType mime = byName(info);
+        const QIcon themed = QIcon::fromTheme(mime.iconName());
+        return themed.isNull() ? QAbstractFileIconProvider::icon(File) : themed;
+    }
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isDir())
+            return QAbstractFileIconProvider::type(info);  // folders are told apart by stat alone
+        const QMimeType mime = byName(info);
+        return mime.comment().isEmpty() ? mime.name() : mime.comment();
+    }
+
+private:
+    QMimeType byName(const QFileInfo& info) const
+    {
+        return mimes_.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+    }
+    QMimeDatabase mimes_;
+};
+
+QString run(QWidget* parent, const QString& caption, const QString& path, const QString& filter, bool save)
+{
+    NameOnlyIconProvider icons;
+    QFileDialog dialog(parent, caption, path, filter);
+    dialog.setObjectName(save ? QStringLiteral("SalvarArquivo") : QStringLiteral("AbrirArquivo"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setIconProvider(&icons);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+
+}  // namespace
+
+QString getSaveFileName(QWidget* parent, const QString& caption, const QString& path, const QString& filter)
+{
+    return run(parent, caption, path, filter, true);
+}
+
+QString getOpenFileName(QWidget* parent, const QString& caption, const QString& path, const QString& filter)
+{
+    return run(parent, caption, path, filter, false);
+}
+
+}  // namespace files

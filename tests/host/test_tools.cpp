@@ -1,0 +1,510 @@
+// The command-line tools on bad input and failing disks: every output is
+// written whole or not at all, the database's own files are never written
+// over, and a failure never ends with status 0.
+
+#include "host/Run.h"
+
+#include "hostdb/Schema.h"
+#include "platform/files/FileDialog.h"
+
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+
+#include <csignal>
+#include <unistd.h>
+#include <cstdio>
+#include <map>
+
+using test::HostRun;
+using test::runProgram;
+using ::testing::HasSubstr;
+
+namespace {
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<absent>");
+}
+
+QByteArray hashOf(const QString& path)
+{
+    return QCryptographicHash::hash(contents(path), QCryptographicHash::Sha256);
+}
+
+void put(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QProcessEnvironment toolEnv()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
+// A small demo database shared by the tests of this file.
+class Tools : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir_ = new QTemporaryDir;
+        hostdb::DemoOptions o;
+        o.days = 2;
+        o.endDate = QDate(2024, 3, 6);
+        hostdb::create(dir_->filePath(QStringLiteral("site.db")), o);
+    }
+    static void TearDownTestSuite()
+    {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    static QString db() { return dir_->filePath(QStringLiteral("site.db")); }
+    static QTemporaryDir* dir_;
+};
+QTemporaryDir* Tools::dir_ = nullptr;
+
+#ifdef ZUVRA_PRINT_PATH
+
+HostRun print(const QStringList& args, const QString& limit = {})
+{
+    if (limit.isEmpty())
+        return runProgram(QStringLiteral(ZUVRA_PRINT_PATH), args, toolEnv());
+    // A file size limit stands in for a full disk: the writes past it fail
+    // (EFBIG) where a full disk fails with ENOSPC; SIGXFSZ is ignored so
+    // that the write reports the error instead of ending the process.
+    return runProgram(QStringLiteral("/bin/sh"),
+                      QStringList{QStringLiteral("-c"),
+                                  QStringLiteral("trap '' XFSZ; exec prlimit --fsize=%1 -- \"$0\" \"$@\"").arg(limit),
+                                  QStringLiteral(ZUVRA_PRINT_PATH)}
+                          + args,
+                      toolEnv());
+}
+
+TEST_F(Tools, OutputOnTheDatabaseOrItsJournalsIsRefused)
+{
+    const QByteArray before = hashOf(db());
+    const QString relative = QDir::current().relativeFilePath(db());
+    for (const QString& target : {db(), db() + QStringLiteral("-wal"), db() + QStringLiteral("-shm"), relative}) {
+        for (const char* output : {"--pdf", "--escp", "--rdp"}) {
+            SCOPED_TRACE(target.toStdString() + " " + output);
+            const HostRun r = print({db(), QStringLiteral("boletim"), QStringLiteral("--id"), QStringLiteral("1"),
+                                     QString::fromLatin1(output), target});
+            EXPECT_EQ(r.status, QProcess::NormalExit);
+            EXPECT_EQ(r.code, 1) << r.err.toStdString();
+            EXPECT_THAT(r.err.toStdString(), HasSubstr("banco de dados aberto"));
+            EXPECT_EQ(hashOf(db()), before);
+            EXPECT_FALSE(contents(target).startsWith("%PDF"));
+        }
+    }
+    sqlite3* h = hostdb::open(db());  // still a good database
+    sqlite3_close(h);
+}
+
+// Each output, on a disk that fills half way through it: the previous file
+// stays as it was, nothing else is left in the folder, the status is 1 and
+// the message names the file.
+TEST_F(Tools, FailedOutputLeavesThePreviousFileAndSaysWhy)
+{
+    // Layouts stage their lines on the first printing: done here, before
+    // the disk is "full", so that the run below only writes its output.
+    ASSERT_EQ(print({db(), QStringLiteral("boletim-layout"), QStringLiteral("--id"), QStringLiteral("1"),
+                     QStringLiteral("--dump")}).code,
+              0);
+    // A connection held open keeps the database's shared memory file in
+    // place, so that the limited runs need not grow it.
+    sqlite3* keep = hostdb::open(db());
+    sqlite3_exec(keep, "SELECT COUNT(*) FROM \"ZUVRA_PEC.BOLETIM_ABATE\"", nullptr, nullptr, nullptr);
+
+    struct Case {
+        const char* printout;
+        const char* option;
+    };
+    const Case cases[] = {
+        {"boletim", "--pdf"}, {"boletim", "--escp"}, {"boletim", "--rdp"},
+        {"demonstrativo", "--pdf"}, {"boletim-layout", "--pdf"}, {"demonstrativo-layout", "--pdf"},
+    };
+    QTemporaryDir out;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.printout) + " " + c.option);
+        const QString whole = out.filePath(QStringLiteral("whole.out"));
+        const QStringList args{db(), QString::fromLatin1(c.printout), QStringLiteral("--id"), QStringLiteral("1"),
+                               QString::fromLatin1(c.option)};
+        const HostRun full = print(args + QStringList{whole});
+        ASSERT_EQ(full.code, 0) << full.err.toStdString();
+        const qint64 size = QFileInfo(whole).size();
+        ASSERT_GT(size, 16);
+        QFile::remove(whole);
+
+        const QString target = out.filePath(QStringLiteral("saida.out"));
+        put(target, "previous printout");
+        const HostRun r = print(args + QStringList{target}, QString::number(size / 2));
+        EXPECT_EQ(r.status, QProcess::NormalExit);
+        EXPECT_EQ(r.code, 1) << r.err.toStdString();
+        EXPECT_THAT(r.err.toStdString(), HasSubstr("saida.out"));
+        EXPECT_EQ(contents(target), QByteArray("previous printout"));
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("saida.out")});
+    }
+    sqlite3_close(keep);
+}
+
+// A good database the user may not write (a read-only mount, a file of
+// someone else) is named read-only, not "unknown", and stays as it was.
+TEST_F(Tools, ReadOnlyDatabaseIsNamedAsSuch)
+{
+    QTemporaryDir ro;
+    const QString file = ro.filePath(QStringLiteral("site.db"));
+    ASSERT_TRUE(QFile::copy(db(), file));
+    const QByteArray before = hashOf(file);
+    const QStringList args{file, QStringLiteral("boletim"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--dump")};
+    HostRun r;
+    if (::geteuid() == 0) {
+        // Permissions do not bind root: the tool runs as nobody, who may read
+        // the file and its folder but write neither.
+        ASSERT_TRUE(QFile::setPermissions(ro.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                         | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+        QProcessEnvironment env = toolEnv();
+        env.insert(QStringLiteral("HOME"), ro.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString());
+        r = runProgram(QStringLiteral("setpriv"),
+                       QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                   QStringLiteral("--clear-groups"), QStringLiteral(ZUVRA_PRINT_PATH)}
+                           + args,
+                       env);
+    } else {
+        ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner));
+        ASSERT_TRUE(QFile::setPermissions(ro.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        r = print(args);
+    }
+    EXPECT_EQ(r.code, 1) << r.err.toStdString();
+    EXPECT_THAT(r.err.toStdString(), HasSubstr("somente para leitura"));
+    EXPECT_THAT(r.err.toStdString(), ::testing::Not(HasSubstr("não é um banco")));
+    QFile::setPermissions(ro.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(hashOf(file), before);
+}
+
+TEST_F(Tools, PrintRefusesBadArgumentsWithItsUsage)
+{
+    struct Case {
+        QStringList args;
+        int code;
+        const char* message;  // in stderr, or stdout for status 0
+    };
+    const QString id = QStringLiteral("--id");
+    const Case cases[] = {
+        {{QStringLiteral("--help")}, 0, "usage: zuvra-print"},
+        {{db(), QStringLiteral("boletim"), QStringLiteral("--help")}, 0, "usage: zuvra-print"},
+        {{db(), QStringLiteral("boletim"), id, QStringLiteral("1.5"), QStringLiteral("--dump")}, 2,
+         "--id takes a whole number"},
+        {{db(), QStringLiteral("boletim"), id, QStringLiteral("0"), QStringLiteral("--dump")}, 2, "--id takes a whole number"},
+        {{db(), QStringLiteral("boletim"), id, QStringLiteral("1"), QStringLiteral("--session-company"),
+          QStringLiteral("abc"), QStringLiteral("--dump")},
+         2, "--session-company takes a whole number"},
+        {{db(), QStringLiteral("boletim"), QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--number"),
+          QStringLiteral("1"), QStringLiteral("--year"), QStringLiteral("2024"), QStringLiteral("--group"),
+          QStringLiteral("abc"), QStringLiteral("--dump")},
+         2, "--group takes a whole number"},
+        {{db(), QStringLiteral("boletim"), id, QStringLiteral("1"), QStringLiteral("--pdf"), QStringLiteral("--dump")}, 2,
+         "--pdf needs a value"},
+        {{QStringLiteral("--dump"), QStringLiteral("boletim"), id, QStringLiteral("1")}, 2, "not the option --dump"},
+        {{db(), QStringLiteral("boletim"), id, QStringLiteral("1"), QStringLiteral("--printer"),
+          QStringLiteral("fila-que-nao-existe"), QStringLiteral("--graphic")},
+         1, "fila-que-nao-existe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const HostRun r = print(c.args);
+        EXPECT_EQ(r.status, QProcess::NormalExit);
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        EXPECT_THAT((c.code == 0 ? r.out : r.err).toStdString(), HasSubstr(c.message));
+    }
+}
+
+#endif  // ZUVRA_PRINT_PATH
+
+#ifdef ZUVRA_DB_PATH
+
+HostRun zuvraDb(const QStringList& args, const QString& cwd)
+{
+    return runProgram(QStringLiteral(ZUVRA_DB_PATH), args, toolEnv(), 180000, cwd);
+}
+
+TEST(ZuvraDb, RefusesBadArgumentsAndNeverTakesAnOptionForAFile)
+{
+    QTemporaryDir dir;
+    struct Case {
+        QStringList args;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--help")}, 0, "usage: zuvra-db"},
+        {{QStringLiteral("create"), QStringLiteral("--help")}, 0, "zuvra-db create DBFILE"},
+        {{QStringLiteral("create"), QStringLiteral("")}, 2, "expects a database file name"},
+        {{QStringLiteral("create"), QStringLiteral("--days"), QStringLiteral("5")}, 2, "not the option --days"},
+        {{QStringLiteral("create"), QStringLiteral("a.db"), QStringLiteral("--head-per-day"), QStringLiteral("inf")}, 2,
+         "invalid value for --head-per-day"},
+        {{QStringLiteral("create"), QStringLiteral("a.db"), QStringLiteral("--head-per-day"), QStringLiteral("1e300")}, 2,
+         "invalid value for --head-per-day"},
+        {{QStringLiteral("create"), QStringLiteral("a.db"), QStringLiteral("--days"), QStringLiteral("99999999")}, 2,
+         "invalid value for --days"},
+        {{QStringLiteral("info"), QStringLiteral("-x")}, 2, "not the option -x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const HostRun r = zuvraDb(c.args, dir.path());
+        EXPECT_EQ(r.status, QProcess::NormalExit);
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        EXPECT_THAT((c.code == 0 ? r.out : r.err).toStdString(), HasSubstr(c.message));
+        EXPECT_THAT(r.out.toStdString(), ::testing::Not(HasSubstr("created")));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList()) << "no file was created";
+
+    // A name that is not UTF-8 would be created under another name.
+    const HostRun r = runProgram(QStringLiteral("/bin/sh"),
+                                 {QStringLiteral("-c"), QStringLiteral("exec \"$0\" create \"$(printf 'x\\377.db')\" --days 0"),
+                                  QStringLiteral(ZUVRA_DB_PATH)},
+                                 toolEnv(), 60000, dir.path());
+    EXPECT_EQ(r.code, 2) << r.err.toStdString();
+    EXPECT_THAT(r.err.toStdString(), HasSubstr("not valid UTF-8"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A creation killed half way leaves no file under the name (the next create
+// works), and of two creations of one name at once exactly one succeeds.
+TEST(ZuvraDb, CreateIsWholeOrAbsent)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("site.db"));
+    {
+        QProcess p;
+        p.setProcessEnvironment(toolEnv());
+        p.start(QStringLiteral(ZUVRA_DB_PATH), {QStringLiteral("create"), path, QStringLiteral("--days"), QStringLiteral("3000")});
+        ASSERT_TRUE(p.waitForStarted(30000));
+        ASSERT_FALSE(p.waitForFinished(1500)) << "the creation ended before it could be interrupted";
+        ASSERT_GT(p.processId(), 0);
+        ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished(30000);
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
+    const HostRun again = zuvraDb({QStringLiteral("create"), path, QStringLiteral("--days"), QStringLiteral("0")}, dir.path());
+    EXPECT_EQ(again.code, 0) << again.err.toStdString();
+    EXPECT_EQ(zuvraDb({QStringLiteral("info"), path}, dir.path()).code, 0);
+
+    const QString twice = dir.filePath(QStringLiteral("twice.db"));
+    QProcess a, b;
+    for (QProcess* p : {&a, &b}) {
+        p->setProcessEnvironment(toolEnv());
+        p->start(QStringLiteral(ZUVRA_DB_PATH), {QStringLiteral("create"), twice, QStringLiteral("--days"), QStringLiteral("20")});
+    }
+    ASSERT_TRUE(a.waitForFinished(120000));
+    ASSERT_TRUE(b.waitForFinished(120000));
+    EXPECT_EQ((a.exitCode() == 0) + (b.exitCode() == 0), 1);
+    const QString refused = QString::fromLocal8Bit((a.exitCode() == 0 ? b : a).readAllStandardError());
+    EXPECT_THAT(refused.toStdString(), HasSubstr("já existe"));
+    EXPECT_EQ(zuvraDb({QStringLiteral("info"), twice}, dir.path()).code, 0);
+}
+
+void run(sqlite3* h, const char* sql)
+{
+    char* err = nullptr;
+    const int rc = sqlite3_exec(h, sql, nullptr, nullptr, &err);
+    EXPECT_EQ(rc, SQLITE_OK) << (err ? err : "") << " in " << sql;
+    sqlite3_free(err);
+}
+
+// The save and open dialogs shown on the database's own folder list its
+// files without opening them: the program's locks stand, so another process
+// that opens and closes the database leaves the journal alone, and a save
+// made afterwards reaches the database that others read.
+TEST(FileDialogs, ListingTheDatabaseFolderKeepsTheProgramsLocks)
+{
+    static int argc = 1;
+    static char name[] = "test_host";
+    static char* argv[] = {name, nullptr};
+    if (!qApp)
+        new QApplication(argc, argv);  // lives for the rest of the process
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("site.db"));
+    hostdb::DemoOptions o;
+    o.days = 0;
+    hostdb::create(path, o);
+    sqlite3* h = hostdb::open(path);
+    run(h, "PRAGMA wal_autocheckpoint=0");
+    run(h, R"(INSERT INTO "ZUVRA.ERRO_ORACLE" VALUES (99001, 'antes do diálogo'))");
+    ASSERT_GT(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
+
+    for (bool save : {true, false}) {
+        // Closes the dialog once its folder has been listed and typed.
+        QTimer::singleShot(2500, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+                    d->reject();
+        });
+        const QString chosen = save ? files::getSaveFileName(nullptr, QStringLiteral("Salvar"), dir.path(), QStringLiteral("Todos (*)"))
+                                    : files::getOpenFileName(nullptr, QStringLiteral("Abrir"), dir.path(), QStringLiteral("Todos (*)"));
+        EXPECT_TRUE(chosen.isEmpty());
+    }
+
+    const HostRun other = zuvraDb({QStringLiteral("sql"), path, QStringLiteral("SELECT COUNT(*) N FROM ZUVRA.ERRO_ORACLE")},
+                                  dir.path());
+    ASSERT_EQ(other.code, 0) << other.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral("-wal")))
+        << "another process took the program's locks for gone and removed the journal";
+    run(h, R"(INSERT INTO "ZUVRA.ERRO_ORACLE" VALUES (99002, 'depois do diálogo'))");
+    const HostRun seen = zuvraDb(
+        {QStringLiteral("sql"), path, QStringLiteral("SELECT MENSAGEM FROM ZUVRA.ERRO_ORACLE WHERE CODIGO = 99002")}, dir.path());
+    EXPECT_THAT(seen.out.toStdString(), HasSubstr("depois do diálogo")) << seen.err.toStdString();
+    sqlite3_close(h);
+}
+
+
+// Rows of a statement as tab-separated lines (sqlite3 C API, no driver).
+QStringList linhas(sqlite3* h, const char* sql)
+{
+    QStringList out;
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(h, sql, -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+        QStringList cells;
+        for (int i = 0; i < sqlite3_column_count(st); ++i)
+            cells << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+        out << cells.join(QLatin1Char('\t'));
+    }
+    sqlite3_finalize(st);
+    return out;
+}
+
+// Bulletins of a file: key (company, day, group, kind) -> number and the
+// count of its staged lines.
+std::map<QString, QString> boletins(sqlite3* h)
+{
+    std::map<QString, QString> r;
+    for (const QString& l : linhas(h, R"(SELECT B.CODIGO_EMPRESA || '/' || CAST(B.DATA AS INTEGER) || '/' || B.ID_GRUPO_ESPECIE
+                                                || '/' || B.TIPO_ABATE,
+                                            B.NUMERO || ' lines ' || (SELECT COUNT(*) FROM "ZUVRA_PEC.REL_BOLETIM_ABATE" R
+                                                                      WHERE R.ID_BOLETIM_ABATE = B.ID_BOLETIM_ABATE)
+                                       FROM "ZUVRA_PEC.BOLETIM_ABATE" B)"))
+        r[l.section(QLatin1Char('\t'), 0, 0)] = l.section(QLatin1Char('\t'), 1);
+    return r;
+}
+
+// A month of bulletins generated and staged in one process, killed at
+// random moments: every file reopened passes its integrity checks and holds
+// only whole days of whole bulletins, each staged whole or not at all.
+TEST(ZuvraDb, KilledWhileGeneratingAndStagingAMonthLeavesOnlyWholeBulletins)
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("base.db"));
+    hostdb::DemoOptions o;
+    o.days = 31;
+    o.endDate = QDate(2024, 3, 31);
+    hostdb::create(base, o);
+    // The demo's bulletins are generated again by the host package, day by
+    // day, each day committed, then each bulletin's lines staged and committed.
+    QString bloco = QStringLiteral("BEGIN\n");
+    {
+        sqlite3* h = hostdb::open(base);
+        // Companies 1 and 2 (the demo's company 3 posts to an accounting
+        // plan left incomplete on purpose).
+        const QStringList dias = linhas(h, R"(SELECT DISTINCT CAST(DATA AS INTEGER), CODIGO_EMPRESA, TIPO_ABATE
+                                              FROM "ZUVRA_PEC.BOLETIM_ABATE" WHERE CODIGO_EMPRESA IN (1, 2) ORDER BY 1, 2, 3)");
+        const QStringList grupos = linhas(h, R"(SELECT DISTINCT CAST(DATA AS INTEGER), CODIGO_EMPRESA, TIPO_ABATE, ID_GRUPO_ESPECIE
+                                                FROM "ZUVRA_PEC.BOLETIM_ABATE" WHERE CODIGO_EMPRESA IN (1, 2) ORDER BY 1, 2, 3, 4)");
+        ASSERT_GT(dias.size(), 40);
+        for (const QString& d : dias) {
+            const QStringList f = d.split(QLatin1Char('\t'));
+            const QString dia = QStringLiteral("TRUNC(TO_DATE('30/12/1899', 'DD/MM/YYYY') + %1)").arg(f[0]);
+            bloco += QStringLiteral("  ZUVRA_PEC.PKG_BOLETIM_ABATE.GERAR_BOLETIM_ABATE(%1, %2, 1, '%3');\n  COMMIT;\n")
+                         .arg(dia, f[1], f[2]);
+            for (const QString& g : grupos) {
+                const QStringList k = g.split(QLatin1Char('\t'));
+                if (k.mid(0, 3) != f)
+                    continue;
+                bloco += QStringLiteral("  ZUVRA_PEC.PKG_BOLETIM_ABATE.RELATORIO_BOLETIM_ABATE((SELECT MIN(ID_BOLETIM_ABATE) "
+                                        "FROM ZUVRA_PEC.BOLETIM_ABATE WHERE CODIGO_EMPRESA = %2 AND DATA = %1 AND "
+                                        "ID_GRUPO_ESPECIE = %4 AND TIPO_ABATE = '%3'), %1, %2, %4, 1, '%3');\n  COMMIT;\n")
+                             .arg(dia, f[1], f[2], k[3]);
+            }
+        }
+        run(h, R"(DELETE FROM "ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO")");
+        run(h, R"(DELETE FROM "ZUVRA_PEC.BOLETIM_ABATE")");
+        run(h, "PRAGMA wal_checkpoint(TRUNCATE)");
+        sqlite3_close(h);
+    }
+    bloco += QStringLiteral("END;");
+    const auto copia = [&](const QString& nome) {
+        const QString c = dir.filePath(nome);
+        EXPECT_TRUE(QFile::copy(base, c));
+        return c;
+    };
+
+    // The whole month without interruption: what every bulletin looks like.
+    const QString completo = copia(QStringLiteral("completo.db"));
+    QElapsedTimer relogio;
+    relogio.start();
+    const HostRun inteiro = zuvraDb({QStringLiteral("sql"), completo, bloco}, dir.path());
+    const qint64 duracao = relogio.elapsed();
+    ASSERT_EQ(inteiro.code, 0) << inteiro.err.toStdString();
+    sqlite3* h = hostdb::open(completo);
+    const std::map<QString, QString> esperados = boletins(h);
+    sqlite3_close(h);
+    ASSERT_GT(esperados.size(), 40u);
+
+    QRandomGenerator acaso(20240331);
+    for (int rodada = 0; rodada < 5; ++rodada) {
+        const int ms = int(acaso.bounded(qint64(10), std::max<qint64>(20, duracao)));
+        SCOPED_TRACE(QStringLiteral("killed after %1 ms of %2").arg(ms).arg(duracao).toStdString());
+        const QString arquivo = copia(QStringLiteral("morto%1.db").arg(rodada));
+        QProcess p;
+        p.setProcessEnvironment(toolEnv());
+        p.start(QStringLiteral(ZUVRA_DB_PATH), {QStringLiteral("sql"), arquivo, bloco});
+        ASSERT_TRUE(p.waitForStarted(30000));
+        // Killed at that moment, unless it ended before (a pid of 0 would
+        // signal this test's own process group).
+        if (!p.waitForFinished(ms) && p.processId() > 0)
+            ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished(30000);
+
+        sqlite3* k = hostdb::open(arquivo);
+        EXPECT_EQ(linhas(k, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+        EXPECT_EQ(linhas(k, "PRAGMA foreign_key_check"), QStringList());
+        const std::map<QString, QString> achados = boletins(k);
+        std::map<QString, int> porDia, esperadoPorDia;
+        for (const auto& [chave, valor] : esperados)
+            ++esperadoPorDia[chave.section(QLatin1Char('/'), 0, 1) + chave.section(QLatin1Char('/'), 3)];
+        for (const auto& [chave, valor] : achados) {
+            ++porDia[chave.section(QLatin1Char('/'), 0, 1) + chave.section(QLatin1Char('/'), 3)];
+            ASSERT_TRUE(esperados.count(chave)) << chave.toStdString();
+            // Its number as in the whole run; its lines all there or none yet.
+            const QString semLinhas = valor.section(QStringLiteral(" lines "), 0, 0) + QStringLiteral(" lines 0");
+            EXPECT_TRUE(valor == esperados.at(chave) || valor == semLinhas)
+                << chave.toStdString() << ": " << valor.toStdString() << " / " << esperados.at(chave).toStdString();
+        }
+        for (const auto& [dia, n] : porDia)
+            EXPECT_EQ(n, esperadoPorDia[dia]) << "a day generated in part: " << dia.toStdString();
+        std::printf("[ killed   ] after %d of %lld ms: %zu of %zu bulletins\n", ms, duracao, achados.size(),
+                    esperados.size());
+        sqlite3_close(k);
+    }
+}
+
+#endif  // ZUVRA_DB_PATH
+
+}  // namespace
