@@ -506,7 +506,9 @@ double nextVal(sqlite3* h, db::Session* session, const QString& sequence)
     try {
         if (s.step())
             return s.real(0);
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
+        if (e.code() == 54)
+            throw;  // the database is held by another workstation
     }
     throw db::DbError(2289, QStringLiteral("ORA-02289: sequence does not exist"));
 }
