@@ -1,6 +1,8 @@
 #include "bulletin/C_ManutencaoLinhas.h"
 
 #include "bulletin/BoletimAbateDados.h"
+#include "framework/C_EntryGrid5.h"
+#include "platform/format/Messages.h"
 #include "platform/ui/Application.h"
 
 #include <QHBoxLayout>
@@ -44,6 +46,16 @@ TCF_ManutencaoLinhas::TCF_ManutencaoLinhas(db::Dataset* boletim, QWidget* parent
     linhas_.beforePost = [this](db::Dataset& d) { LinhasBeforePost(&d); };
     linhas_.afterPost = [this](db::Dataset& d) { LinhasAfterPost(&d); };
     linhas_.afterDelete = [this](db::Dataset& d) { LinhasAfterDelete(&d); };
+    // The user's permissions hold for every way into an insert or a deletion
+    // (buttons, the grid's keys, entering an empty grid).
+    linhas_.beforeInsert = [this](db::Dataset&) {
+        if (NO_Insert)
+            throw db::Abort();
+    };
+    linhas_.beforeDelete = [this](db::Dataset&) {
+        if (NO_Delete)
+            throw db::Abort();
+    };
     dsLinhas_.setDataSet(&linhas_);
 
     DBGrid1 = create<ui::DBGrid>(QStringLiteral("DBGrid1"), this);
@@ -64,6 +76,12 @@ double TCF_ManutencaoLinhas::IdBoletim() const {
 }
 
 void TCF_ManutencaoLinhas::FormShow(QObject*) {
+    LePermissoes(NO_Insert, NO_Update, NO_Delete);
+    // Without the update permission the lines are only shown.
+    linhas_.setReadOnly(NO_Update);
+    DBGrid1->setReadOnly(NO_Update);
+    B_Inserir->setEnabled(!NO_Update && !NO_Insert);
+    B_Deletar->setEnabled(!NO_Update && !NO_Delete);
     linhas_.close();
     linhas_.paramByName(boletim::col::ID_BOLETIM_ABATE).setAsFloat(IdBoletim());
     linhas_.open();
@@ -76,11 +94,14 @@ void TCF_ManutencaoLinhas::LinhasAfterOpen(db::Dataset*) {
 
 void TCF_ManutencaoLinhas::DBGrid1Enter(QObject*) {
     // The current line goes into edit; on an empty grid this starts a new line.
-    if (linhas_.active())
-        linhas_.edit();
+    if (!linhas_.active() || !linhas_.canModify() || (linhas_.isEmpty() && NO_Insert))
+        return;
+    linhas_.edit();
 }
 
 void TCF_ManutencaoLinhas::B_InserirClick(QObject*) {
+    if (!B_Inserir->isEnabled())
+        return;
     // A new line in which nothing was typed yet (entering an empty grid
     // starts one) already is the new line: no second key, no refusal.
     if (linhas_.state() == db::DataState::Insert && LinhaNovaVazia())
@@ -89,7 +110,7 @@ void TCF_ManutencaoLinhas::B_InserirClick(QObject*) {
 }
 
 void TCF_ManutencaoLinhas::B_DeletarClick(QObject*) {
-    if (!linhas_.active() || linhas_.isEmpty())
+    if (!B_Deletar->isEnabled() || !linhas_.active() || linhas_.isEmpty())
         return;
     linhas_.remove();
 }
@@ -138,10 +159,9 @@ void TCF_ManutencaoLinhas::FormClose(bool& CanClose) {
     if (!linhas_.active())
         return;
     try {
+        // A cell being typed into writes its text first (its line goes into edit).
+        linhas_.updateRecord();
         if (editando(linhas_)) {
-            // A cell being typed into writes its text first.
-            for (db::DataLink* l : dsLinhas_.links())
-                l->updateData();
             if (linhas_.state() == db::DataState::Insert ? LinhaNovaVazia() : !linhas_.modified())
                 linhas_.cancel();
             else
@@ -150,10 +170,18 @@ void TCF_ManutencaoLinhas::FormClose(bool& CanClose) {
         // A line whose earlier write failed is still pending: try again.
         if (linhas_.updatesPending())
             Grava();
+        return;
     } catch (const db::Abort&) {
-        CanClose = false;
+        // the check's message was shown
     } catch (...) {
-        CanClose = false;
         ui::Application::instance().handleException(std::current_exception());
     }
+    // What cannot be written must not keep the user in the window: the user
+    // chooses between dropping it and staying to correct it.
+    if (ui::ask(msg::text(msg::Id::DiscardUnwrittenQuestion), QMessageBox::Yes | QMessageBox::No,
+                ui::DialogService::Icon::Question) == QMessageBox::Yes) {
+        linhas_.cancelUpdates();
+        return;
+    }
+    CanClose = false;
 }

@@ -9,7 +9,8 @@
 // current line into edit (on an empty grid a new line starts). Closing writes
 // the line in edit; a new line in which nothing was typed is dropped. A write
 // that fails is shown by the error dialog and the line stays in the grid,
-// still to be written.
+// still to be written. When closing cannot write (a check, a refused write),
+// the user chooses between dropping the unwritten changes and staying.
 //
 // A descendant declares the fields, columns and statements, and provides the
 // defaults of a new line and the checks before a post.
@@ -45,6 +46,11 @@ public:
     // the record of pending changes is cleared.
     virtual void LinhasAfterPost(db::Dataset* DataSet);
     virtual void LinhasAfterDelete(db::Dataset* DataSet);
+
+    // The user's permissions, read when the window shows: without update the
+    // lines are only shown; without insert there is no new line, without
+    // delete no deletion.
+    bool NO_Insert = false, NO_Update = false, NO_Delete = false;
 
     // The current bulletin's key.
     double IdBoletim() const;

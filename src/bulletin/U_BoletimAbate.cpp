@@ -299,7 +299,17 @@ void TF_BoletimAbate::SpeedButton2Click(QObject*) {
 void TF_BoletimAbate::SpeedButton3Click(QObject*) {
     if (listaVazia())
         return;
-    MainTable.edit();
+    // Without the update permission the observation is only shown: the row
+    // stays out of edit and its field refuses typing.
+    db::Field& observacao = MainTable.fieldByName(boletim::col::OBSERVACAO);
+    struct SomenteLeitura {
+        db::Field& f;
+        bool antes;
+        ~SomenteLeitura() { f.readOnly = antes; }
+    } somenteLeitura{observacao, observacao.readOnly};
+    observacao.readOnly = observacao.readOnly || NO_Update;
+    if (!NO_Update)
+        MainTable.edit();
     delete F_ObservacaoBoletim.data();
     F_ObservacaoBoletim = new TF_ObservacaoBoletim(&DS_MainTable, this);
     struct Libera {

@@ -81,8 +81,10 @@ TF_BoletimAbateDetalhe::TF_BoletimAbateDetalhe(TF_BoletimAbate* lista)
         db::Query& q = certificados(tipo);
         q.afterInsert = [this, tipo](db::Dataset& ds) { NovoCertificado(ds, tipo); };
         q.afterOpen = [](db::Dataset& ds) {
-            if (db::Field* f = ds.findField(col::VALOR_CREDITO))
+            if (db::Field* f = ds.findField(col::VALOR_CREDITO)) {
                 f->displayFormat = QStringLiteral("##,###,##0.00");
+                f->displayLabel = QStringLiteral("Valor do Crédito");  // how messages name it
+            }
         };
     }
 }

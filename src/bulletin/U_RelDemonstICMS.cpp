@@ -3,10 +3,12 @@
 #include "bulletin/BoletimAbateDados.h"
 #include "bulletin/U_DocumentoICMS.h"
 #include "data/Rotinas.h"
+#include "platform/format/Format.h"
 #include "platform/ui/Application.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QRegularExpression>
 
 namespace {
 namespace c {
@@ -96,6 +98,9 @@ TF_RelDemonstICMS::TF_RelDemonstICMS(db::Dataset* boletim, QWidget* parent)
     for (const Coluna& k : colunas)
         DBGrid1->addColumn(k.campo, QString::fromUtf8(k.titulo), k.largura, k.numero ? Qt::AlignRight : Qt::AlignLeft)
             .titleAlignment = Qt::AlignCenter;
+    // The first "Número" holds the start of the document text; "Dia/Mês"
+    // takes a day and month of the bulletin's year besides a whole date.
+    DBGrid1->declaredColumn(3).maxLength = TamanhoNumeroGrid;
     DBGrid1->applyColumns();
     DBGrid1->setToolTip(QStringLiteral("Clique 2x na coluna Número para Alterar"));
     DBGrid1->onDblClick = [this](QObject* s) { DBGrid1DblClick(s); };
@@ -141,6 +146,18 @@ void TF_RelDemonstICMS::DBGrid1DblClick(QObject*) {
         grid.clear();
     else
         grid.setAsString(documento.asString().left(TamanhoNumeroGrid));
+}
+
+void TF_RelDemonstICMS::LinhasAfterOpen(db::Dataset* DataSet) {
+    TCF_ManutencaoLinhas::LinhasAfterOpen(DataSet);
+    static const QRegularExpression diaMes(QStringLiteral("^\\s*\\d{1,2}/\\d{1,2}\\s*$"));
+    Q_RelDemonstICMS.fieldByName(c::DATA_ICMS).textFilter = [this](const QString& texto) {
+        if (!diaMes.match(texto).hasMatch())
+            return texto;
+        int ano = 0, mes = 0, dia = 0;
+        fmt::decodeDate(boletim_->fieldByName(boletim::col::DATA).asDateTime(), ano, mes, dia);
+        return texto.trimmed() + QLatin1Char('/') + QString::number(ano);
+    };
 }
 
 void TF_RelDemonstICMS::LinhasAfterInsert(db::Dataset*) {

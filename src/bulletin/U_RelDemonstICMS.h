@@ -19,6 +19,7 @@ public:
     QLabel* Label1 = nullptr;   // "Duplo Clique no Número para alterar"
 
     void DBGrid1DblClick(QObject* Sender);
+    void LinhasAfterOpen(db::Dataset* DataSet) override;
     void LinhasAfterInsert(db::Dataset* DataSet) override;
     void LinhasBeforePost(db::Dataset* DataSet) override;
 

@@ -509,7 +509,7 @@ double nextVal(sqlite3* h, db::Session* session, const QString& sequence)
             return s.real(0);
     } catch (const db::DbError& e) {
         // Only an unknown sequence is worded as one; any other failure (a
-        // full disk, a lock) keeps its own error.
+        // full disk, a database held by another workstation) keeps its own error.
         if (!e.message().contains(QLatin1String("ORA-02289")))
             throw;
     }

@@ -1,6 +1,7 @@
 #include "hostdb/Sql.h"
 
 #include "platform/db/FaultInjection.h"
+#include "platform/format/Messages.h"
 
 namespace hostdb::sql {
 
@@ -18,6 +19,13 @@ void raise(sqlite3* h, int rc, const QString& what)
         throw db::DbError(1, QStringLiteral("ORA-00001: unique constraint violated (%1)").arg(msg), what);
     if (ext == SQLITE_CONSTRAINT_NOTNULL)
         throw db::DbError(1400, QStringLiteral("ORA-01400: cannot insert NULL (%1)").arg(msg), what);
+    // Another process holds the write lock beyond the busy wait: the one
+    // message that says so, never another code.
+    if ((ext & 0xff) == SQLITE_BUSY || (ext & 0xff) == SQLITE_LOCKED)
+        throw db::DbError(54, QStringLiteral("ORA-00054: ") + msg::text(msg::Id::DatabaseBusy), what);
+    // A routine of the driver already words its error as the server does.
+    if (msg.startsWith(QLatin1String("ORA-")) && msg.mid(4, 5).toInt() > 0)
+        throw db::DbError(msg.mid(4, 5).toInt(), msg, what);
     if (msg.startsWith(QLatin1String("no such table")))
         throw db::DbError(942, QStringLiteral("ORA-00942: table or view does not exist"), what);
     throw db::DbError(604, QStringLiteral("ORA-00604: error occurred at recursive SQL level 1: %1").arg(msg), what);

@@ -68,11 +68,11 @@ protected:
 
     // Opens a maintenance window with the given button and runs fn in it
     // (from the window's own modal loop); the window is closed afterwards if
-    // fn left it open. Returns whether the window opened.
+    // fn left it open. A window that does not open fails the test.
     template <typename Janela>
     bool naJanela(QAbstractButton* botao, const std::function<void(Janela*)>& fn) {
         bool aberta = false;
-        quandoAbrir<Janela>([&](Janela* w) {
+        auto espera = quandoAbrir<Janela>([&](Janela* w) {
             aberta = true;
             QApplication::setActiveWindow(w);
             fn(w);
@@ -82,6 +82,8 @@ protected:
             }
         });
         botao->click();
+        desiste(espera);
+        EXPECT_TRUE(aberta) << "no " << Janela::staticMetaObject.className() << " opened";
         return aberta;
     }
 
@@ -100,6 +102,22 @@ protected:
     static QString mostrado(TCF_ManutencaoLinhas* w, int linha, int coluna) {
         QAbstractItemModel* m = w->DBGrid1->model();
         return m->data(m->index(linha, coluna), Qt::DisplayRole).toString();
+    }
+    // Types text into a cell as a user does: a click on the cell, the first
+    // key opens the cell editor, the rest go into it; the editor stays open.
+    static void digita(TCF_ManutencaoLinhas* w, int linha, int coluna, const QString& texto) {
+        QAbstractItemModel* m = w->DBGrid1->model();
+        const QModelIndex i = m->index(linha, coluna);
+        QTest::mouseClick(w->DBGrid1->viewport(), Qt::LeftButton, {}, w->DBGrid1->visualRect(i).center());
+        QApplication::processEvents();
+        QTest::keyClicks(w->DBGrid1, texto.left(1));
+        QTest::keyClicks(QApplication::focusWidget(), texto.mid(1));
+        ASSERT_NE(w->DBGrid1->openEditor(), nullptr);
+    }
+    // The key of a line of the grid.
+    static double chaveDaLinha(TCF_ManutencaoLinhas* w, const QString& campo, int linha) {
+        db::Query& q = w->linhas();
+        return q.valueAt(linha + 1, q.fieldByName(campo)).toDouble();
     }
     // Posts the current line as leaving it does (a refused post ends quietly).
     static void posta(TCF_ManutencaoLinhas* w) {

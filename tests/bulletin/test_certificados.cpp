@@ -186,17 +186,19 @@ TEST_F(Certificados, LettersInTheValueShowOneMessageOnGrava) {
             digita(d->DBEdit1, QStringLiteral("c1"));
             digita(d->DBEdit2, QStringLiteral("abc"));
             const QStringList erros = errosDurante([&] { d->B_Grava->click(); });
+            // The message names the field as the screen labels it.
             EXPECT_EQ(erros,
-                      QStringList{QStringLiteral("'abc' não é um valor numérico válido para o campo 'VALOR_CREDITO'")});
+                      QStringList{QStringLiteral("'abc' não é um valor numérico válido para o campo 'Valor do Crédito'")});
             EXPECT_TRUE(d->isVisible());
             EXPECT_EQ(d->focusWidget(), d->DBEdit2);
-            digita(d->DBEdit2, QStringLiteral("5"));
+            // An amount as the field shows it, thousands separators included.
+            digita(d->DBEdit2, QStringLiteral("1.234,50"));
             d->B_Grava->click();
         });
     });
     const auto linhas = gravados();
     ASSERT_EQ(linhas.size(), 1u);
-    EXPECT_DOUBLE_EQ(linhas[0].valor, 5);
+    EXPECT_DOUBLE_EQ(linhas[0].valor, 1234.5);
 }
 
 TEST_F(Certificados, ChangeInAnEmptyPaneStartsANewCertificate) {

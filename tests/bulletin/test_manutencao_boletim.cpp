@@ -5,6 +5,7 @@
 #include "ManutencaoFixture.h"
 
 #include "bulletin/U_RelBoletimAbate.h"
+#include "platform/format/Messages.h"
 
 using namespace bt;
 
@@ -149,19 +150,119 @@ TEST_F(ManutencaoBoletim, ChangedLineIsWrittenWhenTheWindowCloses) {
                          .arg(id)), 999);
 }
 
-TEST_F(ManutencaoBoletim, ClosingWithARefusedLineKeepsTheWindowOpen) {
+TEST_F(ManutencaoBoletim, ClosingWithARefusedLineAsksBeforeDroppingIt) {
     abreLista();
     janela([&](TF_RelBoletimAbate* w) {
         entra(w);
         celula(w, Localidade, "DE");
+        // "Não": the check's message, then the question; the window stays
+        // with the line as typed.
+        dialogos.answers = {QMessageBox::Ok, QMessageBox::No};
         w->B_Sair->click();
         EXPECT_TRUE(w->isVisible());
-        ASSERT_EQ(dialogos.calls.size(), 1u);
+        ASSERT_EQ(dialogos.calls.size(), 2u);
         EXPECT_EQ(dialogos.calls[0].text, QStringLiteral("Valor não pode ser nulo!"));
+        EXPECT_EQ(dialogos.calls[1].text, msg::text(msg::Id::DiscardUnwrittenQuestion));
+        EXPECT_EQ(dialogos.calls[1].buttons, QMessageBox::Yes | QMessageBox::No);
         EXPECT_EQ(w->Q_RelBoletimAbate.state(), db::DataState::Insert);
         EXPECT_EQ(w->Q_RelBoletimAbate.fieldByName("LOCALIDADE_UF").asString(), QStringLiteral("DE"));
+        // "Sim": the line is dropped and the window closes.
+        dialogos.answers = {QMessageBox::Ok, QMessageBox::Yes};
+        w->B_Sair->click();
+        EXPECT_FALSE(w->isVisible());
     });
     EXPECT_EQ(linhasGravadas(), 0);
+}
+
+TEST_F(ManutencaoBoletim, AWriteRefusedForGoodNeverTrapsTheUser) {
+    // A line the database keeps refusing to delete (a child row refers to it).
+    prepara(true, false);
+    const double id = numero("SELECT MIN(ID_REL_BOLETIM_ABATE) FROM \"ZUVRA_PEC.REL_BOLETIM_ABATE\"");
+    exec(QStringLiteral("CREATE TRIGGER NAO_EXCLUI BEFORE DELETE ON \"ZUVRA_PEC.REL_BOLETIM_ABATE\" "
+                        "WHEN OLD.ID_REL_BOLETIM_ABATE = %1 BEGIN SELECT RAISE(ABORT, "
+                        "'ORA-02292: integrity constraint (ZUVRA_PEC.FK_FILHO) violated - child record found'); END")
+             .arg(id));
+    const double staged = linhasGravadas();
+    abreLista();
+    for (const auto resposta : {QMessageBox::No, QMessageBox::Yes}) {
+        janela([&](TF_RelBoletimAbate* w) {
+            entra(w);
+            ASSERT_TRUE(w->Q_RelBoletimAbate.locate("ID_REL_BOLETIM_ABATE", {id}));
+            EXPECT_FALSE(erroDe([&] { w->B_Deletar->click(); }).isEmpty());
+            ASSERT_TRUE(w->Q_RelBoletimAbate.updatesPending());
+            for (auto fecha : {std::function<void()>([&] { w->B_Sair->click(); }),
+                               std::function<void()>([&] { QTest::keyClick(w->DBGrid1, Qt::Key_Escape); }),
+                               std::function<void()>([&] { w->close(); })}) {
+                if (!w->isVisible())
+                    break;
+                dialogos.calls.clear();
+                dialogos.answers = {resposta};
+                entra(w);  // the window is active again after the error dialog
+                EXPECT_FALSE(erroDe(fecha).isEmpty());
+                ASSERT_EQ(dialogos.calls.size(), 1u);
+                EXPECT_EQ(dialogos.calls[0].text, msg::text(msg::Id::DiscardUnwrittenQuestion));
+                EXPECT_EQ(w->isVisible(), resposta == QMessageBox::No);
+            }
+        });
+    }
+    // Nothing was written: the refused line is still there.
+    EXPECT_EQ(linhasGravadas(), staged);
+}
+
+TEST_F(ManutencaoBoletim, ATypedCellIsWrittenOnEveryWayOut) {
+    // A cell of a line that is not in edit, typed with its editor still open,
+    // then left in each way a user leaves it.
+    prepara(true, false);
+    abreLista();
+    enum class Saida { OutraLinha, Novo, Sair, Esc, Moldura };
+    const std::pair<Saida, const char*> casos[] = {{Saida::OutraLinha, "other line"}, {Saida::Novo, "Novo"},
+                                                   {Saida::Sair, "&Sair"},           {Saida::Esc, "Esc"},
+                                                   {Saida::Moldura, "frame close"}};
+    int valor = 90;
+    for (const auto& [saida, nome] : casos) {
+        SCOPED_TRACE(nome);
+        ++valor;
+        double id = 0;
+        janela([&, saida = saida](TF_RelBoletimAbate* w) {
+            entra(w);
+            ASSERT_GE(w->Q_RelBoletimAbate.recordCount(), 2);
+            vaiParaLinha(w, 1);
+            id = chaveDaLinha(w, "ID_REL_BOLETIM_ABATE", 0);
+            digita(w, 0, Quantidade, QString::number(valor));
+            EXPECT_EQ(w->Q_RelBoletimAbate.state(), db::DataState::Edit);  // typing put the line into edit
+            switch (saida) {
+            case Saida::OutraLinha: vaiParaLinha(w, 1); break;
+            case Saida::Novo: w->B_Inserir->click(); break;
+            case Saida::Sair: w->B_Sair->click(); break;
+            case Saida::Esc:
+                // The first Esc ends the cell's typing only after its text went in.
+                w->DBGrid1->commitEditor();
+                QTest::keyClick(w->DBGrid1, Qt::Key_Escape);
+                break;
+            case Saida::Moldura: w->close(); break;
+            }
+            if (saida == Saida::Sair || saida == Saida::Moldura)
+                EXPECT_FALSE(w->isVisible());
+            EXPECT_TRUE(dialogos.calls.empty());
+        });
+        EXPECT_EQ(numero(QStringLiteral("SELECT QUANTIDADE FROM \"ZUVRA_PEC.REL_BOLETIM_ABATE\" "
+                                        "WHERE ID_REL_BOLETIM_ABATE = %1").arg(id)), valor);
+    }
+}
+
+TEST_F(ManutencaoBoletim, ARefusedTypedCellKeepsItsLine) {
+    prepara(true, false);
+    abreLista();
+    janela([&](TF_RelBoletimAbate* w) {
+        entra(w);
+        vaiParaLinha(w, 1);
+        digita(w, 0, Quantidade, "9x");
+        const QString erro = erroDe([&] { w->B_Inserir->click(); });
+        EXPECT_TRUE(erro.contains(QStringLiteral("9x"))) << erro.toStdString();
+        // The refusal stopped "Novo": no new line, the typed line is current.
+        EXPECT_NE(w->Q_RelBoletimAbate.state(), db::DataState::Insert);
+        EXPECT_EQ(w->Q_RelBoletimAbate.recNo(), 1);
+    });
 }
 
 TEST_F(ManutencaoBoletim, ExcluirDeletesWithoutAQuestion) {

@@ -208,3 +208,71 @@ TEST_F(ManutencaoDemonstrativo, ExcluirDeletesWithoutAQuestion) {
     EXPECT_TRUE(dialogos.calls.empty());
     EXPECT_EQ(linhasGravadas(), antes - 1);
 }
+
+TEST_F(ManutencaoDemonstrativo, ATypedCellIsWrittenOnEveryWayOut) {
+    // Two complete lines; the first one's Município is typed with the cell
+    // editor still open, then left in each way a user leaves it.
+    const double id = linhaComDocumentoLongo();
+    exec(QStringLiteral("CREATE TEMP TABLE COPIA AS SELECT * FROM \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\" "
+                        "WHERE ID_REL_DEMONSTRATIVO_ICMS = %1").arg(id));
+    exec(QStringLiteral("UPDATE COPIA SET ID_REL_DEMONSTRATIVO_ICMS = ID_REL_DEMONSTRATIVO_ICMS + 1000"));
+    exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\" SELECT * FROM COPIA"));
+    abreLista();
+    enum class Saida { OutraLinha, Novo, Sair, Moldura, Documento };
+    const std::pair<Saida, const char*> casos[] = {{Saida::OutraLinha, "other line"}, {Saida::Novo, "Novo"},
+                                                   {Saida::Sair, "&Sair"},           {Saida::Moldura, "frame close"},
+                                                   {Saida::Documento, "document dialog"}};
+    for (const auto& [saida, nome] : casos) {
+        SCOPED_TRACE(nome);
+        const QString cidade = QStringLiteral("CIDADE ") + QString::fromLatin1(nome).toUpper();
+        janela([&, saida = saida](TF_RelDemonstICMS* w) {
+            ASSERT_GE(w->Q_RelDemonstICMS.recordCount(), 2);
+            ASSERT_EQ(chaveDaLinha(w, "ID_REL_DEMONSTRATIVO_ICMS", 0), id);
+            entra(w);
+            vaiParaLinha(w, 1);
+            digita(w, 0, Municipio, cidade);
+            EXPECT_EQ(w->Q_RelDemonstICMS.state(), db::DataState::Edit);  // typing put the line into edit
+            switch (saida) {
+            case Saida::OutraLinha: vaiParaLinha(w, 1); break;
+            case Saida::Novo: w->B_Inserir->click(); break;
+            case Saida::Sair: w->B_Sair->click(); break;
+            case Saida::Moldura: w->close(); break;
+            case Saida::Documento:
+                EXPECT_TRUE(duploClique(w, Numero, [](TF_DocumentoICMS* d) { d->SpeedButton2->click(); }));
+                w->B_Sair->click();
+                break;
+            }
+            EXPECT_TRUE(dialogos.calls.empty());
+        });
+        EXPECT_EQ(texto(QStringLiteral("SELECT CIDADE_ICMS FROM \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\" WHERE "
+                                       "ID_REL_DEMONSTRATIVO_ICMS = %1").arg(id)), cidade);
+        EXPECT_EQ(documentoGravado(id), longo);
+    }
+}
+
+TEST_F(ManutencaoDemonstrativo, NumeroTakes255CharactersAndDiaMesADayOfTheBulletinsYear) {
+    abreLista();
+    const double chave = proximaChave(QStringLiteral("ZUVRA_PEC.SQ_REL_DEMONSTRATIVO_ICMS")) + 1;
+    int ano = 0, mes = 0, dia = 0;
+    fmt::decodeDate(hoje(), ano, mes, dia);
+    janela([&](TF_RelDemonstICMS* w) {
+        entra(w);
+        QStringList valores = completa;
+        valores[DiaMes] = QStringLiteral("13/12");
+        valores[Numero] = longo;  // 300 characters
+        for (int c = 0; c < valores.size(); ++c)
+            celula(w, c, valores[c]);
+        // The cell editor takes no more either.
+        w->DBGrid1->setCurrentIndex(w->DBGrid1->model()->index(0, Numero));
+        QTest::keyClick(w->DBGrid1, Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(w->DBGrid1->openEditor());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->maxLength(), 255);
+        w->B_Sair->click();
+        EXPECT_FALSE(w->isVisible());
+    });
+    EXPECT_TRUE(dialogos.calls.empty());
+    EXPECT_EQ(documentoGravado(chave), longo.left(255));
+    EXPECT_EQ(numero(QStringLiteral("SELECT DATA_ICMS FROM \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\" WHERE "
+                                    "ID_REL_DEMONSTRATIVO_ICMS = %1").arg(chave)), fmt::encodeDate(ano, 12, 13));
+}

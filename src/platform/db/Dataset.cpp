@@ -1,590 +1,15 @@
-// Dataset core: fields, row buffer, states, navigation, editing, cached
-// updates, events and data-source notifications. Query.cpp adds the SQL side,
-// Database.cpp the database component.
+// Dataset core: row buffer, states, navigation, editing, events and
+// data-source notifications. Field.cpp holds the fields, CachedUpdates.cpp
+// the record of pending changes, Query.cpp the SQL side, Database.cpp the
+// database component.
 
-#include "platform/db/Dataset.h"
-
-#include "platform/format/Format.h"
-#include "platform/format/Messages.h"
-
-#include <QDate>
-#include <QDateTime>
+#include "platform/db/DatasetValues.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace db {
 
-namespace {
-
-bool isNullValue(const Value& v)
-{
-    const int type = v.typeId();
-    if (type == QMetaType::Double || type == QMetaType::QString)
-        return false;  // stored values: null is an invalid variant
-    return !v.isValid() || v.isNull();
-}
-
-const QDate kDayZero(1899, 12, 30);
-
-QString kindName(FieldKind k)
-{
-    switch (k) {
-    case FieldKind::Float: return msg::text(msg::Id::KindFloat);
-    case FieldKind::Integer: return msg::text(msg::Id::KindInteger);
-    case FieldKind::String: return msg::text(msg::Id::KindString);
-    case FieldKind::DateTime: return msg::text(msg::Id::KindDateTime);
-    case FieldKind::Memo: return msg::text(msg::Id::KindMemo);
-    case FieldKind::Blob: return msg::text(msg::Id::KindBlob);
-    case FieldKind::Unknown: break;
-    }
-    return msg::text(msg::Id::KindUnknown);
-}
-
-// Day-based value of a date, date-time or number variant; false when the
-// variant holds something else.
-bool toDayValue(const Value& v, double& out)
-{
-    const int type = v.typeId();
-    if (type == QMetaType::Double) {
-        out = *static_cast<const double*>(v.constData());
-        return true;
-    }
-    switch (type) {
-    case QMetaType::QDate:
-        out = double(kDayZero.daysTo(v.toDate()));
-        return true;
-    case QMetaType::QDateTime: {
-        const QDateTime dt = v.toDateTime();
-        out = double(kDayZero.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0;
-        return true;
-    }
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        out = v.toDouble();
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isNumberType(const Value& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// "hh:nn[:ss]" into a fraction of a day.
-bool parseTime(const QString& text, double& out)
-{
-    const QStringList parts = text.split(QLatin1Char(':'));
-    if (parts.size() < 2 || parts.size() > 3)
-        return false;
-    int v[3] = {0, 0, 0};
-    for (int i = 0; i < parts.size(); ++i) {
-        bool ok = false;
-        v[i] = parts[i].toInt(&ok);
-        if (!ok || v[i] < 0)
-            return false;
-    }
-    if (v[0] > 23 || v[1] > 59 || v[2] > 59)
-        return false;
-    out = fmt::encodeTime(v[0], v[1], v[2]);
-    return true;
-}
-
-// Splits "A;B" into trimmed names.
-QStringList splitNames(const QString& names)
-{
-    QStringList out;
-    for (const QString& n : names.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QString t = n.trimmed();
-        if (!t.isEmpty())
-            out << t;
-    }
-    return out;
-}
-
-}  // namespace
-
-// ===========================================================================
-// Field
-
-Field::Field(Dataset* owner, const QString& name, FieldKind kind, int size)
-    : owner_(owner), name_(name), kind_(kind), size_(size)
-{
-}
-
-int Field::index() const
-{
-    const auto& fs = owner_->fields_;
-    for (size_t i = 0; i < fs.size(); ++i)
-        if (fs[i].get() == this)
-            return int(i);
-    return -1;
-}
-
-void Field::setLookup(Dataset* lookupDataset, const QString& keyFields, const QString& lookupKeyFields,
-                      const QString& resultField)
-{
-    role_ = Role::Lookup;
-    column_ = -1;
-    lookupDataset_ = lookupDataset;
-    keyFields_ = keyFields;
-    lookupKeyFields_ = lookupKeyFields;
-    lookupResultField_ = resultField;
-}
-
-Value Field::value() const
-{
-    if (role_ == Role::Data)
-        return column_ < 0 ? Value() : owner_->cell(column_);
-    return lookupValue();
-}
-
-// Reads the value without copying it where the row buffer holds it.
-#define BA_FIELD_VALUE(name)                                                  \
-    Value name##Holder;                                                       \
-    const Value& name = role_ == Role::Data ? (column_ < 0 ? name##Holder : owner_->cell(column_)) \
-                                            : (name##Holder = lookupValue());
-
-Value Field::lookupValue() const
-{
-    if (!lookupDataset_ || !lookupDataset_->active() || !owner_->active())
-        return {};
-    std::vector<Value> keys;
-    for (const QString& k : splitNames(keyFields_)) {
-        const Value v = owner_->fieldByName(k).value();
-        if (isNullValue(v))
-            return {};
-        keys.push_back(v);
-    }
-    auto r = lookupDataset_->lookup(lookupKeyFields_, keys, lookupResultField_);
-    return r ? *r : Value();
-}
-
-// The same at another row, read without moving the dataset.
-Value Field::lookupValueAt(int recNo) const
-{
-    if (!lookupDataset_ || !lookupDataset_->active() || !owner_->active())
-        return {};
-    std::vector<Value> keys;
-    for (const QString& k : splitNames(keyFields_)) {
-        const Value v = owner_->valueAt(recNo, owner_->fieldByName(k));
-        if (isNullValue(v))
-            return {};
-        keys.push_back(v);
-    }
-    auto r = lookupDataset_->lookup(lookupKeyFields_, keys, lookupResultField_);
-    return r ? *r : Value();
-}
-
-// The stored cell behind the field on the current row when the row is read
-// straight from the row store: the common reads take it without a variant.
-#define BA_STORED_CELL(name) \
-    const StoredCell* name = role_ == Role::Data ? owner_->storedCell(column_) : nullptr;
-
-bool Field::isNull() const
-{
-    BA_STORED_CELL(c)
-    if (c && c->tag != StoredCell::Other)
-        return c->tag == StoredCell::Null;
-    BA_FIELD_VALUE(v)
-    return isNullValue(v);
-}
-
-QString Field::asStringSlow() const
-{
-    BA_STORED_CELL(c)
-    if (c) {
-        switch (c->tag) {
-        case StoredCell::Null:
-            return QString();
-        case StoredCell::Text:
-            if (kind_ != FieldKind::Float && kind_ != FieldKind::Integer && kind_ != FieldKind::DateTime)
-                return owner_->store_.text(*c);
-            break;
-        case StoredCell::Double:
-            if (kind_ == FieldKind::Float)
-                return fmt::floatToStr(c->d);
-            if (kind_ == FieldKind::DateTime)
-                return c->d == std::floor(c->d) ? fmt::dateToStr(c->d) : fmt::dateTimeToStr(c->d);
-            break;
-        default:
-            break;
-        }
-    }
-    BA_FIELD_VALUE(v)
-    return textOf(v);
-}
-
-QString Field::textOf(const Value& v) const
-{
-    if (v.typeId() == QMetaType::QString && kind_ != FieldKind::Float && kind_ != FieldKind::Integer &&
-        kind_ != FieldKind::DateTime)
-        return *static_cast<const QString*>(v.constData());  // plain copy, no conversion
-    if (isNullValue(v))
-        return QString();
-    switch (kind_) {
-    case FieldKind::Float:
-        return isNumberType(v) ? fmt::floatToStr(v.toDouble()) : v.toString();
-    case FieldKind::Integer:
-        return isNumberType(v) ? fmt::intToStr(v.toLongLong()) : v.toString();
-    case FieldKind::DateTime: {
-        double d = 0;
-        if (!toDayValue(v, d))
-            return v.toString();
-        return d == std::floor(d) ? fmt::dateToStr(d) : fmt::dateTimeToStr(d);
-    }
-    case FieldKind::Blob:
-        return QString::fromLatin1(v.toByteArray());
-    default:
-        if (isNumberType(v))
-            return fmt::floatToStr(v.toDouble());
-        return v.toString();
-    }
-}
-
-double Field::asFloatSlow() const
-{
-    BA_STORED_CELL(c)
-    if (c) {
-        switch (c->tag) {
-        case StoredCell::Null: return 0;
-        case StoredCell::Double: return c->d;
-        case StoredCell::Int: return double(c->i);
-        default: break;
-        }
-    }
-    BA_FIELD_VALUE(v)
-    if (isNullValue(v))
-        return 0;
-    double d = 0;
-    if (toDayValue(v, d))
-        return d;
-    if (v.typeId() == QMetaType::Bool)
-        return v.toBool() ? 1 : 0;
-    const QString text = v.toString().trimmed();
-    if (fmt::tryStrToFloat(text, d))
-        return d;
-    bool ok = false;
-    d = text.toDouble(&ok);  // also accept the C form the database may give
-    if (ok)
-        return d;
-    throw Error(msg::text(msg::Id::FieldInvalidFloat, {text, name_}));
-}
-
-qint64 Field::asInteger() const
-{
-    const double d = asFloat();
-    return qint64(std::llround(d));  // half away from zero
-}
-
-double Field::asDateTimeSlow() const
-{
-    BA_STORED_CELL(c)
-    if (c) {
-        switch (c->tag) {
-        case StoredCell::Null: return 0;
-        case StoredCell::Double: return c->d;
-        case StoredCell::Int: return double(c->i);
-        default: break;
-        }
-    }
-    BA_FIELD_VALUE(v)
-    if (isNullValue(v))
-        return 0;
-    double d = 0;
-    if (toDayValue(v, d))
-        return d;
-    const QString text = v.toString().trimmed();
-    const int sp = text.indexOf(QLatin1Char(' '));
-    double day = 0, time = 0;
-    if (fmt::tryStrToDate(sp < 0 ? text : text.left(sp), day) &&
-        (sp < 0 || parseTime(text.mid(sp + 1).trimmed(), time)))
-        return day + time;
-    throw Error(msg::text(msg::Id::FieldInvalidDate, {text, name_}));
-}
-
-bool Field::asBoolean() const
-{
-    const Value v = value();
-    if (isNullValue(v))
-        return false;
-    if (isNumberType(v))
-        return v.toDouble() != 0;
-    const QString t = v.toString().trimmed().toUpper();
-    return t == QLatin1String("T") || t == QLatin1String("TRUE") || t == QLatin1String("S") ||
-           t == QLatin1String("Y") || t == QLatin1String("1");
-}
-
-QString Field::displayText() const
-{
-    BA_STORED_CELL(c)
-    if (c) {
-        if (c->tag == StoredCell::Null)
-            return QString();
-        if (displayFormat.isEmpty())
-            return asString();
-        if (c->tag == StoredCell::Double && (kind_ == FieldKind::Float || kind_ == FieldKind::Integer))
-            return fmt::formatFloat(displayFormat, c->d);
-        if (c->tag == StoredCell::Double && kind_ == FieldKind::DateTime)
-            return fmt::formatDateTime(displayFormat, c->d);
-    }
-    BA_FIELD_VALUE(v)
-    return displayTextOf(v);
-}
-
-QString Field::displayTextOf(const Value& v) const
-{
-    if (isNullValue(v))
-        return QString();
-    if (!displayFormat.isEmpty()) {
-        double d = 0;
-        if ((kind_ == FieldKind::Float || kind_ == FieldKind::Integer) && isNumberType(v))
-            return fmt::formatFloat(displayFormat, v.toDouble());
-        if (kind_ == FieldKind::DateTime && toDayValue(v, d))
-            return fmt::formatDateTime(displayFormat, d);
-    }
-    return textOf(v);
-}
-
-void Field::checkWritable() const
-{
-    owner_->checkEditing(*this);
-    if (readOnly)
-        throw Error(msg::text(msg::Id::FieldReadOnly, {name_, owner_->displayName()}));
-}
-
-// Converts a value to what the field stores: numbers as double, date-times as
-// day-based doubles, texts as QString (empty text = null), binary as QByteArray.
-Value Field::coerce(const Value& v) const
-{
-    if (isNullValue(v))
-        return {};
-    switch (kind_) {
-    case FieldKind::Float:
-    case FieldKind::DateTime: {
-        double d = 0;
-        if (toDayValue(v, d))
-            return d;
-        if (v.typeId() == QMetaType::Bool)
-            return v.toBool() ? 1.0 : 0.0;
-        if (v.typeId() == QMetaType::QString)
-            return {};  // handled by the caller through setAsString
-        throw Error(msg::text(msg::Id::FieldWrongType, {QString::fromLatin1(v.typeName()), kindName(kind_), name_}));
-    }
-    case FieldKind::Integer:
-        if (isNumberType(v))
-            return qlonglong(std::llround(v.toDouble()));
-        throw Error(msg::text(msg::Id::FieldWrongType, {QString::fromLatin1(v.typeName()), kindName(kind_), name_}));
-    case FieldKind::Blob:
-        return v.toByteArray();
-    case FieldKind::String:
-    case FieldKind::Memo:
-    case FieldKind::Unknown:
-        if (v.typeId() == QMetaType::QString) {
-            if (v.toString().isEmpty())
-                return {};
-            return v;
-        }
-        if (isNumberType(v) && kind_ != FieldKind::Unknown)
-            return fmt::floatToStr(v.toDouble());
-        return v;
-    }
-    return v;
-}
-
-void Field::setValue(const Value& v)
-{
-    if (role_ == Role::Lookup) {
-        checkWritable();
-        // Store the key of the lookup row whose result equals v.
-        const QStringList keys = splitNames(keyFields_);
-        const QStringList lkeys = splitNames(lookupKeyFields_);
-        if (isNullValue(v) || !lookupDataset_ || !lookupDataset_->active()) {
-            for (const QString& k : keys)
-                owner_->fieldByName(k).clear();
-            return;
-        }
-        std::vector<Value> found;
-        for (const QString& lk : lkeys) {
-            auto r = lookupDataset_->lookup(lookupResultField_, {v}, lk);
-            if (!r)
-                throw Error(msg::text(msg::Id::FieldNotInLookup, {v.toString(), name_}));
-            found.push_back(*r);
-        }
-        for (int i = 0; i < keys.size() && i < int(found.size()); ++i)
-            owner_->fieldByName(keys[i]).setValue(found[size_t(i)]);
-        owner_->notifyField(const_cast<Field*>(this));
-        return;
-    }
-    if ((kind_ == FieldKind::Float || kind_ == FieldKind::DateTime || kind_ == FieldKind::Integer) &&
-        v.typeId() == QMetaType::QString) {
-        setAsString(v.toString());
-        return;
-    }
-    checkWritable();
-    owner_->setRowValue(*this, coerce(v));
-}
-
-void Field::setAsString(const QString& s)
-{
-    const QString t = s.trimmed();
-    switch (kind_) {
-    case FieldKind::Float: {
-        if (t.isEmpty()) {
-            setValue(Value());
-            return;
-        }
-        double d = 0;
-        if (!fmt::tryStrToFloat(t, d))
-            throw Error(msg::text(msg::Id::FieldInvalidFloat, {s, name_}));
-        setValue(d);
-        return;
-    }
-    case FieldKind::Integer: {
-        if (t.isEmpty()) {
-            setValue(Value());
-            return;
-        }
-        long long n = 0;
-        if (!fmt::tryStrToInt(t, n))
-            throw Error(msg::text(msg::Id::FieldInvalidInteger, {s, name_}));
-        setValue(qlonglong(n));
-        return;
-    }
-    case FieldKind::DateTime: {
-        if (t.isEmpty()) {
-            setValue(Value());
-            return;
-        }
-        const int sp = t.indexOf(QLatin1Char(' '));
-        double day = 0, time = 0;
-        if (!fmt::tryStrToDate(sp < 0 ? t : t.left(sp), day) ||
-            (sp >= 0 && !parseTime(t.mid(sp + 1).trimmed(), time)))
-            throw Error(msg::text(msg::Id::FieldInvalidDate, {s, name_}));
-        setValue(day + time);
-        return;
-    }
-    case FieldKind::Blob:
-        setValue(s.toLatin1());
-        return;
-    default:
-        setValue(s);
-        return;
-    }
-}
-
-void Field::setAsFloat(double v) { setValue(v); }
-void Field::setAsInteger(qint64 v) { setValue(double(v)); }
-void Field::setAsDateTime(double v) { setValue(v); }
-void Field::clear() { setValue(Value()); }
-
-Value Field::oldValue() const
-{
-    if (role_ == Role::Lookup || column_ < 0)
-        return value();
-    return owner_->oldRowValue(column_);
-}
-
-Value Field::newValue() const { return value(); }
-
-bool Field::modified() const { return column_ >= 0 && owner_->blobModified(column_); }
-
-// ===========================================================================
-// DataLink / DataSource
-
-DataLink::~DataLink()
-{
-    if (source_)
-        source_->removeLink(this);
-}
-
-void DataLink::setDataSource(DataSource* ds)
-{
-    if (source_ == ds)
-        return;
-    if (source_)
-        source_->removeLink(this);
-    if (ds)
-        ds->addLink(this);
-}
-
-DataSource::~DataSource()
-{
-    for (DataLink* l : links_)
-        l->source_ = nullptr;
-    links_.clear();
-    if (dataset_)
-        dataset_->removeDataSource(this);
-}
-
-void DataSource::setDataSet(Dataset* ds)
-{
-    if (dataset_ == ds)
-        return;
-    if (dataset_)
-        dataset_->removeDataSource(this);
-    dataset_ = nullptr;
-    if (ds)
-        ds->addDataSource(this);  // sets dataset_
-    notifyActive(dataset_ && dataset_->active());
-    notifyDataSetChanged();
-}
-
-void DataSource::addLink(DataLink* l)
-{
-    if (!l || std::find(links_.begin(), links_.end(), l) != links_.end())
-        return;
-    if (l->source_ && l->source_ != this)
-        l->source_->removeLink(l);
-    links_.push_back(l);
-    l->source_ = this;
-    l->activeChanged(dataset_ && dataset_->active());
-    l->dataSetChanged();
-}
-
-void DataSource::removeLink(DataLink* l)
-{
-    auto it = std::find(links_.begin(), links_.end(), l);
-    if (it != links_.end()) {
-        links_.erase(it);
-        l->source_ = nullptr;
-    }
-}
-
-// Links may detach themselves while being told; iterate over a copy.
-#define BA_FOR_LINKS(call)                                                 \
-    do {                                                                   \
-        const std::vector<DataLink*> copy = links_;                        \
-        for (DataLink* l : copy)                                           \
-            if (std::find(links_.begin(), links_.end(), l) != links_.end()) \
-                l->call;                                                   \
-    } while (0)
-
-void DataSource::notifyActive(bool active) { BA_FOR_LINKS(activeChanged(active)); }
-void DataSource::notifyDataSetChanged() { BA_FOR_LINKS(dataSetChanged()); }
-void DataSource::notifyScrolled() { BA_FOR_LINKS(scrolled()); }
-void DataSource::notifyState(DataState s) { BA_FOR_LINKS(stateChanged(s)); }
-void DataSource::notifyField(Field* f) { BA_FOR_LINKS(fieldChanged(f)); }
-void DataSource::notifyUpdateData() { BA_FOR_LINKS(updateData()); }
-
-#undef BA_FOR_LINKS
+using namespace detail;
 
 // ===========================================================================
 // Dataset
@@ -1035,9 +460,9 @@ int Dataset::recNo() const { return active() && cur_ >= 0 ? cur_ + 1 : 0; }
 
 bool Dataset::isEmpty() const { return order_.empty(); }
 
+// Callers leave the edit first (checkBrowseMode).
 void Dataset::doScroll(int newIndex)
 {
-    checkBrowseMode();
     cur_ = newIndex;
     std::fill(blobTouched_.begin(), blobTouched_.end(), false);
     notifyScrolled();
@@ -1198,12 +623,25 @@ std::optional<Value> Dataset::lookup(const QString& keyFields, const std::vector
 
 // --- editing ---------------------------------------------------------------
 
+void Dataset::updateRecord()
+{
+    if (controlsDisabled_ != 0 || updatingRecord_ || !active())
+        return;
+    updatingRecord_ = true;
+    try {
+        for (DataSource* s : std::vector<DataSource*>(sources_))
+            s->notifyUpdateData();
+    } catch (...) {
+        updatingRecord_ = false;
+        throw;
+    }
+    updatingRecord_ = false;
+}
+
 void Dataset::checkBrowseMode()
 {
+    updateRecord();
     if (state_ == DataState::Edit || state_ == DataState::Insert) {
-        if (controlsDisabled_ == 0)
-            for (DataSource* s : sources_)
-                s->notifyUpdateData();
         if (rowModified_)
             post();
         else
@@ -1275,9 +713,9 @@ void Dataset::post()
 {
     if (state_ != DataState::Edit && state_ != DataState::Insert)
         throw Error(msg::text(msg::Id::DatasetNotEditing, {displayName()}));
-    if (controlsDisabled_ == 0)
-        for (DataSource* s : sources_)
-            s->notifyUpdateData();
+    updateRecord();
+    if (state_ != DataState::Edit && state_ != DataState::Insert)
+        return;  // a control's text ended the edit
     fire(beforePost);
     for (const auto& f : fields_)
         if (f->required && f->role_ == Field::Role::Data && f->isNull())
@@ -1364,6 +802,7 @@ void Dataset::addPending(int rowIndex)
 void Dataset::remove()
 {
     checkActive();
+    updateRecord();
     if (state_ == DataState::Insert) {
         cancel();
         return;
@@ -1401,113 +840,6 @@ void Dataset::remove()
     fire(afterScroll);
 }
 
-// --- cached updates ----------------------------------------------------------
-
-void Dataset::setCachedUpdates(bool on)
-{
-    if (on == cachedUpdates_)
-        return;
-    if (!on && updatesPending())
-        throw Error(msg::text(msg::Id::DatasetPendingUpdates, {displayName()}));
-    cachedUpdates_ = on;
-}
-
-void Dataset::applyUpdates()
-{
-    checkActive();
-    if (state_ == DataState::Edit || state_ == DataState::Insert)
-        post();
-    if (pending_.empty()) {
-        applied_ = 0;
-        return;
-    }
-    if (!updateObject_) {
-        if (database())
-            throw Error(msg::text(msg::Id::DatasetNoUpdateObject, {displayName()}));
-        applied_ = pending_.size();  // in-memory table: nothing to send
-        return;
-    }
-    // Nothing is marked before every change went through: a failure leaves
-    // the whole cache pending and intact for a retry after rollback.
-    for (int rowIndex : pending_) {
-        const Row& r = *changedRow(rowIndex);
-        updateObject_->execute(*this, r.status, r.values, oldValuesOf(r));
-    }
-    applied_ = pending_.size();
-}
-
-void Dataset::commitUpdates()
-{
-    if (applied_ == 0)
-        return;
-    bool removedRows = false;
-    for (size_t i = 0; i < applied_; ++i) {
-        const int rowIndex = pending_[i];
-        Row& r = *changedRow(rowIndex);
-        if (r.status == UpdateStatus::Deleted) {
-            dead_[size_t(rowIndex)] = 1;
-            r.values.clear();
-            all_.erase(std::remove(all_.begin(), all_.end(), rowIndex), all_.end());
-            removedRows = true;
-        }
-        r.status = UpdateStatus::Unmodified;
-        r.original.clear();
-    }
-    pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(applied_));
-    applied_ = 0;
-    if (removedRows) {
-        // Keep the current row across the rebuild.
-        const int current = cur_ >= 0 && cur_ < int(order_.size()) ? order_[size_t(cur_)] : -1;
-        rebuildOrder();
-        if (current >= 0)
-            cur_ = int(std::find(order_.begin(), order_.end(), current) - order_.begin());
-    }
-}
-
-void Dataset::cancelUpdates()
-{
-    if (!active())
-        return;
-    cancel();
-    if (pending_.empty())
-        return;
-    const int current = cur_ >= 0 && cur_ < int(order_.size()) ? order_[size_t(cur_)] : -1;
-    const std::vector<int> pending = pending_;
-    for (int rowIndex : pending) {
-        Row& r = *changedRow(rowIndex);
-        if (r.status == UpdateStatus::Inserted) {
-            dropRow(rowIndex);
-            continue;
-        }
-        if (!r.original.empty())
-            r.values = std::move(r.original);
-        r.original.clear();
-        r.status = UpdateStatus::Unmodified;
-    }
-    pending_.clear();
-    applied_ = 0;
-    rebuildOrder();
-    auto it = std::find(order_.begin(), order_.end(), current);
-    cur_ = it != order_.end() ? int(it - order_.begin()) : (order_.empty() ? -1 : 0);
-    bof_ = order_.empty() || cur_ == 0;
-    eof_ = order_.empty();
-    notifyDataSetChanged();
-}
-
-bool Dataset::updatesPending() const
-{
-    return !pending_.empty();
-}
-
-UpdateStatus Dataset::updateStatus() const
-{
-    const int ri = currentIndex();
-    if (ri < 0)
-        return UpdateStatus::Unmodified;
-    if (state_ == DataState::Insert)
-        return UpdateStatus::Inserted;
-    return statusOf(ri);
-}
 
 // --- data sources --------------------------------------------------------
 
@@ -1595,5 +927,6 @@ void MemTable::emptyTable()
         return;
     resetRows();
 }
+
 
 }  // namespace db

@@ -123,7 +123,7 @@ public:
     bool isBlob() const { return kind_ == FieldKind::Memo || kind_ == FieldKind::Blob; }
 
     // Presentation settings, kept across reopenings for declared fields.
-    QString displayLabel;   // grid title; the field name when empty
+    QString displayLabel;   // grid title and name in messages; the field name when empty
     QString displayFormat;  // number or date format of the format layer
     int displayWidth = 0;   // characters
     bool visible = true;
@@ -151,13 +151,22 @@ public:
     bool asBoolean() const;
     QString displayText() const;   // with displayFormat applied; empty for null
 
+    // The label, else the field name: how messages name the field.
+    QString caption() const;
+
     // Setting requires the dataset in edit or insert state (else db::Error).
+    // Texts are read as the field displays them: a number may carry the
+    // thousands separators of its display format.
     void setValue(const Value& v);
     void setAsString(const QString& s);   // converts to the field's kind
     void setAsFloat(double v);
     void setAsInteger(qint64 v);
     void setAsDateTime(double v);
     void clear();
+
+    // Turns a typed text into the text setAsString converts (completes a
+    // partial date, for instance); none by default.
+    std::function<QString(const QString&)> textFilter;
 
     // Value before the current edit, and the edited value.
     Value oldValue() const;
@@ -361,8 +370,14 @@ public:
     void cancel();
     void remove();   // Delete
     // Posts a pending edit that holds changes, cancels one that holds none
-    // (what navigation does before it moves).
+    // (what navigation does before it moves). Controls write pending text first.
     void checkBrowseMode();
+    // Asks the controls to write their pending text into the fields (a typed
+    // cell puts its row into edit). Every move, insert, delete, post and write
+    // of cached updates asks first; a control's refusal propagates and
+    // stops the operation. A control that, while writing, makes the dataset
+    // ask again is not asked a second time.
+    void updateRecord();
     // True when a field was written since the current edit or insert began.
     bool modified() const { return rowModified_; }
     bool canModify() const { return !readOnly_; }
@@ -373,10 +388,14 @@ public:
     void setCachedUpdates(bool on);
     UpdateSQL* updateObject() const { return updateObject_; }
     void setUpdateObject(UpdateSQL* u) { updateObject_ = u; }
-    // Runs the pending changes in order on the database. On failure the error
-    // propagates and every pending change stays pending and intact.
+    // Runs the pending changes in order on the database, in one transaction
+    // of its own when the caller has none open. On failure the error
+    // propagates, that transaction is rolled back whole and every pending
+    // change stays pending and intact. An update or delete that changes no
+    // row is such a failure.
     void applyUpdates();
-    // Clears the applied changes from the cache.
+    // Clears the applied changes from the cache (changes made after
+    // applyUpdates stay pending).
     void commitUpdates();
     // Reverts every pending change: deleted rows return, inserted rows go,
     // modified rows get their old values. Also cancels a pending edit.
@@ -496,6 +515,7 @@ private:
     UpdateSQL* updateObject_ = nullptr;
     std::vector<DataSource*> sources_;
     int controlsDisabled_ = 0;
+    bool updatingRecord_ = false;        // updateRecord is asking the controls
     std::vector<int> pending_;           // rows with pending changes, in order of first change
     size_t applied_ = 0;                 // leading entries of pending_ sent by applyUpdates
     Database* registeredDb_ = nullptr;   // database whose dataset list holds this one

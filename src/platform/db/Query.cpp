@@ -90,6 +90,20 @@ ParamType paramTypeOf(FieldKind k)
     return ParamType::Unknown;
 }
 
+// A PL/SQL block ("BEGIN ...", "DECLARE ...") rather than one statement.
+bool isBlock(const QString& sql)
+{
+    QString first;
+    const QString t = sql.trimmed();
+    for (QChar c : t) {
+        if (!c.isLetter())
+            break;
+        first += c;
+    }
+    return first.compare(QLatin1String("BEGIN"), Qt::CaseInsensitive) == 0 ||
+           first.compare(QLatin1String("DECLARE"), Qt::CaseInsensitive) == 0;
+}
+
 }  // namespace
 
 QStringList parseParamNames(const QString& sql)
@@ -347,7 +361,12 @@ void UpdateSQL::execute(Dataset& ds, UpdateStatus kind, const std::vector<Value>
     Database* db = Database::find(databaseName);
     if (!db)
         throw Error(msg::text(msg::Id::UpdateDatabaseNotFound, {databaseName, ds.displayName()}));
-    db->connection().execute(sql, params);
+    const long long changed = db->connection().execute(sql, params);
+    // An update or delete of a row that another workstation deleted, or whose
+    // key it changed, finds no row: the change would be lost without a word.
+    // A block reports no row count and is not judged by it.
+    if (changed == 0 && kind != UpdateStatus::Inserted && !isBlock(sql))
+        throw Error(msg::text(msg::Id::UpdateRowChanged));
 }
 
 }  // namespace db

@@ -108,6 +108,12 @@ constexpr Entry kEntries[] = {
      "Database '%1' is not connected and has no connection parameters"},
     {Id::DatabaseNotConnected, "O banco de dados '%1' não está conectado", "La base de datos '%1' no está conectada",
      "Database '%1' is not connected"},
+    {Id::UpdateRowChanged, "O registro foi alterado ou excluído por outro usuário. Consulte novamente.",
+     "El registro fue modificado o eliminado por otro usuario. Consulte nuevamente.",
+     "The record was changed or deleted by another user. Query it again."},
+    {Id::DatabaseBusy, "O banco de dados está em uso por outro usuário. Tente novamente em alguns instantes.",
+     "La base de datos está en uso por otro usuario. Intente nuevamente en unos instantes.",
+     "The database is in use by another user. Try again in a moment."},
 
     {Id::KindFloat, "numérico", "numérico", "float"},
     {Id::KindInteger, "inteiro", "entero", "integer"},
@@ -119,6 +125,10 @@ constexpr Entry kEntries[] = {
 
     {Id::UnknownError, "Erro desconhecido", "Error desconocido", "Unknown error"},
     {Id::DeleteRecordQuestion, "Excluir registro?", "¿Borrar registro?", "Delete record?"},
+    {Id::DiscardUnwrittenQuestion,
+     "As alterações que não puderam ser gravadas serão descartadas. Deseja fechar assim mesmo?",
+     "Los cambios que no se pudieron grabar serán descartados. ¿Desea cerrar de todos modos?",
+     "The changes that could not be saved will be discarded. Close anyway?"},
 };
 
 static_assert(std::size(kEntries) == size_t(Id::Count_), "one catalog row per message");

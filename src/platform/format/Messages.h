@@ -57,11 +57,14 @@ enum class Id {
     DatabaseConnectedParams, // %1 alias
     DatabaseNoParams,        // %1 alias
     DatabaseNotConnected,    // %1 alias
+    UpdateRowChanged,        // an update or delete of a cached row changed no row
+    DatabaseBusy,            // another workstation holds the database's write lock
     // field kinds (for FieldWrongType)
     KindFloat, KindInteger, KindString, KindDateTime, KindMemo, KindBlob, KindUnknown,
     // Qt layer
     UnknownError,
     DeleteRecordQuestion,
+    DiscardUnwrittenQuestion,  // closing a window whose changes cannot be written
     Count_
 };
 

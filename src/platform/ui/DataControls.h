@@ -77,6 +77,7 @@ struct GridColumn {
     Qt::Alignment titleAlignment = Qt::AlignLeft;    // title
     bool visible = true;
     bool readOnly = false;
+    int maxLength = 0;                               // characters a cell takes; 0 = the field's size
     QStringList pickList;                            // drop-down choices; empty = free text
                                                      // (lookup fields drop down their list)
 };
@@ -85,6 +86,14 @@ class DBGrid;
 
 // Table model over a dataset: cells are read where they are shown, through
 // db::Dataset::displayTextAt, so painting never moves the dataset.
+//
+// The binding rule between the grid's cell editor and the dataset lives here:
+// typing into a cell puts its row into edit; the editor's text goes into the
+// field when the editor hands it over and whenever the dataset asks
+// (updateData: before it moves, inserts, deletes, posts or writes); a reload
+// drops the editor, whose text is then in the dataset already. Writing the
+// text may move or post the dataset, which asks again: that nested request is
+// ignored, so no path loops.
 class DatasetModel : public QAbstractTableModel, public db::DataLink {
     Q_OBJECT
 public:
@@ -101,7 +110,14 @@ public:
     void scrolled() override;
     void stateChanged(db::DataState) override;
     void fieldChanged(db::Field*) override;
+    // Writes the open cell editor's text into its field; a refusal propagates.
     void updateData() override;
+
+    // Writes a cell's text into its field: the dataset moves to the cell's row
+    // (when it is elsewhere) and goes into edit. Throws the field's refusal.
+    void writeCell(const QModelIndex& index, const QString& text);
+    // The user started typing into a cell: its row goes into edit.
+    void startTyping(const QModelIndex& index);
 
     void reload();            // columns and rows from the dataset
     void refreshCurrentRow();
@@ -111,6 +127,7 @@ public:
 private:
     DBGrid* grid_;
     int rows_ = 0;   // record count the view was last told of
+    bool writing_ = false;  // a cell's text is going into the dataset
 };
 
 class DBGrid : public QTableView {
@@ -142,8 +159,14 @@ public:
     void setSelectedIndex(int i);
     db::Field* selectedField() const;
 
-    // Writes the text of an open cell editor into its field and closes it.
+    using QTableView::edit;  // opens a cell editor
+
+    // Writes the text of an open cell editor into its field and closes it; a
+    // refused text propagates and leaves the editor open.
     void commitEditor();
+    // The open cell editor (null when none) and the cell it edits.
+    QWidget* openEditor() const;
+    QModelIndex editedCell() const { return editing_; }
 
     // Hooks with the grid as sender.
     Handler onEnter, onExit, onDblClick;
@@ -156,11 +179,13 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
     friend class DatasetModel;
     void followDataset();   // select the dataset's current row
+    void dropEditor();      // closes an open cell editor without writing its text
     std::vector<GridColumn> shownColumns() const;
 
     std::vector<GridColumn> columns_;
@@ -169,6 +194,7 @@ private:
     db::DataSource* source_ = nullptr;
     bool readOnly_ = false;
     bool syncing_ = false;
+    QPersistentModelIndex editing_;  // the cell of the open editor
     bool inside_ = false;
     int selCol_ = 0;
 };

@@ -116,6 +116,18 @@ QAction* PopupMenu::makeItem(const QString& name, const QString& caption, const 
         if (shortcut.count() == 1 && k.key() == Qt::Key_Return)
             seqs << QKeySequence(QKeyCombination(k.keyboardModifiers(), Qt::Key_Enter));
         a->setShortcuts(seqs);
+        // The menu shows the key as the screens name it: "Alt+Enter", not
+        // the key's own name "Alt+Return". The text after a tab is what the
+        // menu shows as the shortcut; it is put back whenever the caption
+        // changes (a language change sets the caption alone).
+        const QString shown = shortcut.toString(QKeySequence::NativeText)
+                                  .replace(QLatin1String("Return"), QLatin1String("Enter"));
+        const auto show = [a, shown] {
+            if (!a->text().contains(QLatin1Char('\t')))
+                a->setText(a->text() + QLatin1Char('\t') + shown);
+        };
+        show();
+        QObject::connect(a, &QAction::changed, a, show);
     }
     a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     auto* box = new HandlerBox;

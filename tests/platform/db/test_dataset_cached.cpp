@@ -3,6 +3,8 @@
 
 #include "test_dataset_fixture.h"
 
+#include "platform/format/Messages.h"
+
 namespace {
 
 class CachedTest : public DatasetTest {
@@ -224,6 +226,161 @@ TEST_F(CachedTest, ApplyRunsOnTheDatabaseOfTheUpdateObject)
     q.remove();
     EXPECT_THROW(q.applyUpdates(), db::Error);
     EXPECT_TRUE(q.updatesPending());
+}
+
+}  // namespace
+
+namespace {
+
+class CachedWriteTest : public CachedTest {
+protected:
+    // A second workstation on the same database file.
+    void otherWorkstation(const char* sql)
+    {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+        char* err = nullptr;
+        const int rc = sqlite3_exec(other, sql, nullptr, nullptr, &err);
+        const std::string message = err ? err : "";
+        sqlite3_free(err);
+        sqlite3_close(other);
+        ASSERT_EQ(rc, SQLITE_OK) << message;
+    }
+};
+
+TEST_F(CachedWriteTest, AWriteOutsideATransactionIsAllOrNothing)
+{
+    // Two pending changes: the first goes through, the second is refused.
+    q.first();
+    q.edit();
+    f("NAME").setAsString(QStringLiteral("Touro"));
+    q.post();
+    q.append();
+    f("ID").setAsFloat(4);
+    f("NAME").setAsString(QStringLiteral("Bezerro"));
+    f("QTY").setAsFloat(-5);
+    q.post();
+
+    EXPECT_THROW(q.applyUpdates(), db::DbError);
+    EXPECT_FALSE(database.inTransaction());
+    q.commitUpdates();  // after a failure it clears nothing
+    EXPECT_EQ(itemRows(), QStringList({"1:Boi:10", "2:Vaca:20,5", "3:Novilho:"}));
+    EXPECT_EQ(shown(), QStringList({"1:Touro:10", "2:Vaca:20,5", "3:Novilho:", "4:Bezerro:-5"}));
+    q.first();
+    EXPECT_EQ(q.updateStatus(), db::UpdateStatus::Modified);
+
+    // Corrected, the retry writes each change once.
+    q.last();
+    q.edit();
+    f("QTY").setAsFloat(5);
+    q.post();
+    q.applyUpdates();
+    q.commitUpdates();
+    EXPECT_FALSE(q.updatesPending());
+    EXPECT_EQ(itemRows(), QStringList({"1:Touro:10", "2:Vaca:20,5", "3:Novilho:", "4:Bezerro:5"}));
+
+    // Only what was written leaves the cache: a change made between the
+    // write and the commit of the cache stays pending.
+    q.first();
+    q.edit();
+    f("QTY").setAsFloat(11);
+    q.post();
+    q.applyUpdates();
+    q.setRecNo(2);
+    q.edit();
+    f("QTY").setAsFloat(21);
+    q.post();
+    q.commitUpdates();
+    EXPECT_TRUE(q.updatesPending());
+    EXPECT_EQ(q.updateStatus(), db::UpdateStatus::Modified);
+}
+
+TEST_F(CachedWriteTest, AnUpdateOrDeleteThatFindsNoRowIsRefusedInTheUsersLanguage)
+{
+    // Another workstation deletes row 1 and changes the key of row 2.
+    otherWorkstation("DELETE FROM ITEM WHERE ID = 1; UPDATE ITEM SET ID = 22 WHERE ID = 2;");
+    q.first();
+    q.edit();
+    f("NAME").setAsString(QStringLiteral("Touro"));
+    q.post();
+    q.next();
+    q.remove();
+
+    const struct {
+        int language;
+        const char* message;
+    } cases[] = {
+        {1, "O registro foi alterado ou excluído por outro usuário. Consulte novamente."},
+        {2, "El registro fue modificado o eliminado por otro usuario. Consulte nuevamente."},
+        {3, "The record was changed or deleted by another user. Query it again."},
+    };
+    for (const auto& c : cases) {
+        msg::setLanguage(c.language);
+        try {
+            q.applyUpdates();
+            ADD_FAILURE() << "a lost update was reported as written";
+        } catch (const db::Error& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+        }
+        EXPECT_FALSE(database.inTransaction());
+        EXPECT_TRUE(q.updatesPending());
+    }
+    msg::setLanguage(1);
+    EXPECT_EQ(itemRows(), QStringList({"3:Novilho:", "22:Vaca:20,5"}));
+
+    // Without the modify, the delete alone is refused the same way.
+    q.first();
+    q.cancelUpdates();
+    q.setRecNo(2);
+    q.remove();
+    EXPECT_THROW(q.applyUpdates(), db::Error);
+    EXPECT_EQ(itemRows(), QStringList({"3:Novilho:", "22:Vaca:20,5"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CachedWriteTest, ADatabaseHeldByAnotherWorkstationIsReportedAsSuch)
+{
+    // Another workstation holds the write lock; this one waits a little.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(handle, 100);
+    const QString busy = QStringLiteral("ORA-00054: ") + msg::text(msg::Id::DatabaseBusy);
+
+    // A write transaction takes the lock as it begins (where the wait
+    // applies), a block the same, and a write of cached updates as well.
+    const std::function<void()> writes[] = {
+        [&] { database.startTransaction(); },
+        [&] { exec(QStringLiteral("BEGIN UPDATE ITEM SET QTY = 1 WHERE ID = 1; END;")); },
+        [&] {
+            q.first();
+            q.edit();
+            f("QTY").setAsFloat(2);
+            q.post();
+            q.applyUpdates();
+        },
+    };
+    for (const auto& write : writes) {
+        try {
+            write();
+            ADD_FAILURE() << "a write began while another workstation held the database";
+        } catch (const db::DbError& e) {
+            EXPECT_EQ(e.code(), 54);
+            EXPECT_EQ(e.message(), busy);
+        }
+        EXPECT_FALSE(database.inTransaction());
+    }
+    EXPECT_TRUE(q.updatesPending());
+
+    // Released, the same write goes through.
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    q.applyUpdates();
+    q.commitUpdates();
+    EXPECT_EQ(itemRows().first(), QStringLiteral("1:Boi:2"));
 }
 
 }  // namespace

@@ -116,6 +116,15 @@ TEST_F(StatesTest, SetAsStringConvertsOrFailsClearly)
         {"QTY", "12,5", "12,5", false},
         {"QTY", "", "", false},
         {"QTY", "abc", "", true},
+        // As a display format shows a number: thousands separators between
+        // groups of three digits of the integer part only.
+        {"QTY", "1.234,5", "1234,5", false},
+        {"QTY", "-12.345.678", "-12345678", false},
+        {"QTY", "1.234", "1234", false},
+        {"QTY", "1.23,5", "", true},
+        {"QTY", "1.2345", "", true},
+        {"QTY", "1234.567,5", "", true},
+        {"QTY", ".123", "", true},
         {"DT", "31/12/2025", "31/12/2025", false},
         {"DT", "02/01/2026 08:30:00", "02/01/2026 08:30:00", false},
         {"DT", "31/02/2026", "", true},
@@ -142,6 +151,14 @@ TEST_F(StatesTest, SetAsStringConvertsOrFailsClearly)
     }
     f("DT").setAsString(QStringLiteral("02/01/2026 08:30"));
     EXPECT_EQ(f("DT").asDateTime(), day1 + 1 + fmt::encodeTime(8, 30, 0));
+    // A refusal names the field as the user knows it.
+    f("QTY").displayLabel = QStringLiteral("Quantidade");
+    try {
+        f("QTY").setAsString(QStringLiteral("abc"));
+        ADD_FAILURE() << "accepted abc";
+    } catch (const db::Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("'Quantidade'"))) << e.what();
+    }
 }
 
 TEST_F(StatesTest, MemoModifiedFlagAndOldNewValues)
@@ -277,9 +294,12 @@ struct RecordingLink : db::DataLink {
     void scrolled() override { log << "scrolled"; }
     void stateChanged(db::DataState s) override { log << QStringLiteral("state%1").arg(int(s)); }
     void fieldChanged(db::Field* f) override { log << QStringLiteral("field:") + (f ? f->fieldName() : "*"); }
+    std::function<void()> onUpdate;  // what the control does first when asked
     void updateData() override
     {
         log << "updateData";
+        if (onUpdate)
+            onUpdate();
         if (target && !pendingText.isEmpty())
             target->setAsString(pendingText);
     }
@@ -298,7 +318,32 @@ TEST_F(StatesTest, DataSourceNotifications)
     EXPECT_EQ(a.log, QStringList({"active", "state1", "changed"}));
     a.log.clear();
     q.next();
-    EXPECT_EQ(a.log, QStringList({"scrolled"}));
+    EXPECT_EQ(a.log, QStringList({"updateData", "scrolled"}));
+    a.log.clear();
+
+    // A control whose text puts the row into edit before a move: the text
+    // is posted, and the move goes on.
+    a.target = &f("NAME");
+    a.pendingText = QStringLiteral("Typed");
+    a.onUpdate = [&] {
+        if (q.state() == db::DataState::Browse)
+            q.edit();
+    };
+    q.prior();
+    EXPECT_EQ(q.recNo(), 1);
+    q.next();
+    EXPECT_EQ(f("NAME").asString(), QStringLiteral("Typed"));
+    EXPECT_EQ(q.state(), db::DataState::Browse);
+    a.onUpdate = nullptr;
+    a.pendingText.clear();
+    a.log.clear();
+
+    // A control that moves the dataset while it is asked is not asked again:
+    // no loop.
+    a.onUpdate = [&] { q.setRecNo(3); };
+    q.first();
+    EXPECT_EQ(a.log.count(QStringLiteral("updateData")), 1);
+    a.onUpdate = nullptr;
     a.log.clear();
 
     // An editor writes its pending text when the post asks for it.

@@ -3,6 +3,8 @@
 
 #include "test_driver_fixture.h"
 
+#include "platform/format/Messages.h"
+
 using namespace drivertest;
 using db::FieldKind;
 using db::ParamType;
@@ -201,6 +203,27 @@ TEST_F(DriverTest, SequenceValuesAreNeverHandedOutTwiceEvenAfterRollback)
     EXPECT_EQ(scalar(QStringLiteral("SELECT ZUVRA_PEC.SEQ_BOLETIM_ABATE.CURRVAL FROM DUAL")).toDouble(), 102.0);
     EXPECT_EQ(errorOf(QStringLiteral("SELECT ZUVRA_PEC.NO_SUCH_SEQ.NEXTVAL FROM DUAL"), {}, true),
               QStringLiteral("ORA-02289: sequence does not exist"));
+}
+
+TEST_F(DriverTest, ADatabaseHeldByAnotherProcessSaysSoWhateverTheStatement)
+{
+    // Another process holds the write lock beyond this connection's wait.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.filePath(QStringLiteral("test.db")).toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(static_cast<sqlite3*>(conn->nativeHandle()), 100);
+    const QString busy = QStringLiteral("ORA-00054: ") + msg::text(msg::Id::DatabaseBusy);
+    // A sequence is not reported missing, a block not as a bare lock.
+    EXPECT_EQ(errorOf(QStringLiteral("SELECT ZUVRA_PEC.SEQ_BOLETIM_ABATE.NEXTVAL FROM DUAL"), {}, true), busy);
+    EXPECT_EQ(errorOf(QStringLiteral("BEGIN DELETE ZUVRA_PEC.REL_BOLETIM_ABATE WHERE ID_BOLETIM_ABATE = 11; END;")),
+              busy);
+    EXPECT_EQ(errorOf(QStringLiteral("UPDATE ZUVRA_PEC.REL_BOLETIM_ABATE SET PESO = 1")), busy);
+    EXPECT_FALSE(conn->inTransaction());
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    // Released, the sequence hands out a value again (a value drawn by the
+    // failed statement stays a gap).
+    EXPECT_GE(scalar(QStringLiteral("SELECT ZUVRA_PEC.SEQ_BOLETIM_ABATE.NEXTVAL FROM DUAL")).toDouble(), 100.0);
 }
 
 class CatalogTest : public DriverTest {

@@ -99,9 +99,13 @@ TEST_F(DBGridTest, EditingACellEditsTheRowAndLeavingTheRowPostsIt) {
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
     QTest::keyClicks(editor, "ZECA");
+    // Typing puts the row into edit at once, and a refresh of the row keeps
+    // what was typed.
+    EXPECT_EQ(table.state(), db::DataState::Edit);
+    EXPECT_EQ(editor->text(), "ZECA");
     QTest::keyClick(editor, Qt::Key_Return);  // the view commits from the event loop
-    QTRY_COMPARE(table.state(), db::DataState::Edit);
-    EXPECT_EQ(table.fieldByName("NOME").asString(), "ZECA");
+    QTRY_COMPARE(table.fieldByName("NOME").asString(), QStringLiteral("ZECA"));
+    EXPECT_EQ(table.state(), db::DataState::Edit);
     EXPECT_EQ(cell(g, 0, 0), "ZECA");
 
     QTest::keyClick(g, Qt::Key_Down);

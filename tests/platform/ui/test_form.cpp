@@ -161,6 +161,19 @@ TEST(PopupMenuShortcuts, ItemsClickTheirButtonsFromAnywhereInTheWindow) {
     EXPECT_EQ(f.edit->text(), QString());
 }
 
+TEST(PopupMenuShortcuts, TheMenuNamesEachKeyAsTheScreensDo) {
+    MenuForm f;
+    QAction* altera = f.menu->addItem("Altera1", "&Altera", ui::keys::altEnter(), [] {});
+    // The text after the tab is the shortcut the menu shows.
+    const std::pair<QAction*, QString> casos[] = {
+        {altera, "Alt+Enter"}, {f.novo1, "Ins"}, {f.exclui1, "Ctrl+Del"}, {f.sair1, "Esc"}};
+    for (const auto& [acao, tecla] : casos)
+        EXPECT_EQ(acao->text().section(QLatin1Char('\t'), 1), tecla) << acao->objectName().toStdString();
+    // A new caption (another language) keeps the key's name.
+    altera->setText(QStringLiteral("&Modifica"));
+    EXPECT_EQ(altera->text(), QStringLiteral("&Modifica\tAlt+Enter"));
+}
+
 TEST(PopupMenuShortcuts, DisabledOrHiddenItemAndDisabledButtonDoNothing) {
     struct Case {
         const char* what;

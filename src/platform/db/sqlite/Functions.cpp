@@ -970,16 +970,20 @@ void fnNextval(ARGS)
     const QString name = textOf(argv[0]).toUpper();
     const QByteArray n = name.toUtf8();
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT LAST_VALUE, INCREMENT_BY FROM ORA_SEQUENCES WHERE NAME = ?1", -1, &st, nullptr)
-        != SQLITE_OK) {
+    // Only a missing sequence is reported as one: a database held by another
+    // process says so.
+    const auto missing = [&](int rc) {
         sqlite3_finalize(st);
-        return resultError(ctx, QStringLiteral("ORA-02289: sequence does not exist"));
-    }
+        return resultError(ctx, isBusy(rc) ? busyText() : QStringLiteral("ORA-02289: sequence does not exist"));
+    };
+    int rc = sqlite3_prepare_v2(db, "SELECT LAST_VALUE, INCREMENT_BY FROM ORA_SEQUENCES WHERE NAME = ?1", -1, &st,
+                                nullptr);
+    if (rc != SQLITE_OK)
+        return missing(rc);
     sqlite3_bind_text(st, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(st) != SQLITE_ROW) {
-        sqlite3_finalize(st);
-        return resultError(ctx, QStringLiteral("ORA-02289: sequence does not exist"));
-    }
+    rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW)
+        return missing(rc);
     const qint64 last = sqlite3_column_int64(st, 0);
     qint64 inc = sqlite3_column_int64(st, 1);
     sqlite3_finalize(st);
@@ -1000,7 +1004,10 @@ void fnNextval(ARGS)
         || (sqlite3_bind_int64(st, 1, next), sqlite3_bind_text(st, 2, n.constData(), int(n.size()), SQLITE_TRANSIENT),
             sqlite3_step(st) != SQLITE_DONE)) {
         const QString err = QString::fromUtf8(sqlite3_errmsg(db));
+        const bool busy = isBusy(sqlite3_errcode(db));
         sqlite3_finalize(st);
+        if (busy)
+            return resultError(ctx, busyText());
         return resultError(ctx, QStringLiteral("ORA-00604: error occurred at recursive SQL level 1 (%1)").arg(err));
     }
     sqlite3_finalize(st);

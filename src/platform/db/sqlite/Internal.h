@@ -14,6 +14,11 @@
 
 namespace db::sqlite {
 
+// ---- the database's write lock held by another process beyond the busy
+// wait: ORA-00054 with the one message that says so, in the user's language.
+QString busyText();
+inline bool isBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+
 // ---- day-based date-times (days since 1899-12-30, fraction = time of day)
 double dayFromYmd(int y, int m, int d);                 // no validation
 bool validYmd(int y, int m, int d);

@@ -7,6 +7,7 @@
 #include "platform/db/sqlite/Internal.h"
 #include "platform/db/sqlite/Translator.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/format/Messages.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -166,8 +167,8 @@ DbError dbError(const QString& msg, const Translation& tr, int rc)
         return mk(913, QStringLiteral("too many values"));
     if (msg.contains(QLatin1String("syntax error")) || msg.startsWith(QLatin1String("incomplete input")))
         return mk(900, QStringLiteral("invalid SQL statement (%1)").arg(msg));
-    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-        return mk(54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired"));
+    if (isBusy(rc))
+        return DbError(54, busyText(), stmt);
     if (rc == SQLITE_INTERRUPT)
         return mk(1013, QStringLiteral("user requested cancel of current operation"));
     return mk(600, QStringLiteral("internal error code, arguments: [%1]").arg(msg));
@@ -495,7 +496,10 @@ public:
     {
         if (inTransaction())
             throw DbError(600, QStringLiteral("ORA-00600: internal error code, arguments: [a transaction is already active]"));
-        exec("BEGIN");
+        // A write transaction takes the write lock as it begins, where the
+        // busy wait applies; a deferred one would fail at once on its first
+        // write while another process holds the lock.
+        exec("BEGIN IMMEDIATE");
     }
     void commit() override
     {
@@ -706,10 +710,13 @@ private:
     // connection's transaction and the block goes on under a new savepoint.
     void runBlock(const Translation& tr, const std::vector<BoundParam>& params)
     {
-        // Outside a transaction the block's savepoint is the transaction:
-        // releasing it at the end commits (a failure point, unless the
-        // block committed its work itself).
-        bool commitsAtEnd = !inTransaction();
+        // Outside a transaction the block runs in one of its own, begun with
+        // the write lock (see startTransaction) and committed at its end (a
+        // failure point, unless the block committed its work itself).
+        bool own = !inTransaction();
+        bool commitsAtEnd = own;
+        if (own)
+            exec("BEGIN IMMEDIATE");
         exec("SAVEPOINT ORA_BLOCK");
         bool open = true;
         try {
@@ -725,12 +732,16 @@ private:
                     open = false;
                     if (inTransaction())
                         exec("COMMIT");
+                    exec("BEGIN IMMEDIATE");
+                    own = true;
                     exec("SAVEPOINT ORA_BLOCK");
                     open = true;
                     break;
                 case BlockStep::Kind::Rollback:
                     exec("ROLLBACK");  // drops the savepoint too
                     open = false;
+                    exec("BEGIN IMMEDIATE");
+                    own = true;
                     exec("SAVEPOINT ORA_BLOCK");
                     open = true;
                     break;
@@ -749,10 +760,14 @@ private:
                 sqlite3_exec(db_, "ROLLBACK TO ORA_BLOCK", nullptr, nullptr, nullptr);
                 sqlite3_exec(db_, "RELEASE ORA_BLOCK", nullptr, nullptr, nullptr);
             }
+            if (own && inTransaction())
+                sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
             throw DbError(e.code(), e.message(), tr.redacted);
         }
         if (open)
             exec("RELEASE ORA_BLOCK");
+        if (own && inTransaction())
+            exec("COMMIT");
     }
 
     void call(const Translation& block, const BlockStep& step, const std::vector<BoundParam>& params)
@@ -795,6 +810,8 @@ private:
 };
 
 }  // namespace
+
+QString busyText() { return QStringLiteral("ORA-00054: ") + msg::text(msg::Id::DatabaseBusy); }
 
 }  // namespace db::sqlite
 
