@@ -23,10 +23,15 @@ TF_ObservacaoBoletim::TF_ObservacaoBoletim(db::DataSource* source, QWidget* pare
 void TF_ObservacaoBoletim::B_SairClick(QObject* Sender) {
     TF_Single_Form5::B_SairClick(Sender);
     db::Dataset* ds = source_ ? source_->dataSet() : nullptr;
-    if (!ds || (ds->state() != db::DataState::Edit && ds->state() != db::DataState::Insert))
+    if (!ds)
         return;
-    DBMemo1->updateRecord();
-    ds->post();
+    if (ds->state() == db::DataState::Edit || ds->state() == db::DataState::Insert) {
+        DBMemo1->updateRecord();
+        ds->post();
+    }
+    // A text whose earlier write failed stays pending: it is written now.
+    if (!ds->updatesPending())
+        return;
     ds->applyUpdates();
     ds->commitUpdates();
 }
