@@ -4,11 +4,8 @@
 #include "platform/report/Render.h"
 #include "platform/ui/Application.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QStandardPaths>
 
 namespace printout {
 
@@ -36,27 +33,15 @@ Environment& environment() {
     return g_env ? *g_env : standard;
 }
 
-QString sugestaoArquivo(const QString& title) {
-    QString name = title.trimmed();
-    static const QString invalid = QStringLiteral("/\\:*?\"<>|");
-    for (QChar& c : name)
-        if (invalid.contains(c) || c.unicode() < 32)
-            c = QLatin1Char('_');
-    if (name.isEmpty())
-        name = QStringLiteral("Relatorio");
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::homePath();
-    return QDir(folder).filePath(name + QStringLiteral(".pdf"));
-}
+QString sugestaoArquivo(const QString& title) { return files::suggestedPdfPath(title); }
 
 QString salvaPdf(const rpt::Document& doc, QWidget* parent) {
     QString file = environment().askSaveFile(parent, sugestaoArquivo(doc.title));
     if (file.isEmpty())
         return {};
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".pdf");
+    file = files::withPdfSuffix(file);
     rpt::writePdf(doc, file);
+    files::rememberPdfFolder(file);
     return file;
 }
 
@@ -68,7 +53,7 @@ Destino ofereceSalvarPdf(const rpt::Document& doc, QWidget* parent) {
     const QString file = salvaPdf(doc, parent);
     if (file.isEmpty())
         return Destino::Nenhum;
-    ui::showMessage(QStringLiteral("Relatório salvo em \"%1\".").arg(QDir::toNativeSeparators(file)));
+    ui::showMessage(files::pdfSavedMessage(file));
     return Destino::Pdf;
 }
 

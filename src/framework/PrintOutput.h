@@ -27,11 +27,13 @@ void setEnvironment(Environment* env);  // nullptr restores the default
 Environment& environment();
 
 // A file name for a report's PDF: its title with characters that cannot be
-// in a file name replaced, in the user's documents (or home) folder.
+// in a file name replaced, in the folder a PDF was last saved to (at first
+// the user's documents folder).
 QString sugestaoArquivo(const QString& title);
 
-// Asks for a file and writes the laid-out report into it as PDF; returns the
-// file written, empty when the user cancels. A failure to write raises.
+// Asks for a file (the dialog asks before replacing one) and writes the
+// laid-out report into it as PDF; returns the file written, empty when the
+// user cancels. A failure to write raises and leaves any earlier file whole.
 QString salvaPdf(const rpt::Document& doc, QWidget* parent);
 
 enum class Destino { Impressora, Pdf, Nenhum };

@@ -1,6 +1,7 @@
 #include "framework/U_Preview.h"
 
 #include "framework/PrintOutput.h"
+#include "platform/files/FileDialog.h"
 #include "platform/report/PageViewer.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Application.h"
@@ -298,9 +299,13 @@ void TF_Preview::B_SalvarPDFClick(QObject*) {
     }
     if (ppViewer1->pageCount() == 0)
         return;
+    // Until the file is written the status line says that none was saved.
+    L_Status->setText(QStringLiteral("PDF não salvo."));
     const QString file = printout::salvaPdf(ppViewer1->document(), this);
-    if (!file.isEmpty())
-        L_Status->setText(QStringLiteral("Salvo em %1").arg(QDir::toNativeSeparators(file)));
+    if (file.isEmpty())
+        return;
+    L_Status->setText(files::pdfSavedMessage(file));
+    ui::showMessage(files::pdfSavedMessage(file));
 }
 
 void TF_Preview::B_SairClick(QObject*) { close(); }

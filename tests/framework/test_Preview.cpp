@@ -239,19 +239,36 @@ TEST_F(PreviewTest, SavesThePagesShownAsPdf) {
     QTemporaryDir dir;
     printtest::ScriptedPrinting printing;
     const QString file = dir.filePath(QStringLiteral("linhas"));
-    printing.saveAnswers = {file, QString()};
+    // Saved; then cancelled; then a folder that does not exist.
+    printing.saveAnswers = {file, QString(), QStringLiteral("/nonexistent/folder/x.pdf")};
     TF_Preview pv;
-    QString status;
+    QString saved, cancelled, failed;
+    size_t boxesAfterSave = 0;
     execute(pv, [&] {
         mouseClick(pv.B_SalvarPDF);
-        status = pv.L_Status->text();
+        saved = pv.L_Status->text();
+        boxesAfterSave = dialogs.calls.size();
         keyClick(pv.NumEdit1, Qt::Key_S, Qt::ControlModifier);   // Ctrl+S: the dialog again, cancelled
+        cancelled = pv.L_Status->text();
+        mouseClick(pv.B_SalvarPDF);
+        failed = pv.L_Status->text();
     });
-    ASSERT_EQ(printing.suggested.size(), 2);
+    ASSERT_EQ(printing.suggested.size(), 3);
     EXPECT_TRUE(printing.suggested[0].endsWith(QStringLiteral("Teste de Visualização.pdf")));
+    // The next dialog opens in the folder the PDF went to.
+    EXPECT_EQ(printing.suggested[1], dir.filePath(QStringLiteral("Teste de Visualização.pdf")));
     const QString pdf = file + QStringLiteral(".pdf");
     ASSERT_TRUE(QFileInfo::exists(pdf));
-    EXPECT_TRUE(status.contains(QStringLiteral("linhas.pdf")));
+    EXPECT_TRUE(saved.contains(QStringLiteral("linhas.pdf")));
+    // The user is told where the file went, once; a cancel or a failure says
+    // that nothing was saved and adds no success message.
+    ASSERT_EQ(boxesAfterSave, 1u);
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].text, QStringLiteral("PDF salvo em \"%1\".").arg(pdf));
+    EXPECT_EQ(cancelled, QStringLiteral("PDF não salvo."));
+    EXPECT_EQ(failed, QStringLiteral("PDF não salvo."));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("x.pdf"))) << errors[0].toStdString();
     EXPECT_EQ(generations, 1) << "the shown pages are saved, not generated again";
 
     // The words where the layout put them: the title at 10 + 20 mm, the

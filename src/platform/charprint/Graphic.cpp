@@ -1,5 +1,6 @@
 #include "platform/charprint/Outputs.h"
 
+#include "platform/files/ArchivalPdf.h"
 #include "platform/files/AtomicFile.h"
 
 #include <QFont>
@@ -73,14 +74,8 @@ void writePdf(const Document& d, const QString& file, const Progress& progress) 
         throw std::runtime_error("Nothing to print: the document has no sheet");
     files::AtomicFile out(file);
     {
-        QPdfWriter w(&out.file());
-        w.setResolution(600);
-        w.setCreator(QStringLiteral("Boletim Abate"));
-        w.setTitle(d.title);
-        w.setPageLayout(layoutOf(d, d.sheets.front()));
-        QPainter p;
-        if (!p.begin(&w))
-            throw files::WriteError(QStringLiteral("Cannot write the PDF file \"%1\"").arg(file));
+        files::ArchivalPdf pdf(out.file(), {d.title, files::currentUserName()}, 600, layoutOf(d, d.sheets.front()));
+        QPdfWriter& w = pdf.writer();
         const int n = int(d.sheets.size());
         for (int i = 0; i < n; ++i) {
             const Sheet& s = d.sheets[size_t(i)];
@@ -89,12 +84,11 @@ void writePdf(const Document& d, const QString& file, const Progress& progress) 
                 w.newPage();
             }
             const QRectF alvo(QPointF(0, 0), QSizeF(w.width(), w.height()));
-            paintSheet(p, d, s, alvo);
+            paintSheet(pdf.painter(), d, s, alvo);
             if (progress && !progress(i + 1, n))
                 return;  // cancelled: the previous file stays
         }
-        if (!p.end())
-            throw files::WriteError(QStringLiteral("Cannot write the PDF file \"%1\"").arg(file));
+        pdf.finish();
     }
     out.commit(files::checkPdf);
 }

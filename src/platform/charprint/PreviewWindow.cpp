@@ -72,27 +72,6 @@ private:
     QString highlight_;
 };
 
-namespace {
-
-// A document's title as a PDF file name: characters no file system takes
-// become "-" ("Boletim de Abate 005/2026" -> "Boletim de Abate 005-2026.pdf").
-QString nomeDeArquivo(const QString& titulo) {
-    QString nome = titulo.trimmed();
-    static const QString invalidos = QStringLiteral("/\\:*?\"<>|");
-    for (QChar& c : nome)
-        if (invalidos.contains(c) || c.unicode() < 32)
-            c = QLatin1Char('-');
-    return (nome.isEmpty() ? QStringLiteral("impressao") : nome) + QStringLiteral(".pdf");
-}
-
-}  // namespace
-
-// The folder a PDF was last saved to in this session.
-QString& PreviewWindow::pastaPdf() {
-    static QString pasta;
-    return pasta;
-}
-
 PreviewWindow::PreviewWindow(Document doc, const PreviewSettings& settings, QWidget* parent)
     : QDialog(parent), doc_(std::move(doc)), settings_(settings) {
     setObjectName(QStringLiteral("RDprintPreview"));
@@ -142,16 +121,10 @@ PreviewWindow::PreviewWindow(Document doc, const PreviewSettings& settings, QWid
     });
     botao(QStringLiteral("B_PDF"), QStringLiteral("PDF"), [this] {
         // The dialog asks before replacing a file that exists.
-        QString f = files::getSaveFileName(this, QStringLiteral("Salvar como PDF"), suggestedPdf(),
-                                           QStringLiteral("PDF (*.pdf)"));
-        if (f.isEmpty())
-            return;
-        if (QFileInfo(f).suffix().isEmpty())
-            f += QStringLiteral(".pdf");
-        pastaPdf() = QFileInfo(f).absolutePath();
-        if (savePdf(f))
-            QMessageBox::information(this, settings_.caption,
-                                     QStringLiteral("PDF salvo em \"%1\".").arg(QDir::toNativeSeparators(f)));
+        const QString f = files::getSaveFileName(this, QStringLiteral("Salvar como PDF"), suggestedPdf(),
+                                                 QStringLiteral("PDF (*.pdf)"));
+        if (!f.isEmpty())
+            savePdfAndTell(files::withPdfSuffix(f));
     });
     botao(QStringLiteral("B_Email"), QStringLiteral("E-mail"), [this] { mail(); });
     barra->addSeparator();
@@ -315,18 +288,33 @@ void PreviewWindow::setup() {
         choice = dlg.choice();
 }
 
-QString PreviewWindow::suggestedPdf() const {
-    QString pasta = pastaPdf();
-    if (pasta.isEmpty() || !QDir(pasta).exists())
-        pasta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (pasta.isEmpty() || !QDir(pasta).exists())
-        pasta = QDir::homePath();
-    return QDir(pasta).filePath(nomeDeArquivo(doc_.title));
+QString PreviewWindow::suggestedPdf() const { return files::suggestedPdfPath(doc_.title); }
+
+bool PreviewWindow::savePdfAndTell(const QString& file) {
+    bool failed = false;
+    const bool done = runWithProgress(QStringLiteral("Gerando PDF..."), [&](const Progress& p) {
+        try {
+            writePdf(doc_, file, p);
+        } catch (const std::exception& e) {
+            failed = true;
+            throw std::runtime_error(
+                QStringLiteral("O PDF n\u00e3o foi salvo: %1").arg(QString::fromUtf8(e.what())).toStdString());
+        }
+    });
+    if (!done) {
+        // A failure was told with its cause; a cancelled one is told here.
+        if (!failed)
+            QMessageBox::warning(this, settings_.caption, QStringLiteral("O PDF n\u00e3o foi salvo."));
+        return false;
+    }
+    files::rememberPdfFolder(file);
+    QMessageBox::information(this, settings_.caption, files::pdfSavedMessage(file));
+    return true;
 }
 
 void PreviewWindow::mail() {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    const QString file = QDir(dir).filePath(nomeDeArquivo(doc_.title));
+    const QString file = QDir(dir).filePath(QFileInfo(files::suggestedPdfPath(doc_.title)).fileName());
     if (!runWithProgress(QStringLiteral("Gerando PDF..."), [&](const Progress& p) { writePdf(doc_, file, p); }))
         return;
     // The desktop's mail client gets the PDF as an attachment.

@@ -49,6 +49,9 @@ public:
     // Actions of the toolbar (also called by tests).
     // False when the PDF was not written (cancelled or failed, with its message shown).
     bool savePdf(const QString& file);
+    // Saves the PDF and tells the user where it went, or that it was not
+    // saved (failure or cancelled progress); the folder is offered next time.
+    bool savePdfAndTell(const QString& file);
     void saveDocument(const QString& file);
     void loadDocument(const QString& file);
     void printNow();
@@ -56,7 +59,6 @@ public:
     PrinterChoice choice;
 
 private:
-    static QString& pastaPdf();
     void refresh();
     bool runWithProgress(const QString& what, const std::function<void(const Progress&)>& job);
     void mail();

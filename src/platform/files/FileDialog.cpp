@@ -1,10 +1,12 @@
 #include "platform/files/FileDialog.h"
 
 #include <QAbstractFileIconProvider>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMimeDatabase>
+#include <QStandardPaths>
 
 namespace files {
 
@@ -62,6 +64,46 @@ QString getSaveFileName(QWidget* parent, const QString& caption, const QString& 
 QString getOpenFileName(QWidget* parent, const QString& caption, const QString& path, const QString& filter)
 {
     return run(parent, caption, path, filter, false);
+}
+
+namespace {
+QString& lastPdfFolder()
+{
+    static QString folder;
+    return folder;
+}
+}  // namespace
+
+QString suggestedPdfPath(const QString& title)
+{
+    QString name = title.trimmed();
+    static const QString invalid = QStringLiteral("/\\:*?\"<>|");
+    for (QChar& c : name)
+        if (invalid.contains(c) || c.unicode() < 32)
+            c = QLatin1Char('-');
+    if (name.isEmpty())
+        name = QStringLiteral("impressao");
+    QString folder = lastPdfFolder();
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    return QDir(folder).filePath(name + QStringLiteral(".pdf"));
+}
+
+QString withPdfSuffix(const QString& file)
+{
+    return QFileInfo(file).suffix().isEmpty() ? file + QStringLiteral(".pdf") : file;
+}
+
+void rememberPdfFolder(const QString& file)
+{
+    lastPdfFolder() = QFileInfo(file).absolutePath();
+}
+
+QString pdfSavedMessage(const QString& file)
+{
+    return QStringLiteral("PDF salvo em \"%1\".").arg(QDir::toNativeSeparators(file));
 }
 
 }  // namespace files

@@ -17,4 +17,15 @@ namespace files {
 QString getSaveFileName(QWidget* parent, const QString& caption, const QString& path, const QString& filter);
 QString getOpenFileName(QWidget* parent, const QString& caption, const QString& path, const QString& filter);
 
+// Saving a document as PDF. The file offered for a title: the title made a
+// file name (characters no file system takes become "-"), in the folder a
+// PDF was last saved to in this session (at first the documents folder).
+QString suggestedPdfPath(const QString& title);
+// The file the user chose, with ".pdf" added when it has no extension.
+QString withPdfSuffix(const QString& file);
+// A PDF was written to file: its folder is the one offered next time.
+void rememberPdfFolder(const QString& file);
+// What the user is told once the PDF is written: "PDF salvo em "...".".
+QString pdfSavedMessage(const QString& file);
+
 }  // namespace files

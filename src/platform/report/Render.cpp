@@ -1,6 +1,7 @@
 // Renderers of the page model: painter (screen, printer, PDF) and text dump.
 #include "platform/report/Render.h"
 
+#include "platform/files/ArchivalPdf.h"
 #include "platform/files/AtomicFile.h"
 
 #include "platform/report/Report.h"
@@ -164,25 +165,17 @@ void writePdf(const Document& doc, const QString& fileName)
     try {
         files::AtomicFile out(fileName);
         {
-            QPdfWriter w(&out.file());
             constexpr int kDpi = 1200;
-            w.setResolution(kDpi);
-            w.setTitle(doc.title);
-            w.setCreator(QStringLiteral("Boletim Abate"));
-            w.setPageLayout(layoutOf(doc.pages.front()));
-            QPainter p;
-            if (!p.begin(&w))
-                throw ReportError(QStringLiteral("Could not write the PDF file %1").arg(fileName));
+            files::ArchivalPdf pdf(out.file(), {doc.title, files::currentUserName()}, kDpi, layoutOf(doc.pages.front()));
             const double k = kDpi / 25.4;
             for (size_t i = 0; i < doc.pages.size(); ++i) {
                 if (i > 0) {
-                    w.setPageLayout(layoutOf(doc.pages[i]));
-                    w.newPage();
+                    pdf.writer().setPageLayout(layoutOf(doc.pages[i]));
+                    pdf.writer().newPage();
                 }
-                paintPage(p, doc.pages[i], k);
+                paintPage(pdf.painter(), doc.pages[i], k);
             }
-            if (!p.end())
-                throw ReportError(QStringLiteral("Could not write the PDF file %1").arg(fileName));
+            pdf.finish();
         }
         out.commit(files::checkPdf);
     } catch (const files::WriteError& e) {

@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -250,4 +252,47 @@ TEST(PreviewWindow, SuggestsThePdfNameFromTheTitle) {
     const QFileInfo sugestao(w.suggestedPdf());
     EXPECT_EQ(sugestao.fileName(), QStringLiteral("Boletim 051-2026 empresa 01.pdf"));
     EXPECT_TRUE(sugestao.dir().exists());
+}
+
+// Saving the PDF tells where it went, and the next save starts in that
+// folder; a failed save says so, once, with no success message.
+TEST(PreviewWindow, SavedPdfIsToldAndItsFolderOfferedNext) {
+    app();
+    RDprint r;
+    r.Titulo = QStringLiteral("Demonstrativo 002/2026");
+    r.onFechar = [](const Document&) {};
+    r.Abrir();
+    r.Imp(1, 1, QStringLiteral("x"));
+    PreviewWindow w(r.document(), PreviewSettings{});
+    // The message boxes shown, closed as they come.
+    QStringList caixas;
+    QTimer fecha;
+    QObject::connect(&fecha, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            caixas << box->text();
+            box->accept();
+        }
+    });
+    fecha.start(20);
+    QTemporaryDir dir;
+    struct Caso {
+        QString arquivo;
+        bool salvo;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {dir.filePath(QStringLiteral("d.pdf")), true, "PDF salvo em"},
+        {QStringLiteral("/nonexistent/folder/d.pdf"), false, "O PDF n\u00e3o foi salvo"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.arquivo.toStdString());
+        caixas.clear();
+        EXPECT_EQ(w.savePdfAndTell(c.arquivo), c.salvo);
+        ASSERT_EQ(caixas.size(), 1) << caixas.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(caixas[0].startsWith(QString::fromUtf8(c.mensagem))) << caixas[0].toStdString();
+        EXPECT_TRUE(caixas[0].contains(QStringLiteral("d.pdf")));
+        EXPECT_EQ(QFileInfo::exists(c.arquivo), c.salvo);
+        // The folder offered stays the one that took the PDF.
+        EXPECT_EQ(w.suggestedPdf(), dir.filePath(QStringLiteral("Demonstrativo 002-2026.pdf")));
+    }
 }
