@@ -49,3 +49,27 @@ struct Translation {
 };
 
 }  // namespace db::sql
+
+#include <QMutex>
+
+#include <functional>
+#include <memory>
+
+namespace db::sql {
+
+// Translations of one target by statement text, dropped when the catalog of
+// routines changes (a name may turn into a function call).
+class TranslationCache {
+public:
+    using Translate = std::function<std::shared_ptr<const Translation>(const QString&)>;
+    explicit TranslationCache(Translate translate) : translate_(std::move(translate)) {}
+    std::shared_ptr<const Translation> get(const QString& oracleSql);
+
+private:
+    Translate translate_;
+    QMutex mutex_;
+    QHash<QString, std::shared_ptr<const Translation>> cache_;
+    int version_ = -1;
+};
+
+}  // namespace db::sql

@@ -2,8 +2,6 @@
 
 #include "platform/db/sql/Writer.h"
 
-#include <QMutex>
-
 namespace db::sqlite {
 namespace {
 
@@ -215,25 +213,8 @@ std::shared_ptr<const Translation> translate(const QString& oracleSql)
 
 std::shared_ptr<const Translation> translateCached(const QString& oracleSql)
 {
-    static QMutex mutex;
-    static QHash<QString, std::shared_ptr<const Translation>> cache;
-    static int version = -1;
-    {
-        QMutexLocker lock(&mutex);
-        if (version != Catalog::instance().version()) {
-            cache.clear();
-            version = Catalog::instance().version();
-        }
-        auto it = cache.constFind(oracleSql);
-        if (it != cache.constEnd())
-            return it.value();
-    }
-    auto tr = translate(oracleSql);
-    QMutexLocker lock(&mutex);
-    if (cache.size() > 4000)
-        cache.clear();
-    cache.insert(oracleSql, tr);
-    return tr;
+    static sql::TranslationCache cache(&translate);
+    return cache.get(oracleSql);
 }
 
 }  // namespace db::sqlite
