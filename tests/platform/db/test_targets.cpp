@@ -194,5 +194,27 @@ TEST_P(DialectOnTargets, FailedStatementInsideATransactionLeavesItUsable)
     EXPECT_EQ(r.rows[3][0].toDouble(), 4.0);
 }
 
+
+namespace {
+
+TEST_P(DialectOnTargets, RownumInAWhereKeepsTheFirstRows)
+{
+    const QString base = QStringLiteral("SELECT NUMERO FROM ZUVRA_PEC.BOLETIM_ABATE WHERE ");
+    struct { const char* where; size_t rows; } cases[] = {
+        {"ROWNUM <= 2", 2}, {"ANO = 2026 AND ROWNUM <= 5", 2}, {"ROWNUM = 1 AND ANO = 2025", 1},
+        {"ROWNUM < 1", 0}, {"ROWNUM = 2", 0}, {"3 > ROWNUM", 2}, {"ROWNUM <= :N", 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(query(base + QString::fromLatin1(c.where), {P("N", db::ParamType::Float, 1.0)}).rows.size(), c.rows)
+            << c.where;
+    Rows first = query(base + QStringLiteral("ROWNUM <= 1 AND TIPO_ABATE = 'T'"));
+    ASSERT_EQ(first.rows.size(), 1u);
+    EXPECT_EQ(first.rows[0][0].toDouble(), 12.0);
+    // Rows are numbered before grouping: a LIMIT would count them after.
+    EXPECT_EQ(errorOf(QStringLiteral("SELECT COUNT(*) FROM ZUVRA_PEC.BOLETIM_ABATE WHERE ROWNUM <= 1"), true), 900);
+}
+
+}  // namespace
+
 INSTANTIATE_TEST_SUITE_P(BothTargets, DialectOnTargets, ::testing::Values(Target::Embedded, Target::Server),
                          targetName);

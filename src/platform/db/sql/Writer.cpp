@@ -1,6 +1,8 @@
 #include "platform/db/sql/Writer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace db::sql {
 
@@ -617,6 +619,48 @@ QString Writer::query(const Seq& s)
 }
 
 // Clause keywords at the top level of one SELECT.
+// "ROWNUM <= n", "ROWNUM < n", "ROWNUM = 1", "n >= ROWNUM" ...: the number
+// of rows it keeps (a whole number, or a parameter for "<=").
+bool Writer::rownumLimit(const Seq& c, QString& out)
+{
+    if (c.size() != 3 || c[1].group || c[1].tok.t != T::Op)
+        return false;
+    QString op = c[1].tok.text;
+    const Node* bound = nullptr;
+    if (isKw(c[0], "ROWNUM")) {
+        bound = &c[2];
+    } else if (isKw(c[2], "ROWNUM")) {
+        bound = &c[0];
+        static const QHash<QString, QString> flip = {{">=", "<="}, {">", "<"}, {"=", "="}};
+        op = flip.value(op);
+    } else {
+        return false;
+    }
+    if (bound->group)
+        return false;
+    if (bound->tok.t == T::Param && op == QLatin1String("<=")) {
+        out = param(bound->tok);
+        return true;
+    }
+    if (bound->tok.t != T::Num)
+        return false;
+    bool ok = false;
+    const double n = bound->tok.text.toDouble(&ok);
+    if (!ok)
+        return false;
+    qint64 rows = 0;
+    if (op == QLatin1String("<="))
+        rows = qint64(std::floor(n));
+    else if (op == QLatin1String("<"))
+        rows = qint64(std::ceil(n)) - 1;
+    else if (op == QLatin1String("="))
+        rows = n == 1 ? 1 : 0;  // ROWNUM = 2 never holds: row 1 is never kept
+    else
+        return false;
+    out = QString::number(std::max<qint64>(rows, 0));
+    return true;
+}
+
 static bool clauseStart(const Seq& s, size_t i)
 {
     const Node& n = s[i];
@@ -666,6 +710,50 @@ QString Writer::selectPart(const Seq& s)
         else if (c.kw == QLatin1String("CONNECT") || c.kw == QLatin1String("START"))
             unsupported(QStringLiteral("CONNECT BY"));
     }
+    // "ROWNUM <= n" among the WHERE's conjuncts: the first n rows, as LIMIT.
+    Seq whereRest;
+    QString limit;
+    if (where) {
+        bool topOr = false;
+        std::vector<Seq> conj = conjuncts(*where, &topOr);
+        bool found = false;
+        for (const Seq& c : conj) {
+            QString n;
+            if (!topOr && !found && rownumLimit(c, n)) {
+                limit = n;
+                found = true;
+                continue;
+            }
+            if (!whereRest.empty()) {
+                Node andNode;
+                andNode.tok = Tok{T::Ident, QStringLiteral("AND"), QStringLiteral("AND"), nodeStart(c[0]), nodeStart(c[0])};
+                whereRest.push_back(andNode);
+            }
+            Node g;
+            g.group = true;
+            g.tok = Tok{T::LParen, QStringLiteral("("), QStringLiteral("("), nodeStart(c[0]), nodeStart(c[0]) + 1};
+            g.kids = c;
+            g.endPos = nodeEnd(c.back());
+            whereRest.push_back(g);
+        }
+        if (found) {
+            // Oracle numbers the rows before grouping: only a plain row
+            // source keeps its meaning under a LIMIT.
+            bool grouped = !clauses[0].body.empty() && (isKw(clauses[0].body[0], "DISTINCT") || isKw(clauses[0].body[0], "UNIQUE"));
+            for (const Clause& c : clauses)
+                grouped = grouped || c.kw == QLatin1String("GROUP BY") || c.kw == QLatin1String("HAVING");
+            const Seq& items = clauses[0].body;
+            for (size_t k = 0; k + 1 < items.size(); ++k) {
+                static const QSet<QString> aggregates = {"COUNT", "SUM", "AVG", "MIN", "MAX"};
+                if (!items[k].group && items[k].tok.t == T::Ident && aggregates.contains(items[k].tok.up)
+                    && items[k + 1].group && !(k + 2 < items.size() && isKw(items[k + 2], "OVER")))
+                    grouped = true;
+            }
+            if (grouped)
+                unsupported(QStringLiteral("ROWNUM with grouping"));
+            where = whereRest.empty() ? nullptr : &whereRest;
+        }
+    }
     QString whereText;
     bool whereDone = false;
     QString fromText;
@@ -693,12 +781,16 @@ QString Writer::selectPart(const Seq& s)
             out += QLatin1Char(' ') + c.kw + QLatin1Char(' ') + body.text;
         }
         if (c.kw == QLatin1String("FOR UPDATE")) {
+            if (!limit.isEmpty())
+                out += QStringLiteral(" LIMIT ") + std::exchange(limit, QString());
             const bool nowait = c.body.size() == 1 && isKw(c.body[0], "NOWAIT");
             if (!c.body.empty() && !nowait)
                 unsupported(QStringLiteral("FOR UPDATE OF"));
             out += forUpdate(nowait);
         }
     }
+    if (!limit.isEmpty())
+        out += QStringLiteral(" LIMIT ") + limit;
     return out;
 }
 

@@ -110,6 +110,7 @@ private:
     QString fromClause(const Seq& from, const Seq* where, QString& whereOut);
     QString tableRef(const Seq& item, bool dmlTarget, QString* aliasOut = nullptr);
     QString dml(const Seq& s);
+    bool rownumLimit(const Seq& condition, QString& rows);
 
     static bool endsOperand(const Node& n);
 };
