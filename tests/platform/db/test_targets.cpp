@@ -89,15 +89,7 @@ TEST_P(DialectOnTargets, PitfallsGiveOraclesAnswer)
         ASSERT_EQ(r.rows.size(), 1u);
         EXPECT_EQ(r.columns[0].name, QStringLiteral("X"));
         EXPECT_EQ(r.columns[0].kind, c.kind);
-        const db::Value v = r.rows[0][0];
-        if (!c.expected.isValid()) {
-            EXPECT_FALSE(v.isValid()) << v.toString().toStdString();
-        } else if (c.expected.typeId() == QMetaType::Double) {
-            ASSERT_TRUE(v.isValid());
-            EXPECT_NEAR(v.toDouble(), c.expected.toDouble(), 1e-9);
-        } else {
-            EXPECT_EQ(v.toString(), c.expected.toString());
-        }
+        drivertest::expectValue(r.rows[0][0], c.expected);
     }
 }
 

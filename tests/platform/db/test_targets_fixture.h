@@ -7,6 +7,7 @@
 
 #include "platform/db/Driver.h"
 #include "platform/db/sqlite/SqliteDriver.h"
+#include "test_values.h"
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
@@ -38,10 +39,7 @@ inline db::BoundParam P(const char* name, db::ParamType t, const db::Value& v)
     return db::BoundParam{QString::fromLatin1(name), t, v};
 }
 
-struct Rows {
-    std::vector<db::ColumnInfo> columns;
-    std::vector<std::vector<db::Value>> rows;
-};
+using Rows = drivertest::Result;
 
 // Tables as each target declares Oracle's NUMBER, DATE, VARCHAR2(n), CLOB and BLOB.
 inline const char* const kEmbeddedTables = R"(
@@ -163,16 +161,7 @@ protected:
 
     Rows query(const QString& sql, const std::vector<db::BoundParam>& params = {})
     {
-        Rows r;
-        auto c = conn->open(sql, params);
-        r.columns = c->columns();
-        while (c->next()) {
-            std::vector<db::Value> row;
-            for (int i = 0; i < int(r.columns.size()); ++i)
-                row.push_back(c->value(i));
-            r.rows.push_back(std::move(row));
-        }
-        return r;
+        return drivertest::readAll(*conn, sql, params);
     }
 
     // The error code a statement raises (0 when it runs).

@@ -181,12 +181,7 @@ QString qualifiedName(const QString& dotted)
 
 std::shared_ptr<const Translation> translate(const QString& oracleSql)
 {
-    sql::ReadStatement st = sql::read(oracleSql);
-    if (st.needsWriter) {
-        PgWriter w(oracleSql, *st.tr);
-        w.write(st.tree);
-    }
-    return st.tr;
+    return sql::translateWith<PgWriter>(oracleSql);
 }
 
 std::shared_ptr<const Translation> translateCached(const QString& oracleSql)

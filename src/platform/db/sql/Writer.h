@@ -115,4 +115,16 @@ private:
     static bool endsOperand(const Node& n);
 };
 
+// Reads a statement and, when it needs one, writes it with the target's writer W.
+template <class W>
+std::shared_ptr<const Translation> translateWith(const QString& oracleSql)
+{
+    ReadStatement st = read(oracleSql);
+    if (st.needsWriter) {
+        W w(oracleSql, *st.tr);
+        w.write(st.tree);
+    }
+    return st.tr;
+}
+
 }  // namespace db::sql

@@ -203,12 +203,7 @@ QString mangledFunctionName(const QString& qualifiedName)
 
 std::shared_ptr<const Translation> translate(const QString& oracleSql)
 {
-    sql::ReadStatement st = sql::read(oracleSql);
-    if (st.needsWriter) {
-        SqliteWriter w(oracleSql, *st.tr);
-        w.write(st.tree);
-    }
-    return st.tr;
+    return sql::translateWith<SqliteWriter>(oracleSql);
 }
 
 std::shared_ptr<const Translation> translateCached(const QString& oracleSql)
