@@ -341,6 +341,21 @@ public:
             throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), nullptr);
     }
 
+    // The server's schemas named as Oracle names them (upper case) are the
+    // schemas of "SCHEMA.TABLE" references.
+    void registerSchemas()
+    {
+        Result r(PQexec(conn_, "SELECT nspname FROM pg_namespace WHERE nspname ~ '^[A-Z][A-Z0-9_$#]*$' "
+                               "AND nspname <> 'ORA'"));
+        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+            throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), nullptr);
+        for (int i = 0; i < PQntuples(r.get()); ++i) {
+            const QString name = QString::fromUtf8(PQgetvalue(r.get(), i, 0));
+            if (!Catalog::instance().isSchema(name))
+                Catalog::instance().addSchema(name);
+        }
+    }
+
     int dialectVersion()
     {
         Result r(PQexec(conn_, "SELECT CASE WHEN to_regprocedure('\"ORA\".\"DIALECT_VERSION\"()') IS NULL THEN 0 "
@@ -610,6 +625,7 @@ std::unique_ptr<Connection> connect(const QString& address)
         }
     }
     conn->setting("search_path", QStringLiteral("\"ORA\", pg_catalog, public"));
+    conn->registerSchemas();
     return conn;
 }
 
