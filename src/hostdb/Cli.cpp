@@ -1,6 +1,8 @@
 #include "hostdb/Cli.h"
 
 #include "hostdb/Schema.h"
+#include "hostdb/ServerSchema.h"
+#include "platform/db/postgresql/PgDriver.h"
 #include "hostdb/Sql.h"
 
 #include <sqlite3.h>
@@ -22,9 +24,10 @@ void out(const QString& s)
 
 int usage()
 {
-    std::fputs("usage: zuvra-db create DBFILE [--days N] [--seed S] [--end-date dd/mm/yyyy]\n"
+    std::fputs("usage: zuvra-db create DATABASE [--days N] [--seed S] [--end-date dd/mm/yyyy]\n"
                "                      [--head-per-day H] [--role-password P]\n"
                "       zuvra-db info DBFILE\n"
+               "DATABASE is a new file or a server address (postgresql://... or host=... dbname=...).\n"
                "The role password of a new file comes from --role-password, else the\n"
                "environment variable ZUVRA_ROLE_PASSWORD, else the demo default.\n",
                stderr);
@@ -66,9 +69,12 @@ int create(const QStringList& args)
     }
     QElapsedTimer t;
     t.start();
-    hostdb::create(path, o);
+    if (db::postgresql::isServerAddress(path))
+        createOnServer(path, o);
+    else
+        hostdb::create(path, o);
     out(QStringLiteral("created %1 (schema version %2, %3 days of demo data) in %4 s")
-            .arg(path)
+            .arg(db::postgresql::isServerAddress(path) ? db::postgresql::describeAddress(path) : path)
             .arg(kSchemaVersion)
             .arg(o.days)
             .arg(double(t.elapsed()) / 1000.0, 0, 'f', 1));

@@ -7,6 +7,7 @@
 
 #include "platform/db/Driver.h"
 #include "platform/db/sqlite/SqliteDriver.h"
+#include "test_server.h"
 #include "test_values.h"
 
 #include <gtest/gtest.h>
@@ -66,9 +67,9 @@ inline const char* const kServerTables = R"(
 
 class TargetTest : public ::testing::TestWithParam<Target> {
 protected:
+    drivertest::ServerDatabase server;  // declared first: dropped after the connection closes
     QTemporaryDir dir;
     std::unique_ptr<db::Connection> conn;
-    QByteArray serverDb;  // database made for this test on the server
 
     void SetUp() override
     {
@@ -104,15 +105,7 @@ protected:
                            P("4", db::ParamType::Float, l.q), P("5", db::ParamType::Float, l.peso)});
     }
 
-    void TearDown() override
-    {
-        conn.reset();
-        if (serverDb.isEmpty())
-            return;
-        PGconn* admin = PQconnectdb(qgetenv("BA_TEST_PG").constData());
-        PQclear(PQexec(admin, ("DROP DATABASE IF EXISTS \"" + serverDb + "\" WITH (FORCE)").constData()));
-        PQfinish(admin);
-    }
+    void TearDown() override { conn.reset(); }
 
     void openEmbedded()
     {
@@ -132,21 +125,12 @@ protected:
 
     void openServer()
     {
-        const QByteArray address = qgetenv("BA_TEST_PG");
-        if (address.isEmpty())
-            GTEST_SKIP() << "no PostgreSQL server: BA_TEST_PG is not set (bash scripts/pg-cluster runs one)";
-        static int serial = 0;
-        serverDb = "zuvra_t" + QByteArray::number(QCoreApplication::applicationPid()) + "_" + QByteArray::number(++serial);
-        PGconn* admin = PQconnectdb(address.constData());
-        ASSERT_EQ(PQstatus(admin), CONNECTION_OK) << PQerrorMessage(admin);
-        PGresult* r = PQexec(admin, ("CREATE DATABASE \"" + serverDb + "\"").constData());
-        const bool made = PQresultStatus(r) == PGRES_COMMAND_OK;
-        const std::string why = PQresultErrorMessage(r);
-        PQclear(r);
-        PQfinish(admin);
-        ASSERT_TRUE(made) << why;
-        conn = db::driver::connect({QStringLiteral("SERVER NAME=") + QString::fromUtf8(address)
-                                    + QStringLiteral(" dbname=") + QString::fromLatin1(serverDb)});
+        if (!server.make()) {
+            if (qEnvironmentVariableIsEmpty("BA_TEST_PG"))
+                GTEST_SKIP() << server.why();
+            FAIL() << server.why();
+        }
+        conn = db::driver::connect({QStringLiteral("SERVER NAME=") + server.address()});
         PGresult* t = PQexec(static_cast<PGconn*>(conn->nativeHandle()), kServerTables);
         const bool ok = PQresultStatus(t) == PGRES_COMMAND_OK;
         const std::string tablesWhy = PQresultErrorMessage(t);

@@ -1,0 +1,109 @@
+// The host database on the server: the embedded schema's statements written
+// for the server, and the demo plant the same there as in the file.
+
+#include "hostdb/ServerSchema.h"
+
+#include "platform/db/Driver.h"
+#include "platform/db/test_server.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+namespace {
+
+TEST(ServerSchema, EmbeddedStatementsAreWrittenForTheServer)
+{
+    struct { const char* embedded; const char* server; } cases[] = {
+        {R"(CREATE TABLE "ZUVRA.USUARIO_EMPRESA" ("USUARIO" VARCHAR2(30) NOT NULL REFERENCES "ZUVRA.USUARIO"("USUARIO"), "CODIGO_EMPRESA" NUMBER NOT NULL))",
+         R"(CREATE TABLE "ZUVRA"."USUARIO_EMPRESA" ("USUARIO" varchar(30) NOT NULL, "CODIGO_EMPRESA" numeric NOT NULL))"},
+        {R"(CREATE TABLE "ZUVRA_PEC.X" ("VALOR" NUMBER(15,2) DEFAULT 0, "DATA" DATE, "OBS" CLOB, "FOTO" BLOB))",
+         R"(CREATE TABLE "ZUVRA_PEC"."X" ("VALOR" numeric(15,2) DEFAULT 0, "DATA" timestamp(0), "OBS" text, "FOTO" bytea))"},
+        {R"(CREATE UNIQUE INDEX "N" ON "ZUVRA_PEC.B"("ANO", IFNULL("TIPO_ABATE", 'P')))",
+         R"(CREATE UNIQUE INDEX "N" ON "ZUVRA_PEC"."B"("ANO", COALESCE("TIPO_ABATE", 'P')))"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(hostdb::serverStatement(QString::fromUtf8(c.embedded)), QString::fromUtf8(c.server)) << c.embedded;
+    EXPECT_EQ(hostdb::serverForeignKeys(QString::fromUtf8(cases[0].embedded)),
+              QStringList{QStringLiteral(R"(ALTER TABLE "ZUVRA"."USUARIO_EMPRESA" ADD FOREIGN KEY ("USUARIO") )"
+                                         R"(REFERENCES "ZUVRA"."USUARIO" ("USUARIO") DEFERRABLE)")});
+    // Every table of the schema comes out without an embedded-only word.
+    static const QRegularExpression embeddedOnly(QStringLiteral(R"(\b(NUMBER|VARCHAR2|CLOB|BLOB|DATE|IFNULL)\b|"[A-Z_]+\.[A-Z_]+")"));
+    for (const char* t : hostdb::schemaText().tables)
+        EXPECT_FALSE(hostdb::serverStatement(QString::fromUtf8(t)).contains(embeddedOnly)) << t;
+}
+
+// Every row of a table, as text (dates to the second, numbers to 15 digits), sorted.
+QStringList contents(db::Connection& conn, const QString& table)
+{
+    auto c = conn.open(QStringLiteral("SELECT * FROM ") + table, {});
+    QStringList rows;
+    while (c->next()) {
+        QStringList row;
+        for (int i = 0; i < int(c->columns().size()); ++i) {
+            const db::Value v = c->value(i);
+            if (!v.isValid())
+                row << QStringLiteral("NULL");
+            else if (c->columns()[size_t(i)].kind == db::FieldKind::DateTime)
+                row << QString::number(qRound64(v.toDouble() * 86400.0));
+            else if (c->columns()[size_t(i)].kind == db::FieldKind::Float)
+                row << QString::number(v.toDouble(), 'g', 15);  // NUMBER(15,2) keeps cents on the server
+            else if (c->columns()[size_t(i)].kind == db::FieldKind::Blob)
+                row << QString::fromLatin1(v.toByteArray().toHex());
+            else
+                row << v.toString();
+        }
+        rows << row.join(QLatin1Char('|'));
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+TEST(ServerDatabase, DemoPlantIsTheSameOnTheServerAsInTheFile)
+{
+    drivertest::ServerDatabase server;
+    if (!server.make()) {
+        if (qEnvironmentVariableIsEmpty("BA_TEST_PG"))
+            GTEST_SKIP() << server.why();
+        FAIL() << server.why();
+    }
+    hostdb::DemoOptions o;
+    o.days = 3;
+    o.endDate = QDate(2026, 3, 10);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("demo.db"));
+    hostdb::create(file, o);
+    hostdb::createOnServer(server.address(), o);
+
+    auto embedded = db::driver::connect({QStringLiteral("SERVER NAME=") + file});
+    auto onServer = db::driver::connect({QStringLiteral("SERVER NAME=") + server.address()});
+    static const QRegularExpression name(QStringLiteral("CREATE TABLE \"([^\"]+)\""));
+    int bulletins = 0;
+    for (const char* t : hostdb::schemaText().tables) {
+        const QString table = name.match(QString::fromUtf8(t)).captured(1);
+        if (table == QLatin1String("ZUVRA.HOSTDB_VERSAO") || table == QLatin1String("ZUVRA.ROLE_SENHA"))
+            continue;  // stamped with the moment each was made; a salt of its own
+        const QStringList a = contents(*embedded, table);
+        const QStringList b = contents(*onServer, table);
+        ASSERT_EQ(a.size(), b.size()) << table.toStdString();
+        for (qsizetype i = 0; i < a.size(); ++i)
+            ASSERT_EQ(a[i].toStdString(), b[i].toStdString()) << table.toStdString();
+        if (table == QLatin1String("ZUVRA_PEC.BOLETIM_ABATE"))
+            bulletins = int(a.size());
+    }
+    EXPECT_GT(bulletins, 0);
+    const QString next = QStringLiteral("SELECT ZUVRA_PEC.SQ_BOLETIM_ABATE.NEXTVAL FROM DUAL");
+    EXPECT_EQ(embedded->open(next, {})->next(), true);
+    auto e = embedded->open(next, {});
+    auto s = onServer->open(next, {});
+    ASSERT_TRUE(e->next() && s->next());
+    EXPECT_EQ(e->value(0).toDouble() - 1, s->value(0).toDouble());  // the file drew one more above
+
+    // A second creation on the same database is refused and changes nothing.
+    EXPECT_THROW(hostdb::createOnServer(server.address(), o), std::runtime_error);
+}
+
+}  // namespace
