@@ -26,7 +26,7 @@ int usage()
 {
     std::fputs("usage: zuvra-db create DATABASE [--days N] [--seed S] [--end-date dd/mm/yyyy]\n"
                "                      [--head-per-day H] [--role-password P]\n"
-               "       zuvra-db info DBFILE\n"
+               "       zuvra-db info DATABASE\n"
                "DATABASE is a new file or a server address (postgresql://... or host=... dbname=...).\n"
                "The role password of a new file comes from --role-password, else the\n"
                "environment variable ZUVRA_ROLE_PASSWORD, else the demo default.\n",
@@ -85,6 +85,14 @@ int info(const QStringList& args)
 {
     if (args.size() != 2)
         return usage();
+    if (db::postgresql::isServerAddress(args[1])) {
+        int version = -1;
+        const auto tables = serverInfo(args[1], version);
+        out(QStringLiteral("%1: schema version %2").arg(db::postgresql::describeAddress(args[1])).arg(version));
+        for (const auto& [table, rows] : tables)
+            out(QStringLiteral("  %1 %2").arg(table, -48).arg(rows, 10));
+        return 0;
+    }
     sqlite3* h = hostdb::open(args[1]);
     try {
         out(QStringLiteral("%1: schema version %2").arg(args[1]).arg(schemaVersion(h)));

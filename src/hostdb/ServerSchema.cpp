@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace hostdb {
@@ -177,6 +178,25 @@ void createOnServer(const QString& address, const DemoOptions& options)
         to->rollback();
         throw;
     }
+}
+
+std::vector<std::pair<QString, qint64>> serverInfo(const QString& address, int& version)
+{
+    auto conn = db::driver::connect({QStringLiteral("SERVER NAME=") + address});
+    if (!hasSchema(*conn, QStringLiteral("ZUVRA")))
+        throw std::runtime_error(QStringLiteral("O banco de dados %1 não contém o esquema ZUVRA.")
+                                     .arg(db::postgresql::describeAddress(address))
+                                     .toStdString());
+    auto v = conn->open(QStringLiteral("SELECT MAX(VERSAO) FROM ZUVRA.HOSTDB_VERSAO"), {});
+    version = v->next() ? int(v->value(0).toDouble()) : -1;
+    std::vector<std::pair<QString, qint64>> out;
+    for (const char* t : schemaText().tables) {
+        const QString table = tableOf(t);
+        auto c = conn->open(QStringLiteral("SELECT COUNT(*) FROM ") + table, {});
+        out.emplace_back(table, c->next() ? qint64(c->value(0).toDouble()) : 0);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 }  // namespace hostdb

@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+#include <vector>
+
 namespace hostdb {
 
 // A table or index statement of the embedded schema written for the server:
@@ -27,5 +30,9 @@ QStringList serverForeignKeys(const QString& embedded);
 // that already holds the host's schemas. Throws db::DbError for the server's
 // errors.
 void createOnServer(const QString& address, const DemoOptions& options);
+
+// The schema version and the rows of every table of the host database on the
+// server at address, tables in name order.
+std::vector<std::pair<QString, qint64>> serverInfo(const QString& address, int& version);
 
 }  // namespace hostdb

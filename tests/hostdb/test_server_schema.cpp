@@ -95,6 +95,13 @@ TEST(ServerDatabase, DemoPlantIsTheSameOnTheServerAsInTheFile)
             bulletins = int(a.size());
     }
     EXPECT_GT(bulletins, 0);
+    int version = -1;
+    const auto tables = hostdb::serverInfo(server.address(), version);
+    EXPECT_EQ(version, hostdb::kSchemaVersion);
+    const auto row = std::find_if(tables.begin(), tables.end(),
+                                  [](const auto& t) { return t.first == QLatin1String("ZUVRA_PEC.BOLETIM_ABATE"); });
+    ASSERT_NE(row, tables.end());
+    EXPECT_EQ(row->second, bulletins);
     const QString next = QStringLiteral("SELECT ZUVRA_PEC.SQ_BOLETIM_ABATE.NEXTVAL FROM DUAL");
     EXPECT_EQ(embedded->open(next, {})->next(), true);
     auto e = embedded->open(next, {});

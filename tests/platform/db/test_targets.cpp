@@ -4,6 +4,8 @@
 
 #include "test_targets_fixture.h"
 
+#include "platform/db/Dataset.h"
+
 using namespace targettest;
 using db::FieldKind;
 
@@ -204,6 +206,16 @@ TEST_P(DialectOnTargets, RownumInAWhereKeepsTheFirstRows)
     EXPECT_EQ(first.rows[0][0].toDouble(), 12.0);
     // Rows are numbered before grouping: a LIMIT would count them after.
     EXPECT_EQ(errorOf(QStringLiteral("SELECT COUNT(*) FROM ZUVRA_PEC.BOLETIM_ABATE WHERE ROWNUM <= 1"), true), 900);
+}
+
+TEST_P(DialectOnTargets, ADatabaseComponentOpensTheDriverItsServerNameNames)
+{
+    db::Database database;
+    database.setParams({QStringLiteral("SERVER NAME=") + serverName});
+    db::Connection& own = database.connection();
+    Rows r = drivertest::readAll(own, QStringLiteral("SELECT DESCRICAO FROM ZUVRA_PEC.GRUPO_ESPECIE ORDER BY 1"), {});
+    ASSERT_EQ(r.rows.size(), 2u);
+    EXPECT_EQ(r.rows[0][0].toString(), QStringLiteral("BOVINOS"));
 }
 
 }  // namespace

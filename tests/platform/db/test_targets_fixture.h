@@ -70,6 +70,7 @@ protected:
     drivertest::ServerDatabase server;  // declared first: dropped after the connection closes
     QTemporaryDir dir;
     std::unique_ptr<db::Connection> conn;
+    QString serverName;  // what a "SERVER NAME=" parameter gives to open this database
 
     void SetUp() override
     {
@@ -120,6 +121,7 @@ protected:
         ASSERT_EQ(rc, SQLITE_OK) << why;
         db::sqlite::createSequence(raw, QStringLiteral("ZUVRA_PEC.SEQ_BOLETIM_ABATE"), 100);
         sqlite3_close(raw);
+        serverName = file;
         conn = db::driver::connect({QStringLiteral("SERVER NAME=") + file});
     }
 
@@ -130,6 +132,7 @@ protected:
                 GTEST_SKIP() << server.why();
             FAIL() << server.why();
         }
+        serverName = server.address();
         conn = db::driver::connect({QStringLiteral("SERVER NAME=") + server.address()});
         PGresult* t = PQexec(static_cast<PGconn*>(conn->nativeHandle()), kServerTables);
         const bool ok = PQresultStatus(t) == PGRES_COMMAND_OK;
