@@ -114,3 +114,110 @@ TEST(ServerDatabase, DemoPlantIsTheSameOnTheServerAsInTheFile)
 }
 
 }  // namespace
+
+#include "bulletin/BoletimAbateSQL.h"
+#include "platform/db/sqlite/Translator.h"
+
+namespace {
+
+// Rows of a statement as text (see contents()), with its column names and kinds.
+QStringList answer(db::Connection& conn, const QString& sql, const std::vector<db::BoundParam>& params)
+{
+    auto c = conn.open(sql, params);
+    QStringList out;
+    QStringList header;
+    for (const auto& col : c->columns())
+        header << col.name + QLatin1Char(':') + QString::number(int(col.kind));
+    out << header.join(QLatin1Char('|'));
+    QStringList rows;
+    while (c->next()) {
+        QStringList row;
+        for (int i = 0; i < int(c->columns().size()); ++i) {
+            const db::Value v = c->value(i);
+            const db::FieldKind k = c->columns()[size_t(i)].kind;
+            if (!v.isValid())
+                row << QStringLiteral("NULL");
+            else if (k == db::FieldKind::DateTime)
+                row << QString::number(qRound64(v.toDouble() * 86400.0));
+            else if (k == db::FieldKind::Float)
+                row << QString::number(v.toDouble(), 'g', 12);
+            else
+                row << v.toString();
+        }
+        rows << row.join(QLatin1Char('|'));
+    }
+    std::sort(rows.begin(), rows.end());
+    return out + rows;
+}
+
+TEST(ServerDatabase, ModuleStatementsGiveTheSameRowsOnBothTargets)
+{
+    drivertest::ServerDatabase server;
+    if (!server.make()) {
+        if (qEnvironmentVariableIsEmpty("BA_TEST_PG"))
+            GTEST_SKIP() << server.why();
+        FAIL() << server.why();
+    }
+    hostdb::DemoOptions o;
+    o.days = 4;
+    o.endDate = QDate(2026, 3, 10);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("demo.db"));
+    hostdb::create(file, o);
+    hostdb::createOnServer(server.address(), o);
+    auto embedded = db::driver::connect({QStringLiteral("SERVER NAME=") + file});
+    auto onServer = db::driver::connect({QStringLiteral("SERVER NAME=") + server.address()});
+
+    // A bulletin of the demo with a predecessor gives the parameters' values.
+    auto b = embedded->open(QStringLiteral("SELECT ID_BOLETIM_ABATE, CODIGO_EMPRESA, DATA, ID_GRUPO_ESPECIE, "
+                                           "NVL(TIPO_ABATE, 'P') FROM ZUVRA_PEC.BOLETIM_ABATE WHERE NUMERO = 2 "
+                                           "ORDER BY ID_BOLETIM_ABATE"),
+                            {});
+    ASSERT_TRUE(b->next());
+    const double dataBoletim = b->value(2).toDouble();
+    const QHash<QString, db::BoundParam> values = {
+        {"ID_BOLETIM_ABATE", {"ID_BOLETIM_ABATE", db::ParamType::Float, b->value(0)}},
+        {"EMPRESA", {"EMPRESA", db::ParamType::Float, b->value(1)}},
+        {"CODIGO_EMPRESA", {"CODIGO_EMPRESA", db::ParamType::Float, b->value(1)}},
+        {"DATA", {"DATA", db::ParamType::Date, dataBoletim}},
+        {"DATA_INICIAL", {"DATA_INICIAL", db::ParamType::Date, dataBoletim - 30}},
+        {"DATA_FINAL", {"DATA_FINAL", db::ParamType::Date, dataBoletim}},
+        {"ID_GRUPO_ESPECIE", {"ID_GRUPO_ESPECIE", db::ParamType::Float, b->value(3)}},
+        {"GRUPO_ESPECIE", {"GRUPO_ESPECIE", db::ParamType::Float, b->value(3)}},
+        {"TIPO_ABATE", {"TIPO_ABATE", db::ParamType::String, b->value(4)}},
+        {"UF", {"UF", db::ParamType::String, QStringLiteral("SP")}},
+        {"P_GERAR_AGRUPADO_GRUPO_ESPECIE", {"P_GERAR_AGRUPADO_GRUPO_ESPECIE", db::ParamType::Float, 1.0}},
+        {"ESPECIE", {"ESPECIE", db::ParamType::Float, b->value(3)}},
+        {"TIPO", {"TIPO", db::ParamType::Float, 1.0}},
+    };
+    struct Statement { const char* name; QStringList lines; };
+    const Statement statements[] = {
+        {"mesmaUF", boletim::sql::mesmaUF()},
+        {"outrasUF", boletim::sql::outrasUF()},
+        {"entradas", boletim::sql::entradas()},
+        {"certificadoII", boletim::sql::certificado(1)},
+        {"certificadoIV", boletim::sql::certificado(0)},
+    };
+    for (const Statement& st : statements) {
+        const QString sql = st.lines.join(QLatin1Char('\n'));
+        std::vector<db::BoundParam> params;
+        for (const QString& p : db::sqlite::translate(sql)->params) {
+            ASSERT_TRUE(values.contains(p)) << st.name << ": no value for :" << p.toStdString();
+            params.push_back(values.value(p));
+        }
+        QStringList a, s;
+        try {
+            a = answer(*embedded, sql, params);
+            s = answer(*onServer, sql, params);
+        } catch (const db::DbError& e) {
+            ADD_FAILURE() << st.name << ": " << e.message().toStdString();
+            continue;
+        }
+        EXPECT_GT(a.size(), 1) << st.name << " gives no row: the case shows nothing";
+        ASSERT_EQ(a.size(), s.size()) << st.name;
+        for (qsizetype i = 0; i < a.size(); ++i)
+            EXPECT_EQ(a[i].toStdString(), s[i].toStdString()) << st.name << " row " << i;
+    }
+}
+
+}  // namespace
