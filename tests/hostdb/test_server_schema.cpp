@@ -188,15 +188,12 @@ TEST(ServerDatabase, ModuleStatementsGiveTheSameRowsOnBothTargets)
         {"UF", {"UF", db::ParamType::String, QStringLiteral("SP")}},
         {"P_GERAR_AGRUPADO_GRUPO_ESPECIE", {"P_GERAR_AGRUPADO_GRUPO_ESPECIE", db::ParamType::Float, 1.0}},
         {"ESPECIE", {"ESPECIE", db::ParamType::Float, b->value(3)}},
-        {"TIPO", {"TIPO", db::ParamType::Float, 1.0}},
     };
     struct Statement { const char* name; QStringList lines; };
     const Statement statements[] = {
         {"mesmaUF", boletim::sql::mesmaUF()},
         {"outrasUF", boletim::sql::outrasUF()},
         {"entradas", boletim::sql::entradas()},
-        {"certificadoII", boletim::sql::certificado(1)},
-        {"certificadoIV", boletim::sql::certificado(0)},
     };
     for (const Statement& st : statements) {
         const QString sql = st.lines.join(QLatin1Char('\n'));

@@ -113,6 +113,17 @@ TEST_P(DialectOnTargets, ResultNamesAndKindsAreOraclesDescription)
     ASSERT_EQ(r.rows.size(), 1u);
     EXPECT_EQ(r.rows[0][0].toDouble(), 5.0);
     EXPECT_DOUBLE_EQ(r.rows[0][2].toDouble(), day(2026, 3, 10) + 0.5);
+    // TRUNC and ROUND of a column follow the column's type.
+    Rows t = query(QStringLiteral("SELECT TRUNC(DATA) D, ROUND(DATA) R, TRUNC(PESO) P, ROUND(PESO, 0) Q "
+                                  "FROM ZUVRA_PEC.BOLETIM_ABATE B, ZUVRA_PEC.REL_BOLETIM_ABATE L "
+                                  "WHERE L.ID_BOLETIM_ABATE = B.ID_BOLETIM_ABATE AND L.ID_REL_BOLETIM_ABATE = 2"));
+    ASSERT_EQ(t.rows.size(), 1u);
+    EXPECT_EQ(t.columns[0].kind, FieldKind::DateTime);
+    EXPECT_EQ(t.columns[2].kind, FieldKind::Float);
+    EXPECT_DOUBLE_EQ(t.rows[0][0].toDouble(), day(2026, 3, 10));
+    EXPECT_DOUBLE_EQ(t.rows[0][1].toDouble(), day(2026, 3, 11));  // 12:00 rounds up
+    EXPECT_DOUBLE_EQ(t.rows[0][2].toDouble(), 2500.0);
+    EXPECT_DOUBLE_EQ(t.rows[0][3].toDouble(), 2501.0);
     EXPECT_EQ(r.rows[0][3].toString(), QStringLiteral("obs"));
     EXPECT_FALSE(r.rows[0][4].isValid());
 }

@@ -48,6 +48,21 @@ $$ SELECT CASE WHEN NULLIF(btrim(s), '') IS NULL THEN NULL
                WHEN length(btrim(s)) > 10 THEN oracle.to_date(s, 'DD/MM/YYYY HH24:MI:SS')
                ELSE oracle.to_date(s, 'DD/MM/YYYY') END $$;
 
+-- TRUNC and ROUND of a column whose type the statement does not show: the
+-- server picks the number's or the date's by the column's type.
+CREATE OR REPLACE FUNCTION "ORA"."TRUNC"(numeric) RETURNS numeric LANGUAGE sql IMMUTABLE AS $$ SELECT trunc($1) $$;
+CREATE OR REPLACE FUNCTION "ORA"."TRUNC"(numeric, integer) RETURNS numeric LANGUAGE sql IMMUTABLE AS $$ SELECT trunc($1, $2) $$;
+CREATE OR REPLACE FUNCTION "ORA"."TRUNC"(timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE AS
+$$ SELECT date_trunc('day', $1) $$;
+CREATE OR REPLACE FUNCTION "ORA"."TRUNC"(timestamp, text) RETURNS timestamp LANGUAGE sql IMMUTABLE AS
+$$ SELECT CAST(oracle.trunc($1, $2) AS timestamp(0)) $$;
+CREATE OR REPLACE FUNCTION "ORA"."ROUND"(numeric) RETURNS numeric LANGUAGE sql IMMUTABLE AS $$ SELECT round($1) $$;
+CREATE OR REPLACE FUNCTION "ORA"."ROUND"(numeric, integer) RETURNS numeric LANGUAGE sql IMMUTABLE AS $$ SELECT round($1, $2) $$;
+CREATE OR REPLACE FUNCTION "ORA"."ROUND"(timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE AS
+$$ SELECT CAST(oracle.round($1) AS timestamp(0)) $$;
+CREATE OR REPLACE FUNCTION "ORA"."ROUND"(timestamp, text) RETURNS timestamp LANGUAGE sql IMMUTABLE AS
+$$ SELECT CAST(oracle.round($1, $2) AS timestamp(0)) $$;
+
 -- MOD(x, 0) is x.
 CREATE OR REPLACE FUNCTION "ORA"."MOD"(a numeric, b numeric) RETURNS numeric LANGUAGE sql IMMUTABLE AS
 $$ SELECT CASE WHEN b = 0 THEN a ELSE mod(a, b) END $$;

@@ -102,6 +102,13 @@ protected:
         if (N("TO_NUMBER"))
             return a.size() == 1 ? call("\"ORA\".\"TO_NUMBER\"", {text(a[0])}) : call("to_number", {text(a[0]), a[1].text});
         if (N("TRUNC") || N("ROUND")) {
+            if (a[0].kind == FieldKind::Unknown && kind != FieldKind::DateTime) {
+                // A column: number or date, as its type says.
+                QStringList args{a[0].text};
+                if (a.size() > 1)
+                    args << integer(a[1]);
+                return call(N("TRUNC") ? "\"ORA\".\"TRUNC\"" : "\"ORA\".\"ROUND\"", args);
+            }
             if (kind == FieldKind::DateTime) {
                 if (a.size() == 1 && N("TRUNC"))
                     return call("date_trunc", {QStringLiteral("'day'"), timestamp(a[0])});
