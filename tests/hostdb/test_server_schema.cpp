@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -62,24 +63,33 @@ QStringList contents(db::Connection& conn, const QString& table)
     return rows;
 }
 
-TEST(ServerDatabase, DemoPlantIsTheSameOnTheServerAsInTheFile)
-{
+// The same demo plant in a file and on a database of its own on the test server.
+class ServerDatabase : public ::testing::Test {
+protected:
     drivertest::ServerDatabase server;
-    if (!server.make()) {
-        if (qEnvironmentVariableIsEmpty("BA_TEST_PG"))
-            GTEST_SKIP() << server.why();
-        FAIL() << server.why();
-    }
-    hostdb::DemoOptions o;
-    o.days = 3;
-    o.endDate = QDate(2026, 3, 10);
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("demo.db"));
-    hostdb::create(file, o);
-    hostdb::createOnServer(server.address(), o);
+    hostdb::DemoOptions o;
+    std::unique_ptr<db::Connection> embedded, onServer;
 
-    auto embedded = db::driver::connect({QStringLiteral("SERVER NAME=") + file});
-    auto onServer = db::driver::connect({QStringLiteral("SERVER NAME=") + server.address()});
+    void SetUp() override
+    {
+        if (!server.make()) {
+            if (qEnvironmentVariableIsEmpty("BA_TEST_PG"))
+                GTEST_SKIP() << server.why();
+            FAIL() << server.why();
+        }
+        o.days = 4;
+        o.endDate = QDate(2026, 3, 10);
+        const QString file = dir.filePath(QStringLiteral("demo.db"));
+        hostdb::create(file, o);
+        hostdb::createOnServer(server.address(), o);
+        embedded = db::driver::connect({QStringLiteral("SERVER NAME=") + file});
+        onServer = db::driver::connect({QStringLiteral("SERVER NAME=") + server.address()});
+    }
+};
+
+TEST_F(ServerDatabase, DemoPlantIsTheSameOnTheServerAsInTheFile)
+{
     static const QRegularExpression name(QStringLiteral("CREATE TABLE \"([^\"]+)\""));
     int bulletins = 0;
     for (const char* t : hostdb::schemaText().tables) {
@@ -150,24 +160,8 @@ QStringList answer(db::Connection& conn, const QString& sql, const std::vector<d
     return out + rows;
 }
 
-TEST(ServerDatabase, ModuleStatementsGiveTheSameRowsOnBothTargets)
+TEST_F(ServerDatabase, ModuleStatementsGiveTheSameRowsOnBothTargets)
 {
-    drivertest::ServerDatabase server;
-    if (!server.make()) {
-        if (qEnvironmentVariableIsEmpty("BA_TEST_PG"))
-            GTEST_SKIP() << server.why();
-        FAIL() << server.why();
-    }
-    hostdb::DemoOptions o;
-    o.days = 4;
-    o.endDate = QDate(2026, 3, 10);
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("demo.db"));
-    hostdb::create(file, o);
-    hostdb::createOnServer(server.address(), o);
-    auto embedded = db::driver::connect({QStringLiteral("SERVER NAME=") + file});
-    auto onServer = db::driver::connect({QStringLiteral("SERVER NAME=") + server.address()});
-
     // A bulletin of the demo with a predecessor gives the parameters' values.
     auto b = embedded->open(QStringLiteral("SELECT ID_BOLETIM_ABATE, CODIGO_EMPRESA, DATA, ID_GRUPO_ESPECIE, "
                                            "NVL(TIPO_ABATE, 'P') FROM ZUVRA_PEC.BOLETIM_ABATE WHERE NUMERO = 2 "
