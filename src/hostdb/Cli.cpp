@@ -1,6 +1,8 @@
 #include "hostdb/Cli.h"
 
 #include "hostdb/Schema.h"
+#include "hostdb/ServerSchema.h"
+#include "platform/db/postgresql/PgDriver.h"
 #include "hostdb/Sql.h"
 
 #include <sqlite3.h>
@@ -14,11 +16,12 @@
 namespace hostdb {
 
 const char* const kUsage =
-    "usage: zuvra-db create DBFILE [--days N] [--seed S] [--end-date dd/mm/yyyy]\n"
+    "usage: zuvra-db create DATABASE [--days N] [--seed S] [--end-date dd/mm/yyyy]\n"
     "                      [--head-per-day H] [--role-password P]\n"
-    "       zuvra-db info DBFILE\n"
-    "create builds the file under a temporary name and puts it in place when\n"
-    "complete; an existing DBFILE is never replaced. --days 0 to 36600,\n"
+    "       zuvra-db info DATABASE\n"
+    "DATABASE is a file or a server address (postgresql://... or host=... dbname=...).\n"
+    "create builds a file under a temporary name and puts it in place when\n"
+    "complete; an existing database is never replaced. --days 0 to 36600,\n"
     "--head-per-day up to 100000. The role password of a new file comes from\n"
     "--role-password, else the environment variable ZUVRA_ROLE_PASSWORD, else\n"
     "the demo default.\n";
@@ -89,9 +92,12 @@ int create(const QStringList& args)
     }
     QElapsedTimer t;
     t.start();
-    hostdb::create(path, o);
+    if (db::postgresql::isServerAddress(path))
+        createOnServer(path, o);
+    else
+        hostdb::create(path, o);
     out(QStringLiteral("created %1 (schema version %2, %3 days of demo data) in %4 s")
-            .arg(path)
+            .arg(db::postgresql::isServerAddress(path) ? db::postgresql::describeAddress(path) : path)
             .arg(kSchemaVersion)
             .arg(o.days)
             .arg(double(t.elapsed()) / 1000.0, 0, 'f', 1));
@@ -103,6 +109,14 @@ int info(const QStringList& args)
     QString path;
     if (args.size() != 2 || !fileArgument(args, 1, path))
         return usage();
+    if (db::postgresql::isServerAddress(args[1])) {
+        int version = -1;
+        const auto tables = serverInfo(args[1], version);
+        out(QStringLiteral("%1: schema version %2").arg(db::postgresql::describeAddress(args[1])).arg(version));
+        for (const auto& [table, rows] : tables)
+            out(QStringLiteral("  %1 %2").arg(table, -48).arg(rows, 10));
+        return 0;
+    }
     sqlite3* h = hostdb::open(args[1]);
     try {
         out(QStringLiteral("%1: schema version %2").arg(args[1]).arg(schemaVersion(h)));

@@ -403,6 +403,13 @@ QString hashPassword(const QByteArray& salt, const QString& password)
 
 }  // namespace
 
+SchemaText schemaText()
+{
+    return {std::vector<const char*>(std::begin(kTables), std::end(kTables)),
+            std::vector<const char*>(std::begin(kIndexes), std::end(kIndexes)),
+            std::vector<const char*>(std::begin(kSequences), std::end(kSequences))};
+}
+
 void createSchema(sqlite3* h)
 {
     sql::exec(h, QStringLiteral("PRAGMA foreign_keys=OFF"));

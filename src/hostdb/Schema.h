@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 struct sqlite3;
 
@@ -49,6 +50,14 @@ sqlite3* open(const QString& path);
 
 // Schema version stored in an open file, -1 when it is not a host database.
 int schemaVersion(sqlite3* h);
+
+// The schema's tables and indexes as the embedded database declares them, and
+// its sequences ("ZUVRA_PEC.SQ_BOLETIM_ABATE"); the server's schema is made
+// from the same text.
+struct SchemaText {
+    std::vector<const char*> tables, indexes, sequences;
+};
+SchemaText schemaText();
 
 // Builds the schema into an empty open database (used by create()).
 void createSchema(sqlite3* h);

@@ -1,16 +1,19 @@
 // zuvra-db: runs one Oracle-dialect statement or block on a database file
-// through the embedded driver and prints the result as tab-separated text.
+// (the embedded driver) or a server (an address: "postgresql://host/db" or
+// "host=... dbname=...") and prints the result as tab-separated text.
 //
-//   zuvra-db sql DBFILE "STATEMENT" [NAME=VALUE ...]
-//   zuvra-db plan DBFILE "STATEMENT"
+//   zuvra-db sql DATABASE "STATEMENT" [NAME=VALUE ...]
+//   zuvra-db plan DATABASE "STATEMENT" [NAME=VALUE ...]
 //
-// "plan" prints the statement as the driver hands it to SQLite and SQLite's
-// query plan for it, to see which indexes serve a slow statement.
+// "plan" prints the statement as the driver hands it to the database and the
+// database's query plan for it, to see which indexes serve a slow statement.
 //
 // A value that reads as a number binds as a float, dd/mm/yyyy as a date,
 // anything else as text; NAME= binds NULL.
 
 #include "platform/db/Driver.h"
+#include "platform/db/postgresql/PgDriver.h"
+#include "platform/db/postgresql/PgTranslator.h"
 #include "platform/db/sqlite/SqliteDriver.h"
 #include "platform/db/sqlite/Translator.h"
 #include "platform/files/AtomicFile.h"
@@ -21,6 +24,7 @@
 #define ZUVRA_DB_HOSTDB 1
 #endif
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <QCoreApplication>
@@ -28,6 +32,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -39,8 +44,8 @@ void out(const QString& s, FILE* f = stdout)
 
 int usage(FILE* to = stderr)
 {
-    out(QStringLiteral("usage: zuvra-db sql DBFILE \"STATEMENT\" [NAME=VALUE ...]\n"), to);
-    out(QStringLiteral("       zuvra-db plan DBFILE \"STATEMENT\"\n"), to);
+    out(QStringLiteral("usage: zuvra-db sql DATABASE \"STATEMENT\" [NAME=VALUE ...]   (DATABASE: a file or a server address)\n"), to);
+    out(QStringLiteral("       zuvra-db plan DATABASE \"STATEMENT\" [NAME=VALUE ...]\n"), to);
 #ifdef ZUVRA_DB_HOSTDB
     out(QString::fromLatin1(hostdb::kUsage).replace(QStringLiteral("usage: "), QStringLiteral("       ")), to);
 #endif
@@ -126,6 +131,76 @@ void printPlan(sqlite3* raw, const db::sqlite::Translation& tr)
     sqlite3_finalize(st);
 }
 
+// Runs one statement and prints its rows (tab-separated, a header first) or
+// the rows it changed.
+void runStatement(db::Connection& conn, db::sql::Translation::Kind kind, const QString& sql,
+                  const std::vector<db::BoundParam>& params)
+{
+    using Kind = db::sql::Translation::Kind;
+    if (kind == Kind::Query) {
+        auto c = conn.open(sql, params);
+        QStringList header;
+        for (const auto& col : c->columns())
+            header << col.name;
+        out(header.join(QLatin1Char('\t')) + QLatin1Char('\n'));
+        while (c->next()) {
+            QStringList row;
+            for (int i = 0; i < int(c->columns().size()); ++i)
+                row << text(c->value(i), c->columns()[size_t(i)].kind);
+            out(row.join(QLatin1Char('\t')) + QLatin1Char('\n'));
+        }
+        return;
+    }
+    const long long n = conn.execute(sql, params);
+    if (kind == Kind::Insert || kind == Kind::Update || kind == Kind::Delete)
+        out(QStringLiteral("%1 row(s) affected\n").arg(n));
+    else
+        out(QStringLiteral("done\n"));
+}
+
+// The statement as the server's driver writes it and the server's plan for
+// it, with the given parameters as text.
+void printServerPlan(PGconn* pg, const db::sql::Translation& tr, const std::vector<db::BoundParam>& params)
+{
+    out(tr.sql + QStringLiteral("\n\n"));
+    std::vector<QByteArray> texts;
+    std::vector<const char*> values;
+    for (const QString& name : tr.params) {
+        auto it = std::find_if(params.begin(), params.end(),
+                               [&](const db::BoundParam& p) { return p.name.compare(name, Qt::CaseInsensitive) == 0; });
+        if (it == params.end())
+            throw db::DbError(1008, QStringLiteral("ORA-01008: not all variables bound (:%1)").arg(name), tr.redacted);
+        texts.push_back(it->value.toString().toUtf8());
+    }
+    for (const QByteArray& t : texts)
+        values.push_back(t.constData());
+    const QByteArray q = (QStringLiteral("EXPLAIN ") + tr.sql).toUtf8();
+    PGresult* r = PQexecParams(pg, q.constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+    const QString error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    if (PQresultStatus(r) == PGRES_TUPLES_OK)
+        for (int i = 0; i < PQntuples(r); ++i)
+            out(QString::fromUtf8(PQgetvalue(r, i, 0)) + QLatin1Char('\n'));
+    PQclear(r);
+    if (!error.isEmpty())
+        throw db::DbError(0, error, tr.redacted);
+}
+
+int runOnServer(const QString& address, const QString& sql, const std::vector<db::BoundParam>& params, bool plan)
+{
+    try {
+        auto conn = db::driver::connect({QStringLiteral("SERVER NAME=") + address});
+        auto tr = db::postgresql::translateCached(sql);
+        if (plan)
+            printServerPlan(static_cast<PGconn*>(conn->nativeHandle()), *tr, params);
+        else
+            runStatement(*conn, tr->kind, sql, params);
+    } catch (const db::DbError& e) {
+        out(e.message() + QLatin1Char('\n'), stderr);
+        return 1;
+    }
+    return 0;
+}
+
 int runSql(const QStringList& args, bool plan)
 {
     if (args.size() < 3)
@@ -144,6 +219,8 @@ int runSql(const QStringList& args, bool plan)
         }
         params.push_back(paramOf(args[i]));
     }
+    if (db::postgresql::isServerAddress(file))
+        return runOnServer(file, sql, params, plan);
     sqlite3* raw = nullptr;
     if (sqlite3_open_v2(file.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         out(QStringLiteral("zuvra-db: cannot open %1: %2\n").arg(file, QString::fromUtf8(raw ? sqlite3_errmsg(raw) : "out of memory")),
@@ -168,26 +245,8 @@ int runSql(const QStringList& args, bool plan)
         auto tr = db::sqlite::translateCached(sql);
         if (plan)
             printPlan(raw, *tr);
-        else if (tr->kind == db::sqlite::Translation::Kind::Query) {
-            auto c = conn->open(sql, params);
-            QStringList header;
-            for (const auto& col : c->columns())
-                header << col.name;
-            out(header.join(QLatin1Char('\t')) + QLatin1Char('\n'));
-            while (c->next()) {
-                QStringList row;
-                for (int i = 0; i < int(c->columns().size()); ++i)
-                    row << text(c->value(i), c->columns()[size_t(i)].kind);
-                out(row.join(QLatin1Char('\t')) + QLatin1Char('\n'));
-            }
-        } else {
-            const long long n = conn->execute(sql, params);
-            if (tr->kind == db::sqlite::Translation::Kind::Insert || tr->kind == db::sqlite::Translation::Kind::Update
-                || tr->kind == db::sqlite::Translation::Kind::Delete)
-                out(QStringLiteral("%1 row(s) affected\n").arg(n));
-            else
-                out(QStringLiteral("done\n"));
-        }
+        else
+            runStatement(*conn, tr->kind, sql, params);
     } catch (const db::DbError& e) {
         out(e.message() + QLatin1Char('\n'), stderr);
         rc = 1;

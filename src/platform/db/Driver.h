@@ -97,7 +97,7 @@ public:
     virtual void rollback() = 0;
     virtual bool inTransaction() const = 0;
 
-    // The native handle (sqlite3* for the embedded driver).
+    // The native handle (sqlite3* for the embedded driver, PGconn* for the server's).
     virtual void* nativeHandle() const = 0;
     // True when the handle belongs to someone else and must not be closed.
     virtual bool ownsHandle() const = 0;
@@ -187,8 +187,9 @@ namespace driver {
 // returned connection never closes the handle.
 std::unique_ptr<Connection> attach(void* nativeHandle);
 
-// Connect by the driver's own means from a name=value parameter list
-// ("SERVER NAME" = the database file for the embedded driver).
+// Connect from a name=value parameter list. "SERVER NAME" chooses the driver:
+// a server address ("postgresql://host/db" or "host=... dbname=...") opens a
+// session on the server, anything else is the embedded database's file.
 std::unique_ptr<Connection> connect(const QStringList& params);
 
 }  // namespace driver

@@ -5,6 +5,7 @@
 #include "platform/db/Driver.h"
 #include "platform/db/sqlite/SqliteDriver.h"
 #include "platform/db/sqlite/Translator.h"
+#include "test_values.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -15,11 +16,6 @@
 #include <vector>
 
 namespace drivertest {
-
-struct Result {
-    std::vector<db::ColumnInfo> columns;
-    std::vector<std::vector<db::Value>> rows;
-};
 
 inline db::BoundParam P(const char* name, db::ParamType t, const db::Value& v)
 {
@@ -77,16 +73,7 @@ protected:
 
     Result query(const QString& sql, const std::vector<db::BoundParam>& params = {})
     {
-        Result r;
-        auto c = conn->open(sql, params);
-        r.columns = c->columns();
-        while (c->next()) {
-            std::vector<db::Value> row;
-            for (int i = 0; i < int(r.columns.size()); ++i)
-                row.push_back(c->value(i));
-            r.rows.push_back(std::move(row));
-        }
-        return r;
+        return readAll(*conn, sql, params);
     }
 
     // SQLite's query plan of a statement as the driver translates it.

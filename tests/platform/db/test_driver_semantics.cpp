@@ -26,16 +26,7 @@ TEST_P(ExprSemantics, ValueAndKind)
     Result r = query(QStringLiteral("SELECT %1 X FROM DUAL").arg(QString::fromUtf8(c.expr)));
     ASSERT_EQ(r.rows.size(), 1u);
     EXPECT_EQ(r.columns[0].kind, c.kind);
-    const db::Value v = r.rows[0][0];
-    if (!c.expected.isValid()) {
-        EXPECT_FALSE(v.isValid()) << v.toString().toStdString();
-    } else if (c.expected.typeId() == QMetaType::Double) {
-        ASSERT_TRUE(v.isValid());
-        EXPECT_EQ(v.typeId(), QMetaType::Double);
-        EXPECT_NEAR(v.toDouble(), c.expected.toDouble(), 1e-9);
-    } else {
-        EXPECT_EQ(v.toString(), c.expected.toString());
-    }
+    expectValue(r.rows[0][0], c.expected);
 }
 
 const db::Value null;

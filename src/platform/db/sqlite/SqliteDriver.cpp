@@ -815,9 +815,9 @@ QString busyText() { return QStringLiteral("ORA-00054: ") + msg::text(msg::Id::D
 
 }  // namespace db::sqlite
 
-namespace db::driver {
+namespace db::sqlite {
 
-std::unique_ptr<Connection> attach(void* nativeHandle)
+std::unique_ptr<Connection> attachHandle(void* nativeHandle)
 {
     if (!nativeHandle)
         throw DbError(3114, QStringLiteral("ORA-03114: not connected to ORACLE"));
@@ -825,19 +825,11 @@ std::unique_ptr<Connection> attach(void* nativeHandle)
     // No output of this process may be written over the database's files.
     if (const char* file = sqlite3_db_filename(h, "main"); file && *file)
         files::protect(QString::fromUtf8(file));
-    return std::make_unique<sqlite::SqliteConnection>(h, false);
+    return std::make_unique<SqliteConnection>(h, false);
 }
 
-std::unique_ptr<Connection> connect(const QStringList& params)
+std::unique_ptr<Connection> connectFile(const QString& file)
 {
-    QString file;
-    for (const QString& line : params) {
-        const int eq = int(line.indexOf(QLatin1Char('=')));
-        if (eq > 0 && line.left(eq).trimmed().compare(QLatin1String("SERVER NAME"), Qt::CaseInsensitive) == 0) {
-            file = line.mid(eq + 1).trimmed();
-            break;
-        }
-    }
     if (file.isEmpty())
         throw DbError(12154, QStringLiteral("ORA-12154: TNS:could not resolve the connect identifier specified"));
     sqlite3* db = nullptr;
@@ -852,7 +844,7 @@ std::unique_ptr<Connection> connect(const QStringList& params)
     sqlite3_busy_timeout(db, 5000);
     sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
     files::protect(file);
-    return std::make_unique<sqlite::SqliteConnection>(db, true);
+    return std::make_unique<SqliteConnection>(db, true);
 }
 
-}  // namespace db::driver
+}  // namespace db::sqlite

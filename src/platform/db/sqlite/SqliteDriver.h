@@ -2,7 +2,11 @@
 // Embedded driver entry points beyond the driver contract: what the host
 // database needs to build its objects on a SQLite file.
 
+#include "platform/db/Driver.h"
+
 #include <QString>
+
+#include <memory>
 
 struct sqlite3;
 
@@ -16,5 +20,11 @@ void createSequence(sqlite3* db, const QString& name, qint64 start = 1);
 // Installs the Oracle dialect functions and the catalog's routines on a handle
 // (done by driver::attach/connect; exposed for tools that open SQLite directly).
 void prepareHandle(sqlite3* db);
+
+// Attaches to a handle someone else owns; closing the connection never closes it.
+std::unique_ptr<Connection> attachHandle(void* nativeHandle);
+
+// Opens a database file of its own (ORA-12154 when it cannot be opened).
+std::unique_ptr<Connection> connectFile(const QString& file);
 
 }  // namespace db::sqlite

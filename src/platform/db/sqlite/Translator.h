@@ -1,11 +1,9 @@
 #pragma once
-// Oracle dialect -> SQLite SQL. A statement is tokenized (literals, quoted
-// identifiers, comments and :params respected), grouped by parentheses and
-// re-emitted with every Oracle construct the module uses rewritten into SQLite
-// SQL plus the ORA_* functions of Functions.cpp. Translations are cached per
-// statement text.
+// Oracle dialect -> SQLite SQL: the statement is read by the dialect's reader
+// and written by the embedded database's writer, in SQLite SQL plus the ORA_*
+// functions of Functions.cpp. Translations are cached per statement text.
 
-#include "platform/db/Driver.h"
+#include "platform/db/sql/Translation.h"
 
 #include <QHash>
 #include <QString>
@@ -16,42 +14,8 @@
 
 namespace db::sqlite {
 
-struct Translation;
-
-// One statement of an anonymous block.
-struct BlockStep {
-    enum class Kind { Null, Commit, Rollback, Sql, Call };
-    Kind kind = Kind::Null;
-    QString text;           // the statement (Sql) as written
-    QString procedure;      // upper-cased name (Call)
-    QStringList args;       // argument expressions as written (Call)
-    int line = 1;           // line of the step inside the block (for ORA-06550)
-    int column = 1;
-};
-
-struct Translation {
-    enum class Kind { Query, Insert, Update, Delete, Block, SetRole, Commit, Rollback, Other };
-    Kind kind = Kind::Other;
-    QString source;                    // the statement as given
-    QString sql;                       // SQLite SQL; parameters are ?1, ?2 ...
-    QStringList params;                // upper-cased parameter names, ?N = params[N-1]
-    QHash<QString, FieldKind> exprKinds;  // result column name -> kind of computed columns
-    // Computed columns whose kind follows a column (NVL(d, ...), MIN(d),
-    // TRUNC(d), d + 1): the driver reads the column's declared type through
-    // "SELECT column FROM from" once per prepared statement.
-    struct KindProbe {
-        QString name;
-        QString column;
-        QString from;
-        FieldKind fallback = FieldKind::Unknown;
-    };
-    std::vector<KindProbe> probes;
-    QString target;                    // DML target table ("ZUVRA_PEC.BOLETIM_ABATE")
-    bool usesSequences = false;
-    std::vector<BlockStep> steps;      // Block
-    QString role, password;            // SetRole (password as written, never shown)
-    QString redacted;                  // statement text safe to show in errors
-};
+using sql::BlockStep;
+using sql::Translation;
 
 // Translates one statement or block; throws DbError (ORA-00900, ORA-00911,
 // ORA-00907, ORA-01756, ORA-06550 ...) for text it cannot handle.

@@ -1,0 +1,202 @@
+#include "hostdb/ServerSchema.h"
+
+#include "platform/db/Driver.h"
+#include "platform/db/postgresql/PgDriver.h"
+#include "platform/db/postgresql/PgTranslator.h"
+
+#include <libpq-fe.h>
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace hostdb {
+
+namespace {
+
+// Runs utility statements (DDL) on the server's own connection.
+void command(db::Connection& conn, const QString& sql)
+{
+    PGconn* pg = static_cast<PGconn*>(conn.nativeHandle());
+    PGresult* r = PQexec(pg, sql.toUtf8().constData());
+    const ExecStatusType st = PQresultStatus(r);
+    const QString error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    PQclear(r);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+        throw db::DbError(600, QStringLiteral("ORA-00600: internal error code, arguments: [%1]").arg(error), sql);
+}
+
+bool hasSchema(db::Connection& conn, const QString& name)
+{
+    PGconn* pg = static_cast<PGconn*>(conn.nativeHandle());
+    const QByteArray n = name.toUtf8();
+    const char* values[] = {n.constData()};
+    PGresult* r = PQexecParams(pg, "SELECT 1 FROM pg_namespace WHERE nspname = $1", 1, nullptr, values, nullptr, nullptr, 0);
+    const bool found = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0;
+    PQclear(r);
+    return found;
+}
+
+QString tableOf(const char* ddl)
+{
+    static const QRegularExpression name(QStringLiteral("CREATE TABLE \"([^\"]+)\""));
+    return name.match(QString::fromUtf8(ddl)).captured(1);
+}
+
+db::ParamType paramTypeOf(db::FieldKind k)
+{
+    switch (k) {
+    case db::FieldKind::DateTime: return db::ParamType::DateTime;
+    case db::FieldKind::Float: case db::FieldKind::Integer: return db::ParamType::Float;
+    case db::FieldKind::Blob: return db::ParamType::Blob;
+    default: return db::ParamType::String;
+    }
+}
+
+// Copies every row of a table from the file to the server.
+void copyTable(db::Connection& from, db::Connection& to, const QString& table)
+{
+    auto c = from.open(QStringLiteral("SELECT * FROM ") + table, {});
+    QStringList names, marks;
+    for (size_t i = 0; i < c->columns().size(); ++i) {
+        names << QLatin1Char('"') + c->columns()[i].name + QLatin1Char('"');
+        marks << QStringLiteral(":%1").arg(i + 1);
+    }
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(table, names.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
+    std::vector<db::BoundParam> params(c->columns().size());
+    for (size_t i = 0; i < params.size(); ++i) {
+        params[i].name = QString::number(i + 1);
+        params[i].type = paramTypeOf(c->columns()[i].kind);
+    }
+    while (c->next()) {
+        for (size_t i = 0; i < params.size(); ++i)
+            params[i].value = c->value(int(i));
+        to.execute(insert, params);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A column's reference to another table: "COL" TYPE ... REFERENCES "S.T"("C").
+const QRegularExpression& columnReference()
+{
+    static const QRegularExpression re(QStringLiteral(
+        "(\"[A-Z0-9_$#]+\")(\\s+[^\"]*?)\\s*REFERENCES\\s+\"([^\"]+)\"\\s*\\(\\s*(\"[^\"]+\")\\s*\\)"));
+    return re;
+}
+
+}  // namespace
+
+QStringList serverForeignKeys(const QString& embedded)
+{
+    static const QRegularExpression table(QStringLiteral("CREATE TABLE \"([^\"]+)\""));
+    const QString t = table.match(embedded).captured(1);
+    QStringList out;
+    auto it = columnReference().globalMatch(embedded);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out << QStringLiteral("ALTER TABLE %1 ADD FOREIGN KEY (%2) REFERENCES %3 (%4) DEFERRABLE")
+                   .arg(db::postgresql::qualifiedName(t), m.captured(1), db::postgresql::qualifiedName(m.captured(3)),
+                        m.captured(4));
+    }
+    return out;
+}
+
+QString serverStatement(const QString& embedded)
+{
+    struct Rule {
+        QRegularExpression from;
+        QString to;
+    };
+    static const Rule rules[] = {
+        {QRegularExpression(QStringLiteral("\"([A-Z][A-Z0-9_$#]*)\\.([A-Z][A-Z0-9_$#]*)\"")), QStringLiteral("\"\\1\".\"\\2\"")},
+        {QRegularExpression(QStringLiteral("\\bNUMBER\\s*\\(")), QStringLiteral("numeric(")},
+        {QRegularExpression(QStringLiteral("\\bNUMBER\\b")), QStringLiteral("numeric")},
+        {QRegularExpression(QStringLiteral("\\bDATE\\b")), QStringLiteral("timestamp(0)")},
+        {QRegularExpression(QStringLiteral("\\bVARCHAR2\\s*\\(")), QStringLiteral("varchar(")},
+        {QRegularExpression(QStringLiteral("\\bCLOB\\b")), QStringLiteral("text")},
+        {QRegularExpression(QStringLiteral("\\bBLOB\\b")), QStringLiteral("bytea")},
+        {QRegularExpression(QStringLiteral("\\bIFNULL\\s*\\(")), QStringLiteral("COALESCE(")},
+    };
+    QString s = embedded;
+    s.replace(columnReference(), QStringLiteral("\\1\\2"));
+    for (const Rule& r : rules)
+        s.replace(r.from, r.to);
+    return s;
+}
+
+void createOnServer(const QString& address, const DemoOptions& options)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        throw std::runtime_error("Não foi possível criar uma pasta temporária para o banco de dados de demonstração.");
+    const QString file = dir.filePath(QStringLiteral("demo.db"));
+    create(file, options);
+
+    auto to = db::driver::connect({QStringLiteral("SERVER NAME=") + address});
+    if (hasSchema(*to, QStringLiteral("ZUVRA")))
+        throw std::runtime_error(QStringLiteral("O banco de dados %1 já contém o esquema ZUVRA; nada foi criado.")
+                                     .arg(db::postgresql::describeAddress(address))
+                                     .toStdString());
+    auto from = db::driver::connect({QStringLiteral("SERVER NAME=") + file});
+    const SchemaText text = schemaText();
+    QStringList schemas;
+    for (const char* t : text.tables) {
+        const QString schema = tableOf(t).section(QLatin1Char('.'), 0, 0);
+        if (!schemas.contains(schema))
+            schemas << schema;
+    }
+    to->startTransaction();
+    try {
+        command(*to, QStringLiteral("SET CONSTRAINTS ALL DEFERRED"));
+        for (const QString& schema : schemas) {
+            command(*to, QStringLiteral("CREATE SCHEMA \"%1\"").arg(schema));
+            db::Catalog::instance().addSchema(schema);
+        }
+        for (const char* t : text.tables)
+            command(*to, serverStatement(QString::fromUtf8(t)));
+        for (const char* t : text.tables)
+            for (const QString& fk : serverForeignKeys(QString::fromUtf8(t)))
+                command(*to, fk);
+        for (const char* i : text.indexes)
+            command(*to, serverStatement(QString::fromUtf8(i)));
+        for (const char* t : text.tables)
+            copyTable(*from, *to, tableOf(t));
+        // Sequences go on from where the demo left them.
+        auto seq = from->open(QStringLiteral("SELECT NAME, LAST_VALUE FROM ORA_SEQUENCES"), {});
+        while (seq->next())
+            command(*to, QStringLiteral("CREATE SEQUENCE %1 START WITH %2")
+                             .arg(db::postgresql::qualifiedName(seq->value(0).toString()))
+                             .arg(qint64(seq->value(1).toDouble()) + 1));
+        to->commit();
+    } catch (...) {
+        to->rollback();
+        throw;
+    }
+}
+
+std::vector<std::pair<QString, qint64>> serverInfo(const QString& address, int& version)
+{
+    auto conn = db::driver::connect({QStringLiteral("SERVER NAME=") + address});
+    if (!hasSchema(*conn, QStringLiteral("ZUVRA")))
+        throw std::runtime_error(QStringLiteral("O banco de dados %1 não contém o esquema ZUVRA.")
+                                     .arg(db::postgresql::describeAddress(address))
+                                     .toStdString());
+    auto v = conn->open(QStringLiteral("SELECT MAX(VERSAO) FROM ZUVRA.HOSTDB_VERSAO"), {});
+    version = v->next() ? int(v->value(0).toDouble()) : -1;
+    std::vector<std::pair<QString, qint64>> out;
+    for (const char* t : schemaText().tables) {
+        const QString table = tableOf(t);
+        auto c = conn->open(QStringLiteral("SELECT COUNT(*) FROM ") + table, {});
+        out.emplace_back(table, c->next() ? qint64(c->value(0).toDouble()) : 0);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace hostdb

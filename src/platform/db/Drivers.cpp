@@ -1,0 +1,27 @@
+// The driver is chosen when a connection opens: a server address is the
+// server's driver, anything else a file of the embedded database.
+
+#include "platform/db/Driver.h"
+#include "platform/db/postgresql/PgDriver.h"
+#include "platform/db/sqlite/SqliteDriver.h"
+
+namespace db::driver {
+
+std::unique_ptr<Connection> attach(void* nativeHandle) { return sqlite::attachHandle(nativeHandle); }
+
+std::unique_ptr<Connection> connect(const QStringList& params)
+{
+    QString name;
+    for (const QString& line : params) {
+        const int eq = int(line.indexOf(QLatin1Char('=')));
+        if (eq > 0 && line.left(eq).trimmed().compare(QLatin1String("SERVER NAME"), Qt::CaseInsensitive) == 0) {
+            name = line.mid(eq + 1).trimmed();
+            break;
+        }
+    }
+    if (postgresql::isServerAddress(name))
+        return postgresql::connect(name);
+    return sqlite::connectFile(name);
+}
+
+}  // namespace db::driver

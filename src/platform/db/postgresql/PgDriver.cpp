@@ -1,0 +1,632 @@
+// The server driver: statements read in the Oracle dialect, written for
+// PostgreSQL, prepared once per session with typed parameters and run over
+// libpq; values and errors come back as the embedded driver gives them.
+
+#include "platform/db/postgresql/PgDriver.h"
+
+#include "platform/db/postgresql/PgTranslator.h"
+
+#include <libpq-fe.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <QVariantMap>
+
+#include <cmath>
+
+namespace db::postgresql {
+namespace {
+
+// Type OIDs of the server's built-in types (pg_type.h).
+enum : Oid {
+    kBool = 16, kBytea = 17, kChar = 18, kName = 19, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25,
+    kOid = 26, kFloat4 = 700, kFloat8 = 701, kUnknown = 705, kBpchar = 1042, kVarchar = 1043,
+    kDate = 1082, kTimestamp = 1114, kTimestamptz = 1184, kNumeric = 1700
+};
+
+const qint64 kEpochJulian = QDate(1899, 12, 30).toJulianDay();
+
+struct ResultDeleter {
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+DbError oraError(int code, const QString& text, const QString& statement = {})
+{
+    return DbError(code, QStringLiteral("ORA-%1: %2").arg(code, 5, 10, QLatin1Char('0')).arg(text), statement);
+}
+
+QString field(const PGresult* r, int code)
+{
+    const char* f = PQresultErrorField(r, code);
+    return f ? QString::fromUtf8(f) : QString();
+}
+
+// The server's error as Oracle words it (the codes the module reacts to).
+DbError mapError(const PGresult* r, const QString& fallback, const Translation* tr)
+{
+    const QString stmt = tr ? tr->redacted : QString();
+    const QString state = r ? field(r, PG_DIAG_SQLSTATE) : QString();
+    const QString primary = r ? field(r, PG_DIAG_MESSAGE_PRIMARY) : fallback.trimmed();
+    const QString schema = r ? field(r, PG_DIAG_SCHEMA_NAME) : QString();
+    const QString table = r ? field(r, PG_DIAG_TABLE_NAME) : QString();
+    const QString column = r ? field(r, PG_DIAG_COLUMN_NAME) : QString();
+    const QString constraint = r ? field(r, PG_DIAG_CONSTRAINT_NAME) : QString();
+    auto mk = [&](int code, const QString& text) { return oraError(code, text, stmt); };
+    auto named = [&](const QString& name) { return schema.isEmpty() ? name : schema + QLatin1Char('.') + name; };
+    // Errors raised by routines in Oracle's words pass through.
+    static const QRegularExpression ora(QStringLiteral("^ORA-(\\d{5}): "));
+    const auto m = ora.match(primary);
+    if (m.hasMatch())
+        return DbError(m.captured(1).toInt(), primary, stmt);
+    const bool update = tr && tr->kind == Translation::Kind::Update;
+    if (state == QLatin1String("23505"))
+        return mk(1, QStringLiteral("unique constraint (%1) violated").arg(named(constraint)));
+    if (state == QLatin1String("23503")) {
+        if (primary.startsWith(QLatin1String("update or delete")))
+            return mk(2292, QStringLiteral("integrity constraint (%1) violated - child record found").arg(named(constraint)));
+        return mk(2291, QStringLiteral("integrity constraint (%1) violated - parent key not found").arg(named(constraint)));
+    }
+    if (state == QLatin1String("23502")) {
+        const QString col = QStringLiteral("\"%1\".\"%2\".\"%3\"").arg(schema, table, column);
+        return update ? mk(1407, QStringLiteral("cannot update (%1) to NULL").arg(col))
+                      : mk(1400, QStringLiteral("cannot insert NULL into (%1)").arg(col));
+    }
+    if (state == QLatin1String("23514"))
+        return mk(2290, QStringLiteral("check constraint (%1) violated").arg(named(constraint)));
+    if (state == QLatin1String("42P01") || state == QLatin1String("3F000"))
+        return mk(942, QStringLiteral("table or view does not exist"));
+    if (state == QLatin1String("42703") || state == QLatin1String("42883"))
+        return mk(904, QStringLiteral("invalid identifier (%1)").arg(primary));
+    if (state == QLatin1String("22012"))
+        return mk(1476, QStringLiteral("divisor is equal to zero"));
+    if (state == QLatin1String("55P03"))
+        return mk(54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired"));
+    if (state == QLatin1String("40P01"))
+        return mk(60, QStringLiteral("deadlock detected while waiting for resource"));
+    if (state == QLatin1String("57014"))
+        return mk(1013, QStringLiteral("user requested cancel of current operation"));
+    if (state == QLatin1String("22001"))
+        return mk(12899, QStringLiteral("value too large for column (%1)").arg(primary));
+    if (state == QLatin1String("22003"))
+        return mk(1438, QStringLiteral("value larger than specified precision allowed for this column"));
+    if (state == QLatin1String("22P02"))
+        return mk(1722, QStringLiteral("invalid number"));
+    if (state.startsWith(QLatin1String("22007")) || state == QLatin1String("22008"))
+        return mk(1861, QStringLiteral("literal does not match format string"));
+    if (state == QLatin1String("21000"))
+        return mk(1427, QStringLiteral("single-row subquery returns more than one row"));
+    if (state == QLatin1String("42702"))
+        return mk(918, QStringLiteral("column ambiguously defined"));
+    if (state == QLatin1String("42803"))
+        return mk(979, QStringLiteral("not a GROUP BY expression"));
+    if (state == QLatin1String("42601"))
+        return mk(900, QStringLiteral("invalid SQL statement (%1)").arg(primary));
+    if (state == QLatin1String("28P01") || state == QLatin1String("28000"))
+        return mk(1017, QStringLiteral("invalid username/password; logon denied"));
+    if (state.startsWith(QLatin1String("08")) || (!r && !fallback.isEmpty()))
+        return mk(3113, QStringLiteral("end-of-file on communication channel (%1)").arg(primary));
+    return mk(600, QStringLiteral("internal error code, arguments: [%1] [%2]").arg(state, primary));
+}
+
+double dayOfText(const char* s)
+{
+    // "YYYY-MM-DD[ HH:MM:SS[.ffffff]]" (ISO date style); " BC" for years before 1.
+    const QString t = QString::fromLatin1(s);
+    const QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+    double secs = 0;
+    if (t.size() >= 19)
+        secs = t.mid(11, 2).toInt() * 3600 + t.mid(14, 2).toInt() * 60 + t.mid(17).section(QLatin1Char(' '), 0, 0).toDouble();
+    return double(d.toJulianDay() - kEpochJulian) + secs / 86400.0;
+}
+
+QByteArray textOfDay(double v, bool dateOnly)
+{
+    const double whole = std::floor(v);
+    qint64 secs = dateOnly ? 0 : qint64(std::llround((v - whole) * 86400.0));
+    qint64 day = qint64(whole);
+    if (secs >= 86400) {
+        ++day;
+        secs -= 86400;
+    }
+    const QDate d = QDate::fromJulianDay(day + kEpochJulian);
+    return QStringLiteral("%1 %2:%3:%4")
+        .arg(d.toString(QStringLiteral("yyyy-MM-dd")))
+        .arg(secs / 3600, 2, 10, QLatin1Char('0'))
+        .arg((secs / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(secs % 60, 2, 10, QLatin1Char('0'))
+        .toLatin1();
+}
+
+FieldKind kindOfType(Oid type, bool fromTable)
+{
+    switch (type) {
+    case kNumeric: case kInt2: case kInt4: case kInt8: case kFloat4: case kFloat8: case kOid: case kBool:
+        return FieldKind::Float;
+    case kTimestamp: case kTimestamptz: case kDate:
+        return FieldKind::DateTime;
+    case kText:
+        // A table's text column is a CLOB; computed text is a string.
+        return fromTable ? FieldKind::Memo : FieldKind::String;
+    case kVarchar: case kBpchar: case kChar: case kName: case kUnknown:
+        return FieldKind::String;
+    case kBytea:
+        return FieldKind::Blob;
+    default:
+        return FieldKind::String;
+    }
+}
+
+class PgCursor : public Cursor {
+public:
+    PgCursor(Result r, std::vector<ColumnInfo> cols) : r_(std::move(r)), columns_(std::move(cols))
+    {
+        rows_ = PQntuples(r_.get());
+        for (int i = 0; i < int(columns_.size()); ++i)
+            types_.push_back(PQftype(r_.get(), i));
+    }
+    const std::vector<ColumnInfo>& columns() const override { return columns_; }
+    bool next() override { return ++row_ < rows_; }
+    Value value(int i) const override
+    {
+        if (row_ < 0 || row_ >= rows_ || i < 0 || i >= int(columns_.size()) || PQgetisnull(r_.get(), row_, i))
+            return {};
+        const char* s = PQgetvalue(r_.get(), row_, i);
+        switch (columns_[size_t(i)].kind) {
+        case FieldKind::Float:
+            if (types_[size_t(i)] == kBool)
+                return s[0] == 't' ? 1.0 : 0.0;
+            return QByteArray::fromRawData(s, int(qstrlen(s))).toDouble();
+        case FieldKind::DateTime:
+            return dayOfText(s);
+        case FieldKind::Blob: {
+            const QByteArray hex(s);
+            return QByteArray::fromHex(hex.startsWith("\\x") ? hex.mid(2) : hex);
+        }
+        default:
+            return QString::fromUtf8(s, PQgetlength(r_.get(), row_, i));
+        }
+    }
+
+private:
+    Result r_;
+    std::vector<ColumnInfo> columns_;
+    std::vector<Oid> types_;
+    int rows_ = 0;
+    int row_ = -1;
+};
+
+const BoundParam* findParam(const std::vector<BoundParam>& params, const QString& upperName)
+{
+    for (const BoundParam& p : params) {
+        QStringView n(p.name);
+        if (n.startsWith(QLatin1Char(':')))
+            n = n.mid(1);
+        if (n.compare(upperName, Qt::CaseInsensitive) == 0)
+            return &p;
+    }
+    return nullptr;
+}
+
+bool isDateVariant(const Value& v) { return v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime; }
+
+double dayOfVariant(const Value& v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return double(v.toDate().toJulianDay() - kEpochJulian);
+    if (v.typeId() == QMetaType::QDateTime) {
+        const QDateTime dt = v.toDateTime();
+        return double(dt.date().toJulianDay() - kEpochJulian) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+    }
+    return v.toDouble();
+}
+
+Oid typeOf(const BoundParam& p)
+{
+    switch (p.type) {
+    case ParamType::Float: return kNumeric;
+    case ParamType::Integer: return kNumeric;
+    case ParamType::String: return kText;
+    case ParamType::Date: case ParamType::DateTime: return kTimestamp;
+    case ParamType::Blob: return kBytea;
+    case ParamType::Unknown: break;
+    }
+    switch (p.value.typeId()) {
+    case QMetaType::Double: case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt:
+    case QMetaType::ULongLong: case QMetaType::Float:
+        return kNumeric;
+    case QMetaType::QString: return kText;
+    case QMetaType::QByteArray: return kBytea;
+    case QMetaType::QDate: case QMetaType::QDateTime: return kTimestamp;
+    default: return 0;  // the server infers it
+    }
+}
+
+// Per-session state handed to catalog routines.
+class PgSession : public Session {
+public:
+    explicit PgSession(Connection& c) : conn_(c) {}
+    Connection& connection() override { return conn_; }
+    Value get(const QString& key) const override { return vars_.value(key.toUpper()); }
+    void set(const QString& key, const Value& v) override { vars_.insert(key.toUpper(), v); }
+
+private:
+    Connection& conn_;
+    QVariantMap vars_;
+};
+
+class PgConnection : public Connection {
+public:
+    explicit PgConnection(PGconn* c) : conn_(c), session_(*this) {}
+    ~PgConnection() override { PQfinish(conn_); }
+
+    std::unique_ptr<Cursor> open(const QString& sql, const std::vector<BoundParam>& params) override
+    {
+        auto tr = translateCached(sql);
+        if (tr->kind != Translation::Kind::Query)
+            throw oraError(900, QStringLiteral("invalid SQL statement (not a query)"), tr->redacted);
+        return statementLevel([&] {
+            Prepared p = prepare(*tr, params);
+            Result r = run(*tr, p, params);
+            return std::unique_ptr<Cursor>(std::make_unique<PgCursor>(std::move(r), p.columns));
+        });
+    }
+
+    long long execute(const QString& sql, const std::vector<BoundParam>& params) override
+    {
+        auto tr = translateCached(sql);
+        switch (tr->kind) {
+        case Translation::Kind::Block:
+            runBlock(*tr, params);
+            return 0;
+        case Translation::Kind::SetRole:
+            if (const RoleCheck& check = Catalog::instance().roleCheck())
+                check(session_, tr->role, tr->password);
+            return 0;
+        case Translation::Kind::Commit:
+            commit();
+            return 0;
+        case Translation::Kind::Rollback:
+            rollback();
+            return 0;
+        default:
+            break;
+        }
+        return statementLevel([&] {
+            Prepared p = prepare(*tr, params);
+            Result r = run(*tr, p, params);
+            const char* n = PQcmdTuples(r.get());
+            return tr->kind == Translation::Kind::Query || !n || !*n ? 0LL : QByteArray(n).toLongLong();
+        });
+    }
+
+    void startTransaction() override
+    {
+        if (inTransaction())
+            throw oraError(600, QStringLiteral("internal error code, arguments: [a transaction is already active]"));
+        command("BEGIN");
+    }
+    void commit() override
+    {
+        if (inTransaction())
+            command("COMMIT");
+    }
+    void rollback() override
+    {
+        if (inTransaction())
+            command("ROLLBACK");
+    }
+    bool inTransaction() const override { return PQtransactionStatus(conn_) != PQTRANS_IDLE; }
+    void* nativeHandle() const override { return conn_; }
+    bool ownsHandle() const override { return true; }
+
+    // Runs a text of utility statements (no parameters, no results).
+    void command(const char* sql)
+    {
+        Result r(PQexec(conn_, sql));
+        const ExecStatusType st = PQresultStatus(r.get());
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+            throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), nullptr);
+    }
+
+    void setting(const char* name, const QString& value)
+    {
+        const QByteArray v = value.toUtf8();
+        const char* values[] = {name, v.constData()};
+        Result r(PQexecParams(conn_, "SELECT set_config($1, $2, false)", 2, nullptr, values, nullptr, nullptr, 0));
+        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+            throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), nullptr);
+    }
+
+    // The server's schemas named as Oracle names them (upper case) are the
+    // schemas of "SCHEMA.TABLE" references.
+    void registerSchemas()
+    {
+        Result r(PQexec(conn_, "SELECT nspname FROM pg_namespace WHERE nspname ~ '^[A-Z][A-Z0-9_$#]*$' "
+                               "AND nspname <> 'ORA'"));
+        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+            throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), nullptr);
+        for (int i = 0; i < PQntuples(r.get()); ++i) {
+            const QString name = QString::fromUtf8(PQgetvalue(r.get(), i, 0));
+            if (!Catalog::instance().isSchema(name))
+                Catalog::instance().addSchema(name);
+        }
+    }
+
+    int dialectVersion()
+    {
+        Result r(PQexec(conn_, "SELECT CASE WHEN to_regprocedure('\"ORA\".\"DIALECT_VERSION\"()') IS NULL THEN 0 "
+                               "ELSE 1 END"));
+        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+            throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), nullptr);
+        if (QByteArray(PQgetvalue(r.get(), 0, 0)) == "0")
+            return 0;
+        Result v(PQexec(conn_, "SELECT \"ORA\".\"DIALECT_VERSION\"()"));
+        return PQresultStatus(v.get()) == PGRES_TUPLES_OK ? QByteArray(PQgetvalue(v.get(), 0, 0)).toInt() : 0;
+    }
+
+private:
+    struct Prepared {
+        QByteArray name;
+        std::vector<ColumnInfo> columns;
+        std::vector<Oid> types;
+    };
+
+    PGconn* conn_;
+    PgSession session_;
+    QHash<QString, Prepared> prepared_;
+    int counter_ = 0;
+
+    // Oracle rolls back only the failed statement, PostgreSQL the whole
+    // transaction: inside a transaction each statement runs under a savepoint.
+    template <class F>
+    auto statementLevel(F&& f) -> decltype(f())
+    {
+        if (!inTransaction())
+            return f();
+        command("SAVEPOINT zuvra_statement");
+        try {
+            auto r = f();
+            command("RELEASE SAVEPOINT zuvra_statement");
+            return r;
+        } catch (...) {
+            if (PQtransactionStatus(conn_) == PQTRANS_INERROR || PQtransactionStatus(conn_) == PQTRANS_INTRANS) {
+                try {
+                    command("ROLLBACK TO SAVEPOINT zuvra_statement; RELEASE SAVEPOINT zuvra_statement");
+                } catch (const DbError&) {
+                }
+            }
+            throw;
+        }
+    }
+
+    Prepared prepare(const Translation& tr, const std::vector<BoundParam>& params)
+    {
+        std::vector<Oid> types;
+        QString key = tr.source;
+        key += QChar(0x1f);
+        for (const QString& name : tr.params) {
+            const BoundParam* bp = findParam(params, name);
+            if (!bp)
+                throw oraError(1008, QStringLiteral("not all variables bound (:%1)").arg(name), tr.redacted);
+            types.push_back(typeOf(*bp));
+            key += QString::number(types.back()) + QLatin1Char(',');
+        }
+        auto it = prepared_.constFind(key);
+        if (it != prepared_.constEnd())
+            return it.value();
+        Prepared p;
+        p.name = "zuvra_" + QByteArray::number(++counter_);
+        p.types = types;
+        const QByteArray text = tr.sql.toUtf8();
+        Result r(PQprepare(conn_, p.name.constData(), text.constData(), int(types.size()), types.data()));
+        if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+            throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), &tr);
+        Result d(PQdescribePrepared(conn_, p.name.constData()));
+        if (PQresultStatus(d.get()) != PGRES_COMMAND_OK)
+            throw mapError(d.get(), QString::fromUtf8(PQerrorMessage(conn_)), &tr);
+        const int n = PQnfields(d.get());
+        for (int i = 0; i < n; ++i) {
+            ColumnInfo c;
+            c.name = QString::fromUtf8(PQfname(d.get(), i));
+            const Oid table = PQftable(d.get(), i);
+            c.kind = kindOfType(PQftype(d.get(), i), table != InvalidOid);
+            const int mod = PQfmod(d.get(), i);
+            if ((PQftype(d.get(), i) == kVarchar || PQftype(d.get(), i) == kBpchar) && mod >= 4)
+                c.size = mod - 4;
+            p.columns.push_back(c);
+        }
+        if (prepared_.size() > 256) {
+            command("DEALLOCATE ALL");
+            prepared_.clear();
+        }
+        prepared_.insert(key, p);
+        return p;
+    }
+
+    Result run(const Translation& tr, const Prepared& p, const std::vector<BoundParam>& params)
+    {
+        const int n = int(tr.params.size());
+        std::vector<QByteArray> data(static_cast<size_t>(n));
+        std::vector<const char*> values(size_t(n), nullptr);
+        std::vector<int> lengths(size_t(n), 0), formats(size_t(n), 0);
+        for (int i = 0; i < n; ++i) {
+            const BoundParam& bp = *findParam(params, tr.params[i]);
+            const Value& v = bp.value;
+            if (!v.isValid() || v.isNull())
+                continue;
+            QByteArray& d = data[size_t(i)];
+            switch (p.types[size_t(i)]) {
+            case kNumeric: {
+                bool ok = true;
+                const double x = isDateVariant(v) ? dayOfVariant(v) : v.toDouble(&ok);
+                if (!ok) {
+                    const QString s = v.toString().trimmed();
+                    if (s.isEmpty())
+                        continue;
+                    throw oraError(1722, QStringLiteral("invalid number (:%1)").arg(tr.params[i]), tr.redacted);
+                }
+                if (!std::isfinite(x))
+                    throw oraError(1722, QStringLiteral("invalid number (:%1)").arg(tr.params[i]), tr.redacted);
+                d = QByteArray::number(x, 'g', QLocale::FloatingPointShortest);
+                break;
+            }
+            case kTimestamp: {
+                bool ok = true;
+                const double x = isDateVariant(v) ? dayOfVariant(v) : v.toDouble(&ok);
+                if (!ok)
+                    throw oraError(1858, QStringLiteral("a non-numeric character was found where a numeric was expected (:%1)")
+                                             .arg(tr.params[i]), tr.redacted);
+                d = textOfDay(x, bp.type == ParamType::Date);
+                break;
+            }
+            case kBytea:
+                d = v.toByteArray();
+                formats[size_t(i)] = 1;
+                lengths[size_t(i)] = int(d.size());
+                values[size_t(i)] = d.constData();
+                continue;
+            default: {
+                // Oracle has no empty string: it is NULL.
+                const QString s = v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest)
+                                                                  : v.toString();
+                if (s.isEmpty())
+                    continue;
+                d = s.toUtf8();
+            }
+            }
+            values[size_t(i)] = d.constData();
+        }
+        Result r(PQexecPrepared(conn_, p.name.constData(), n, values.data(), lengths.data(), formats.data(), 0));
+        const ExecStatusType st = PQresultStatus(r.get());
+        if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK)
+            throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), &tr);
+        return r;
+    }
+
+    void runBlock(const Translation& block, const std::vector<BoundParam>& params)
+    {
+        for (const BlockStep& step : block.steps) {
+            switch (step.kind) {
+            case BlockStep::Kind::Null:
+                break;
+            case BlockStep::Kind::Commit:
+                commit();
+                break;
+            case BlockStep::Kind::Rollback:
+                rollback();
+                break;
+            case BlockStep::Kind::Sql:
+                execute(step.text, params);
+                break;
+            case BlockStep::Kind::Call: {
+                const ProcedureDef* def = Catalog::instance().procedure(step.procedure);
+                if (!def)
+                    throw oraError(6550, QStringLiteral("line %1, column %2:\nPLS-00201: identifier '%3' must be declared")
+                                             .arg(step.line).arg(step.column).arg(step.procedure), block.redacted);
+                if (int(step.args.size()) < def->minArgs || int(step.args.size()) > def->maxArgs)
+                    throw oraError(6550, QStringLiteral("line %1, column %2:\nPLS-00306: wrong number or types of "
+                                                        "arguments in call to '%3'")
+                                             .arg(step.line).arg(step.column).arg(step.procedure), block.redacted);
+                RoutineArgs args;
+                if (!step.args.isEmpty()) {
+                    auto c = open(QStringLiteral("SELECT ") + step.args.join(QLatin1String(", ")) + QStringLiteral(" FROM DUAL"),
+                                  params);
+                    c->next();
+                    for (int k = 0; k < int(step.args.size()); ++k)
+                        args.push_back(c->value(k));
+                }
+                def->fn(session_, args);
+                break;
+            }
+            }
+        }
+    }
+};
+
+}  // namespace
+
+bool isServerAddress(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
+        || t.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive))
+        return true;
+    static const QRegularExpression keyValue(QStringLiteral("(^|\\s)(host|hostaddr|dbname|service)\\s*="));
+    return keyValue.match(t).hasMatch();
+}
+
+QString describeAddress(const QString& address)
+{
+    char* err = nullptr;
+    PQconninfoOption* opts = PQconninfoParse(address.toUtf8().constData(), &err);
+    PQfreemem(err);
+    if (!opts)
+        return QStringLiteral("(invalid server address)");
+    QStringList parts;
+    for (PQconninfoOption* o = opts; o->keyword; ++o) {
+        const QByteArray k(o->keyword);
+        if (o->val && *o->val && (k == "host" || k == "hostaddr" || k == "port" || k == "dbname" || k == "user"))
+            parts << QString::fromUtf8(o->keyword) + QLatin1Char('=') + QString::fromUtf8(o->val);
+    }
+    PQconninfoFree(opts);
+    return parts.join(QLatin1Char(' '));
+}
+
+std::unique_ptr<Connection> connect(const QString& address)
+{
+    const QByteArray a = address.trimmed().toUtf8();
+    char* err = nullptr;
+    PQconninfoOption* opts = PQconninfoParse(a.constData(), &err);
+    if (!opts) {
+        const QString why = err ? QString::fromUtf8(err).trimmed() : QString();
+        PQfreemem(err);
+        throw oraError(12154, QStringLiteral("TNS:could not resolve the connect identifier specified (%1)").arg(why));
+    }
+    bool password = false;
+    for (PQconninfoOption* o = opts; o->keyword; ++o)
+        if (QByteArray(o->keyword) == "password" && o->val && *o->val)
+            password = true;
+    PQconninfoFree(opts);
+    if (password)
+        throw oraError(12154, QStringLiteral("TNS:could not resolve the connect identifier specified (%1: a password "
+                                             "does not belong in the address; give it in PGPASSWORD or the password file)")
+                                  .arg(describeAddress(address)));
+    PGconn* c = PQconnectdb(a.constData());
+    if (!c)
+        throw oraError(12154, QStringLiteral("TNS:could not resolve the connect identifier specified (%1)")
+                                  .arg(describeAddress(address)));
+    if (PQstatus(c) != CONNECTION_OK) {
+        const QString why = QString::fromUtf8(PQerrorMessage(c)).trimmed();
+        PQfinish(c);
+        const bool login = why.contains(QLatin1String("password")) || why.contains(QLatin1String("authentication"));
+        if (login)
+            throw oraError(1017, QStringLiteral("invalid username/password; logon denied (%1)").arg(describeAddress(address)));
+        throw oraError(12154, QStringLiteral("TNS:could not resolve the connect identifier specified (%1: %2)")
+                                  .arg(describeAddress(address), why));
+    }
+    auto conn = std::make_unique<PgConnection>(c);
+    PQsetClientEncoding(c, "UTF8");
+    conn->command("SET DateStyle = 'ISO, YMD'; SET IntervalStyle = 'postgres'; SET extra_float_digits = 3");
+    // SYSDATE and the dates the plant types are the plant's local time.
+    const QString zone = QString::fromUtf8(qgetenv("ZUVRA_TIME_ZONE"));
+    conn->setting("TimeZone", zone.isEmpty() ? QString::fromUtf8(QTimeZone::systemTimeZoneId()) : zone);
+    if (conn->dialectVersion() < kDialectVersion) {
+        conn->command("BEGIN");
+        try {
+            conn->command(dialectSql());
+            conn->command("COMMIT");
+        } catch (...) {
+            conn->command("ROLLBACK");
+            throw;
+        }
+    }
+    conn->setting("search_path", QStringLiteral("\"ORA\", pg_catalog, public"));
+    conn->registerSchemas();
+    return conn;
+}
+
+}  // namespace db::postgresql

@@ -1,0 +1,32 @@
+#pragma once
+// Server driver entry points beyond the driver contract: PostgreSQL 15 through
+// libpq. An address is a URL ("postgresql://host/dbname", "postgres://...")
+// or libpq's key=value form ("host=/run/postgresql dbname=plant"). A password
+// never travels in the address: libpq takes it from PGPASSWORD or the
+// password file, so it never shows in a process list, a log or an error.
+
+#include "platform/db/Driver.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace db::postgresql {
+
+// True when the text names a server rather than a database file.
+bool isServerAddress(const QString& text);
+
+// The address with everything but host, port, database and user left out:
+// what an error or a log may show.
+QString describeAddress(const QString& address);
+
+// Opens a session on the server in the plant's time zone. Throws DbError
+// (ORA-12154 for a bad address, ORA-01017 when the server refuses the login).
+std::unique_ptr<Connection> connect(const QString& address);
+
+// The dialect's functions and operators on the server; connect() installs or
+// updates them when missing (which needs the right to create a schema).
+extern const int kDialectVersion;
+const char* dialectSql();
+
+}  // namespace db::postgresql

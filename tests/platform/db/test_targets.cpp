@@ -1,0 +1,235 @@
+// The dialect's pitfalls, the column names and kinds, the mapped errors and
+// statement-level rollback, each case run on the embedded file and on the
+// server with the same expected answer.
+
+#include "test_targets_fixture.h"
+
+#include "platform/db/Dataset.h"
+
+using namespace targettest;
+using db::FieldKind;
+
+namespace {
+
+const db::Value null;
+
+struct Pitfall {
+    const char* expr;    // selected FROM DUAL as the only column
+    db::Value expected;  // invalid = NULL; a double compares as a number
+    FieldKind kind;
+};
+
+const Pitfall kPitfalls[] = {
+    // '' is NULL, and || skips NULLs
+    {"''", null, FieldKind::String},
+    {"LENGTH('')", null, FieldKind::Float},
+    {"NVL('', 'x')", QStringLiteral("x"), FieldKind::String},
+    {"'a' || NULL", QStringLiteral("a"), FieldKind::String},
+    {"NULL || ''", null, FieldKind::String},
+    {"'n' || 5 || '/' || 2026.0", QStringLiteral("n5/2026"), FieldKind::String},
+    {"'x' || 0.5", QStringLiteral("x.5"), FieldKind::String},
+    {"CONCAT('a', NULL)", QStringLiteral("a"), FieldKind::String},
+    {"TRIM('   ')", null, FieldKind::String},
+    {"TO_DATE('')", null, FieldKind::DateTime},
+    // numbers divide as numbers and round half away from zero
+    {"5 / 2", 2.5, FieldKind::Float},
+    {"7 / 2 * 2", 7.0, FieldKind::Float},
+    {"ROUND(2.5)", 3.0, FieldKind::Float},
+    {"ROUND(-2.5)", -3.0, FieldKind::Float},
+    {"ROUND(0.125, 2)", 0.13, FieldKind::Float},
+    {"ROUND(5 / 2)", 3.0, FieldKind::Float},
+    {"TRUNC(-2.7)", -2.0, FieldKind::Float},
+    {"MOD(7, 0)", 7.0, FieldKind::Float},
+    {"MOD(-7, 3)", -1.0, FieldKind::Float},
+    // DECODE matches NULL with NULL and falls to its default
+    {"DECODE(NULL, NULL, 'null matches', 'no')", QStringLiteral("null matches"), FieldKind::String},
+    {"DECODE('B', 'A', 1, 'B', 2, 3)", 2.0, FieldKind::Float},
+    {"DECODE('Z', 'A', 1, 'B', 2, 3)", 3.0, FieldKind::Float},
+    {"DECODE('Z', 'A', 1, 'B', 2)", null, FieldKind::Float},
+    {"DECODE(1, 1.0, 'num')", QStringLiteral("num"), FieldKind::String},
+    // Oracle's SUBSTR positions
+    {"SUBSTR('ABCDEF', 0, 2)", QStringLiteral("AB"), FieldKind::String},
+    {"SUBSTR('ABCDEF', -2)", QStringLiteral("EF"), FieldKind::String},
+    {"SUBSTR('ABC', 5)", null, FieldKind::String},
+    {"SUBSTR('ABC', 1, 0)", null, FieldKind::String},
+    {"SUBSTR(12345, 2, 2)", QStringLiteral("23"), FieldKind::String},
+    // number and date models
+    {"TO_CHAR(5, '000')", QStringLiteral(" 005"), FieldKind::String},
+    {"TO_CHAR(2026.50)", QStringLiteral("2026.5"), FieldKind::String},
+    {"TO_CHAR(TO_DATE('10/03/2026', 'DD/MM/YYYY'), 'YYYY')", QStringLiteral("2026"), FieldKind::String},
+    {"TO_CHAR(TO_DATE('10/03/2026 13:45:00', 'DD/MM/YYYY HH24:MI:SS'), 'DD/MM HH24:MI')", QStringLiteral("10/03 13:45"),
+     FieldKind::String},
+    {"TO_CHAR(TO_DATE('10/03/2026', 'DD/MM/YYYY'))", QStringLiteral("10/03/2026"), FieldKind::String},
+    // dates are days
+    {"TO_DATE('10/03/2026', 'DD/MM/YYYY')", day(2026, 3, 10), FieldKind::DateTime},
+    {"TRUNC(TO_DATE('10/03/2026 13:45:00', 'DD/MM/YYYY HH24:MI:SS'))", day(2026, 3, 10), FieldKind::DateTime},
+    {"TRUNC(TO_DATE('10/03/2026', 'DD/MM/YYYY'), 'MM')", day(2026, 3, 1), FieldKind::DateTime},
+    {"TO_DATE('10/03/2026', 'DD/MM/YYYY') + 1", day(2026, 3, 11), FieldKind::DateTime},
+    {"TO_DATE('10/03/2026', 'DD/MM/YYYY') - 0.5", day(2026, 3, 9) + 0.5, FieldKind::DateTime},
+    {"TO_DATE('11/03/2026', 'DD/MM/YYYY') - TO_DATE('10/03/2026 12:00:00', 'DD/MM/YYYY HH24:MI:SS')", 0.5,
+     FieldKind::Float},
+    {"ADD_MONTHS(TO_DATE('31/01/2026', 'DD/MM/YYYY'), 1)", day(2026, 2, 28), FieldKind::DateTime},
+    {"SYSDATE - SYSDATE", 0.0, FieldKind::Float},
+};
+
+class DialectOnTargets : public TargetTest {};
+
+}  // namespace
+
+TEST_P(DialectOnTargets, PitfallsGiveOraclesAnswer)
+{
+    ASSERT_TRUE(conn);
+    for (const Pitfall& c : kPitfalls) {
+        SCOPED_TRACE(c.expr);
+        Rows r;
+        try {
+            r = query(QStringLiteral("SELECT %1 X FROM DUAL").arg(QString::fromUtf8(c.expr)));
+        } catch (const db::DbError& e) {
+            ADD_FAILURE() << e.message().toStdString();
+            continue;
+        }
+        ASSERT_EQ(r.rows.size(), 1u);
+        EXPECT_EQ(r.columns[0].name, QStringLiteral("X"));
+        EXPECT_EQ(r.columns[0].kind, c.kind);
+        drivertest::expectValue(r.rows[0][0], c.expected);
+    }
+}
+
+TEST_P(DialectOnTargets, ResultNamesAndKindsAreOraclesDescription)
+{
+    Rows r = query(QStringLiteral(
+        "SELECT NUMERO, BOLETIM_ABATE.ANO, DATA, OBSERVACAO, FOTO, TIPO_ABATE, NVL(TIPO_ABATE, 'P'), 5 / 2, "
+        "ZUVRA_PEC.BOLETIM_ABATE.NUMERO N2 FROM ZUVRA_PEC.BOLETIM_ABATE WHERE ID_BOLETIM_ABATE = 10"));
+    struct { const char* name; FieldKind kind; } expected[] = {
+        {"NUMERO", FieldKind::Float}, {"ANO", FieldKind::Float}, {"DATA", FieldKind::DateTime},
+        {"OBSERVACAO", FieldKind::Memo}, {"FOTO", FieldKind::Blob}, {"TIPO_ABATE", FieldKind::String},
+        {"NVL(TIPO_ABATE,'P')", FieldKind::String}, {"5/2", FieldKind::Float}, {"N2", FieldKind::Float}};
+    ASSERT_EQ(r.columns.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(r.columns[i].name, QString::fromLatin1(expected[i].name)) << i;
+        EXPECT_EQ(r.columns[i].kind, expected[i].kind) << expected[i].name;
+    }
+    EXPECT_EQ(r.columns[5].size, 1);
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0][0].toDouble(), 5.0);
+    EXPECT_DOUBLE_EQ(r.rows[0][2].toDouble(), day(2026, 3, 10) + 0.5);
+    // TRUNC and ROUND of a column follow the column's type.
+    Rows t = query(QStringLiteral("SELECT TRUNC(DATA) D, ROUND(DATA) R, TRUNC(PESO) P, ROUND(PESO, 0) Q "
+                                  "FROM ZUVRA_PEC.BOLETIM_ABATE B, ZUVRA_PEC.REL_BOLETIM_ABATE L "
+                                  "WHERE L.ID_BOLETIM_ABATE = B.ID_BOLETIM_ABATE AND L.ID_REL_BOLETIM_ABATE = 2"));
+    ASSERT_EQ(t.rows.size(), 1u);
+    EXPECT_EQ(t.columns[0].kind, FieldKind::DateTime);
+    EXPECT_EQ(t.columns[2].kind, FieldKind::Float);
+    EXPECT_DOUBLE_EQ(t.rows[0][0].toDouble(), day(2026, 3, 10));
+    EXPECT_DOUBLE_EQ(t.rows[0][1].toDouble(), day(2026, 3, 11));  // 12:00 rounds up
+    EXPECT_DOUBLE_EQ(t.rows[0][2].toDouble(), 2500.0);
+    EXPECT_DOUBLE_EQ(t.rows[0][3].toDouble(), 2501.0);
+    EXPECT_EQ(r.rows[0][3].toString(), QStringLiteral("obs"));
+    EXPECT_FALSE(r.rows[0][4].isValid());
+}
+
+TEST_P(DialectOnTargets, StatementsOfTheDialectGiveTheSameRows)
+{
+    // (+) outer join with a constant filter inside the join, a window sum, an
+    // unaliased FROM subquery, a sequence, DELETE without FROM.
+    Rows outer = query(QStringLiteral(
+        "SELECT BA.ID_BOLETIM_ABATE, NVL(RB.LOCALIDADE_UF,'DE') UF, SUM(RB.QUANTIDADE) OVER() TOTAL "
+        "FROM ZUVRA_PEC.BOLETIM_ABATE BA, ZUVRA_PEC.REL_BOLETIM_ABATE RB "
+        "WHERE RB.ID_BOLETIM_ABATE(+) = BA.ID_BOLETIM_ABATE AND RB.LOCALIDADE_UF(+) = 'DE' "
+        "ORDER BY BA.ID_BOLETIM_ABATE, RB.QUANTIDADE"));
+    ASSERT_EQ(outer.rows.size(), 4u);
+    EXPECT_EQ(outer.rows[0][0].toDouble(), 10.0);
+    EXPECT_EQ(outer.rows[2][0].toDouble(), 11.0);
+    EXPECT_EQ(outer.rows[2][1].toString(), QStringLiteral("DE"));
+    EXPECT_EQ(outer.rows[3][2].toDouble(), 15.0);
+
+    Rows sub = query(QStringLiteral("SELECT COUNT(*), SUM(PESO) FROM (SELECT PESO FROM ZUVRA_PEC.REL_BOLETIM_ABATE "
+                                    "WHERE ID_BOLETIM_ABATE = :B)"),
+                     {P("B", db::ParamType::Float, 10.0)});
+    EXPECT_EQ(sub.columns[0].name, QStringLiteral("COUNT(*)"));
+    EXPECT_EQ(sub.rows[0][0].toDouble(), 3.0);
+    EXPECT_DOUBLE_EQ(sub.rows[0][1].toDouble(), 10500.5);
+
+    const QString next = QStringLiteral("SELECT ZUVRA_PEC.SEQ_BOLETIM_ABATE.NEXTVAL FROM DUAL");
+    EXPECT_EQ(query(next).rows[0][0].toDouble(), 100.0);
+    EXPECT_EQ(query(next).rows[0][0].toDouble(), 101.0);
+
+    EXPECT_EQ(execute(QStringLiteral("DELETE ZUVRA_PEC.REL_BOLETIM_ABATE WHERE LOCALIDADE_UF = :UF"),
+                      {P("UF", db::ParamType::String, QStringLiteral("FE"))}),
+              2);
+    Rows dated = query(QStringLiteral("SELECT NUMERO FROM ZUVRA_PEC.BOLETIM_ABATE WHERE DATA BETWEEN :A AND :B "
+                                      "AND TIPO_ABATE IS NOT NULL ORDER BY 1"),
+                       {P("A", db::ParamType::Date, day(2026, 3, 10) + 0.9), P("B", db::ParamType::Date, day(2026, 3, 11) + 0.9)});
+    // A Date drops its time: 10/03 00:00 .. 11/03 00:00 holds 10/03 12:00 and 11/03 00:00.
+    ASSERT_EQ(dated.rows.size(), 2u);
+    EXPECT_EQ(dated.rows[0][0].toDouble(), 5.0);
+    EXPECT_EQ(dated.rows[1][0].toDouble(), 12.0);
+}
+
+TEST_P(DialectOnTargets, ConstraintsAndFaultsCarryTheOracleCode)
+{
+    struct { const char* sql; int code; bool query; } cases[] = {
+        {"INSERT INTO ZUVRA_PEC.GRUPO_ESPECIE VALUES (1, 'DUPLICADO')", 1, false},
+        {"INSERT INTO ZUVRA_PEC.BOLETIM_ABATE (ID_BOLETIM_ABATE, NUMERO, ANO, ID_GRUPO_ESPECIE) VALUES (20, 1, 2026, 99)",
+         2291, false},
+        {"DELETE ZUVRA_PEC.GRUPO_ESPECIE WHERE ID_GRUPO_ESPECIE = 1", 2292, false},
+        {"INSERT INTO ZUVRA_PEC.BOLETIM_ABATE (ID_BOLETIM_ABATE, NUMERO) VALUES (21, '')", 1400, false},
+        {"UPDATE ZUVRA_PEC.BOLETIM_ABATE SET NUMERO = NULL WHERE ID_BOLETIM_ABATE = 10", 1407, false},
+        {"SELECT * FROM ZUVRA_PEC.NAO_EXISTE", 942, true},
+        {"SELECT NAO_EXISTE FROM ZUVRA_PEC.GRUPO_ESPECIE", 904, true},
+        {"SELECT 1 / 0 FROM DUAL", 1476, true},
+        {"SELECT TO_NUMBER('abc') FROM DUAL", 1722, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(errorOf(QString::fromLatin1(c.sql), c.query), c.code) << c.sql;
+}
+
+TEST_P(DialectOnTargets, FailedStatementInsideATransactionLeavesItUsable)
+{
+    conn->startTransaction();
+    execute(QStringLiteral("INSERT INTO ZUVRA_PEC.GRUPO_ESPECIE VALUES (3, 'OVINOS')"));
+    EXPECT_EQ(errorOf(QStringLiteral("INSERT INTO ZUVRA_PEC.GRUPO_ESPECIE VALUES (1, 'DUPLICADO')")), 1);
+    EXPECT_EQ(errorOf(QStringLiteral("SELECT 1 / 0 FROM DUAL"), true), 1476);
+    execute(QStringLiteral("INSERT INTO ZUVRA_PEC.GRUPO_ESPECIE VALUES (4, 'CAPRINOS')"));
+    EXPECT_TRUE(conn->inTransaction());
+    conn->commit();
+    Rows r = query(QStringLiteral("SELECT ID_GRUPO_ESPECIE FROM ZUVRA_PEC.GRUPO_ESPECIE ORDER BY 1"));
+    ASSERT_EQ(r.rows.size(), 4u);
+    EXPECT_EQ(r.rows[2][0].toDouble(), 3.0);
+    EXPECT_EQ(r.rows[3][0].toDouble(), 4.0);
+}
+
+
+namespace {
+
+TEST_P(DialectOnTargets, RownumInAWhereKeepsTheFirstRows)
+{
+    const QString base = QStringLiteral("SELECT NUMERO FROM ZUVRA_PEC.BOLETIM_ABATE WHERE ");
+    struct { const char* where; size_t rows; } cases[] = {
+        {"ROWNUM <= 2", 2}, {"ANO = 2026 AND ROWNUM <= 5", 2}, {"ROWNUM = 1 AND ANO = 2025", 1},
+        {"ROWNUM < 1", 0}, {"ROWNUM = 2", 0}, {"3 > ROWNUM", 2}, {"ROWNUM <= :N", 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(query(base + QString::fromLatin1(c.where), {P("N", db::ParamType::Float, 1.0)}).rows.size(), c.rows)
+            << c.where;
+    Rows first = query(base + QStringLiteral("ROWNUM <= 1 AND TIPO_ABATE = 'T'"));
+    ASSERT_EQ(first.rows.size(), 1u);
+    EXPECT_EQ(first.rows[0][0].toDouble(), 12.0);
+    // Rows are numbered before grouping: a LIMIT would count them after.
+    EXPECT_EQ(errorOf(QStringLiteral("SELECT COUNT(*) FROM ZUVRA_PEC.BOLETIM_ABATE WHERE ROWNUM <= 1"), true), 900);
+}
+
+TEST_P(DialectOnTargets, ADatabaseComponentOpensTheDriverItsServerNameNames)
+{
+    db::Database database;
+    database.setParams({QStringLiteral("SERVER NAME=") + serverName});
+    db::Connection& own = database.connection();
+    Rows r = drivertest::readAll(own, QStringLiteral("SELECT DESCRICAO FROM ZUVRA_PEC.GRUPO_ESPECIE ORDER BY 1"), {});
+    ASSERT_EQ(r.rows.size(), 2u);
+    EXPECT_EQ(r.rows[0][0].toString(), QStringLiteral("BOVINOS"));
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(BothTargets, DialectOnTargets, ::testing::Values(Target::Embedded, Target::Server),
+                         targetName);
