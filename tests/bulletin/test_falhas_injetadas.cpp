@@ -3,7 +3,11 @@
 // database holds exactly what it held before, the user saw one message, and
 // the same screen then does the work when asked again.
 
-#include "BulletinFixture.h"
+#include "ManutencaoFixture.h"
+
+#include "bulletin/U_BoletimAbateCertificadoII.h"
+#include "bulletin/U_RelBoletimAbate.h"
+#include "bulletin/U_RelDemonstICMS.h"
 
 #include "bulletin/U_ObservacaoBoletim.h"
 #include "bulletin/print/DadosFormulario.h"
@@ -21,12 +25,18 @@ namespace {
 const db::DbError kCheio(1653, QStringLiteral("ORA-01653: unable to extend table ZUVRA_PEC.BOLETIM_ABATE by 128 in "
                                               "tablespace ZUVRA_DADOS"));
 
-class FalhasInjetadas : public BulletinTest {
+template <typename Base>
+class ComFalhas : public Base {
 protected:
+    using Base::database;
+    using Base::h;
+    using Base::tela;
+    using Base::texto;
+
     void TearDown() override {
         db::fault::disarm();
         sqlite3_close(copia);
-        BulletinTest::TearDown();
+        Base::TearDown();
     }
 
     // Every row of every table of the file (sequences included), as a hash.
@@ -87,11 +97,7 @@ protected:
                 p.total = n - 1;
                 return p;
             }
-            EXPECT_EQ(erros.size(), 1) << erros.join(QLatin1Char('\n')).toStdString();
-            EXPECT_TRUE(!erros.isEmpty() && erros.front().contains(QStringLiteral("ORA-01653")))
-                << "shown: " << erros.join(QLatin1Char('\n')).toStdString();
-            EXPECT_EQ(integridade(), QStringLiteral("ok"));
-            EXPECT_FALSE(database.inTransaction());
+            umaMensagemEArquivoSao(erros);
             if (estadoBanco() == antes) {
                 if (depoisDaFalha)
                     depoisDaFalha();
@@ -110,6 +116,59 @@ protected:
                 p.total = n;
                 return p;
             }
+        }
+    }
+
+    // One message naming the injected error, a sound file, no transaction left open.
+    void umaMensagemEArquivoSao(const QStringList& erros) {
+        EXPECT_EQ(erros.size(), 1) << erros.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(!erros.isEmpty() && erros.front().contains(QStringLiteral("ORA-01653")))
+            << "shown: " << erros.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(integridade(), QStringLiteral("ok"));
+        EXPECT_FALSE(database.inTransaction());
+    }
+
+    // The same for a save made from a modal screen: abre opens the screen,
+    // brings it to the point of saving and runs its argument there; grava is
+    // the user's save. A failed save must leave the database as it was just
+    // before it (keys drawn on opening are not part of the save), the screen
+    // open with what was typed (intacto), and the same save, asked again
+    // from that screen, does the work.
+    Pontos naTela(const std::function<void(const std::function<void()>&)>& abre,
+                  const std::function<QStringList()>& grava, const std::function<bool()>& feito,
+                  const std::function<void()>& intacto) {
+        const QByteArray inicio = estadoBanco();
+        Pontos p;
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(QStringLiteral("falha no ponto %1").arg(n).toStdString());
+            bool falhou = false, aberta = false;
+            abre([&] {
+                aberta = true;
+                const QByteArray antes = estadoBanco();
+                db::fault::failAt(n, kCheio);
+                const QStringList erros = grava();
+                falhou = db::fault::fired();
+                db::fault::disarm();
+                if (!falhou) {
+                    EXPECT_EQ(erros, QStringList());
+                    return;
+                }
+                umaMensagemEArquivoSao(erros);
+                if (estadoBanco() == antes) {
+                    intacto();
+                    EXPECT_EQ(grava(), QStringList());
+                } else {
+                    ++p.depoisDoCommit;
+                }
+            });
+            EXPECT_TRUE(aberta);
+            EXPECT_TRUE(feito()) << (falhou ? "a failure left part of the work or the retry did not write" : "");
+            if (!falhou || !aberta || n > 400) {
+                EXPECT_FALSE(falhou) << "the path never passed";
+                p.total = n - 1;
+                return p;
+            }
+            desfaz(inicio);
         }
     }
 
@@ -135,6 +194,8 @@ protected:
         ::testing::Test::RecordProperty(caminho, p.total);
     }
 };
+
+using FalhasInjetadas = ComFalhas<BulletinTest>;
 
 TEST_F(FalhasInjetadas, Geracao) {
     const double d = hoje();
@@ -292,6 +353,157 @@ TEST_F(FalhasEstagio, LinhasDoDemonstrativo) {
     const Pontos pontos = estagia(true);
     EXPECT_GT(pontos.total, 3);
     informa("estagio do demonstrativo", pontos);
+}
+
+}  // namespace
+
+namespace {
+
+void digita(QLineEdit* e, const QString& texto) {
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, texto);
+}
+
+// "&Grava" of the detail screen: the bulletin row (and the balance it
+// carries) written in one transaction; a failure keeps the screen open on
+// what was typed.
+TEST_F(FalhasInjetadas, GravacaoDoDetalhe) {
+    boletim({.id = 10, .numero = 1, .agrupado = "1", .saidaEmPe = "2"});
+    guarda();
+    TF_BoletimAbateDetalhe* detalhe = nullptr;
+    const auto gravado = [&] {
+        return numero(QStringLiteral("SELECT QTDE_SAIDA_EMPE FROM \"ZUVRA_PEC.BOLETIM_ABATE\" WHERE ID_BOLETIM_ABATE = 10"));
+    };
+    const Pontos pontos = naTela(
+        [&](const std::function<void()>& corpo) {
+            naTelaDetalhe(10, [&](TF_BoletimAbateDetalhe* w) {
+                detalhe = w;
+                digita(w->DBEdit1, QStringLiteral("5"));
+                corpo();
+            });
+        },
+        [&] { return errosDurante([&] { detalhe->B_Grava->click(); }); }, [&] { return gravado() == 5; },
+        [&] {
+            EXPECT_TRUE(detalhe->isVisible());
+            EXPECT_EQ(detalhe->DBEdit1->text(), QStringLiteral("5"));
+            EXPECT_EQ(F_BoletimAbate->MainTable.fieldByName(QStringLiteral("QTDE_SAIDA_EMPE")).asFloat(), 5);
+        });
+    EXPECT_GT(pontos.total, 0);
+    informa("gravacao do detalhe", pontos);
+}
+
+// "&Grava" of a certificate, from the detail screen: the certificate row
+// written at once; a failure keeps the dialog open with its fields.
+TEST_F(FalhasInjetadas, GravacaoDoCertificado) {
+    boletim({.id = 10, .numero = 1, .saldo = "0"});
+    guarda();
+    TF_BoletimAbateDetalhe* detalhe = nullptr;
+    TF_BoletimAbateCertificadoII* dialogo = nullptr;
+    const Pontos pontos = naTela(
+        [&](const std::function<void()>& corpo) {
+            naTelaDetalhe(10, [&](TF_BoletimAbateDetalhe* w) {
+                detalhe = w;
+                bool aberto = false;
+                quandoAbrir<TF_BoletimAbateCertificadoII>([&](TF_BoletimAbateCertificadoII* d) {
+                    aberto = true;
+                    dialogo = d;
+                    digita(d->DBEdit1, QStringLiteral("ab-123"));
+                    digita(d->DBEdit2, QStringLiteral("1234,5"));
+                    corpo();
+                    if (d->isVisible())
+                        d->B_Sair->click();
+                });
+                w->SpeedButton4->click();
+                EXPECT_TRUE(aberto);
+            });
+        },
+        [&] { return errosDurante([&] { dialogo->B_Grava->click(); }); },
+        [&] {
+            return numero(QStringLiteral("SELECT COUNT(*) FROM \"ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO\" WHERE "
+                                         "ID_BOLETIM_ABATE = 10 AND NUMERO_CERTIFICADO = 'AB-123' AND "
+                                         "VALOR_CREDITO = 1234.5")) == 1;
+        },
+        [&] {
+            EXPECT_TRUE(dialogo->isVisible());
+            EXPECT_EQ(detalhe->Q_CertificadoII.fieldByName(QStringLiteral("NUMERO_CERTIFICADO")).asString(),
+                      QStringLiteral("AB-123"));
+            EXPECT_EQ(detalhe->Q_CertificadoII.fieldByName(QStringLiteral("VALOR_CREDITO")).asFloat(), 1234.5);
+        });
+    EXPECT_GT(pontos.total, 0);
+    informa("gravacao do certificado", pontos);
+}
+
+// The line maintenance windows write a changed line as it is posted (here by
+// closing the window); a failure keeps the change pending in the window,
+// which stays open when asked not to drop it, and closing again writes it.
+class FalhasManutencao : public ComFalhas<ManutencaoTest> {
+protected:
+    template <typename Janela>
+    Pontos alteraLinha(QAbstractButton* (*botao)(TF_BoletimAbate*), const QString& tabela, const QString& coluna,
+                       int celulaGrid) {
+        const double id = numero(QStringLiteral("SELECT MIN(ID_%1) FROM \"ZUVRA_PEC.%1\"").arg(tabela));
+        guarda();
+        Janela* janela = nullptr;
+        const auto chave = QStringLiteral("ID_") + tabela;
+        return naTela(
+            [&](const std::function<void()>& corpo) {
+                if (!tela)
+                    abreLista();
+                naJanela<Janela>(botao(tela), [&](Janela* w) {
+                    janela = w;
+                    entra(w);
+                    ASSERT_TRUE(w->linhas().locate(chave, {id}));
+                    w->linhas().edit();
+                    celula(w, celulaGrid, QStringLiteral("999"));
+                    corpo();
+                });
+            },
+            [&] {
+                dialogos.answers = {QMessageBox::No};  // keep the window when the write fails
+                // Back in the window (the error box had the focus), Esc closes it as "&Sair".
+                QApplication::setActiveWindow(janela);
+                janela->DBGrid1->setFocus();
+                return errosDurante([&] { QTest::keyClick(janela->DBGrid1, Qt::Key_Escape); });
+            },
+            [&] {
+                return numero(QStringLiteral("SELECT %1 FROM \"ZUVRA_PEC.%2\" WHERE %3 = %4")
+                                  .arg(coluna, tabela, chave)
+                                  .arg(id)) == 999;
+            },
+            [&] {
+                EXPECT_TRUE(janela->isVisible());
+                EXPECT_TRUE(janela->linhas().updatesPending());
+                EXPECT_EQ(janela->linhas().fieldByName(coluna).asFloat(), 999);
+            });
+    }
+};
+
+TEST_F(FalhasManutencao, LinhaDoBoletim) {
+    prepara(true, false);
+    const Pontos pontos = alteraLinha<TF_RelBoletimAbate>([](TF_BoletimAbate* t) -> QAbstractButton* { return t->SpeedButton1; },
+                                                          QStringLiteral("REL_BOLETIM_ABATE"), QStringLiteral("PESO"), 5);
+    EXPECT_GT(pontos.total, 0);
+    informa("manutencao do boletim", pontos);
+}
+
+TEST_F(FalhasManutencao, LinhaDoDemonstrativo) {
+    prepara(false, true);
+    // Fields the staged line may lack get a value, so that it passes the checks.
+    exec(QStringLiteral("UPDATE \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\" SET DOCUMENTO_ICMS = COALESCE(DOCUMENTO_ICMS, 'GNRE 1'), "
+                        "DATA_ICMS = COALESCE(DATA_ICMS, %1), ESPECIE_ICMS = COALESCE(ESPECIE_ICMS, 'GNRE'), "
+                        "SERIE_ICMS = COALESCE(SERIE_ICMS, '1'), CIDADE_ICMS = COALESCE(CIDADE_ICMS, 'CAMPO GRANDE'), "
+                        "UF = COALESCE(UF, 'MS'), BASE_CALCULO = COALESCE(BASE_CALCULO, 0), "
+                        "ALIQUOTA_ICMS = COALESCE(ALIQUOTA_ICMS, 12), ICMS_PAGO = COALESCE(ICMS_PAGO, 0), "
+                        "NUMERO_NFE = COALESCE(NUMERO_NFE, 1), SERIE = COALESCE(SERIE, '1'), "
+                        "VALOR_OPERACAO = COALESCE(VALOR_OPERACAO, 0), ICMS_INCIDENTE = COALESCE(ICMS_INCIDENTE, 0), "
+                        "CONTA_GRAFICA = COALESCE(CONTA_GRAFICA, 0)")
+             .arg(hoje(), 0, 'f', 1));
+    const Pontos pontos = alteraLinha<TF_RelDemonstICMS>([](TF_BoletimAbate* t) -> QAbstractButton* { return t->SpeedButton2; },
+                                                         QStringLiteral("REL_DEMONSTRATIVO_ICMS"),
+                                                         QStringLiteral("BASE_CALCULO"), 6);
+    EXPECT_GT(pontos.total, 0);
+    informa("manutencao do demonstrativo", pontos);
 }
 
 }  // namespace
