@@ -434,60 +434,117 @@ TEST_F(FalhasInjetadas, GravacaoDoCertificado) {
     informa("gravacao do certificado", pontos);
 }
 
-// The line maintenance windows write a changed line as it is posted (here by
-// closing the window); a failure keeps the change pending in the window,
-// which stays open when asked not to drop it, and closing again writes it.
+// The line maintenance windows write each change at once (a posted line, a
+// deleted line); a failure keeps the change pending in the window, which
+// stays open when asked not to drop it, and closing it again writes it.
 class FalhasManutencao : public ComFalhas<ManutencaoTest> {
 protected:
+    struct Escrita {
+        const char* nome;
+        // Brings the window to where the change starts (a new line's key is
+        // drawn here, not by the write).
+        std::function<void(TCF_ManutencaoLinhas*)> inicia;
+        // Makes the change in the window, from the line of the smallest key.
+        std::function<void(TCF_ManutencaoLinhas*)> altera;
+        // Whether the database holds the change.
+        std::function<bool()> feito;
+        // The change as the window keeps it after a failed write.
+        std::function<void(TCF_ManutencaoLinhas*)> pendente;
+    };
+
+    // Each write run with every point failing in turn. The first write is
+    // the change's own (for a line: leaving it by closing the window); the
+    // retry closes the window again, as "&Sair".
     template <typename Janela>
-    Pontos alteraLinha(QAbstractButton* (*botao)(TF_BoletimAbate*), const QString& tabela, const QString& coluna,
-                       int celulaGrid) {
+    void escritas(const std::function<QAbstractButton*()>& botao, const QString& tabela,
+                  const std::function<std::vector<Escrita>(double)>& casos) {
         const double id = numero(QStringLiteral("SELECT MIN(ID_%1) FROM \"ZUVRA_PEC.%1\"").arg(tabela));
+        const QString chave = QStringLiteral("ID_") + tabela;
         guarda();
-        Janela* janela = nullptr;
-        const auto chave = QStringLiteral("ID_") + tabela;
-        return naTela(
-            [&](const std::function<void()>& corpo) {
-                if (!tela)
-                    abreLista();
-                naJanela<Janela>(botao(tela), [&](Janela* w) {
-                    janela = w;
-                    entra(w);
-                    ASSERT_TRUE(w->linhas().locate(chave, {id}));
-                    w->linhas().edit();
-                    celula(w, celulaGrid, QStringLiteral("999"));
-                    corpo();
+        const QByteArray inicio = estadoBanco();
+        for (const Escrita& e : casos(id)) {
+            SCOPED_TRACE(e.nome);
+            Janela* janela = nullptr;
+            bool alterou = false;
+            const Pontos pontos = naTela(
+                [&](const std::function<void()>& corpo) {
+                    if (!tela)
+                        abreLista();
+                    naJanela<Janela>(botao(), [&](Janela* w) {
+                        janela = w;
+                        alterou = false;
+                        entra(w);
+                        ASSERT_TRUE(w->linhas().locate(chave, {id}));
+                        if (e.inicia)
+                            e.inicia(w);
+                        corpo();
+                    });
+                },
+                [&] {
+                    dialogos.answers = {QMessageBox::No};  // keep the window when the write fails
+                    // Back in the window (the error box had the focus).
+                    QApplication::setActiveWindow(janela);
+                    janela->DBGrid1->setFocus();
+                    return errosDurante([&] {
+                        if (!std::exchange(alterou, true))
+                            e.altera(janela);
+                        if (janela->isVisible())
+                            QTest::keyClick(janela->DBGrid1, Qt::Key_Escape);
+                    });
+                },
+                e.feito,
+                [&] {
+                    EXPECT_TRUE(janela->isVisible());
+                    EXPECT_TRUE(janela->linhas().updatesPending());
+                    e.pendente(janela);
                 });
-            },
-            [&] {
-                dialogos.answers = {QMessageBox::No};  // keep the window when the write fails
-                // Back in the window (the error box had the focus), Esc closes it as "&Sair".
-                QApplication::setActiveWindow(janela);
-                janela->DBGrid1->setFocus();
-                return errosDurante([&] { QTest::keyClick(janela->DBGrid1, Qt::Key_Escape); });
-            },
-            [&] {
-                return numero(QStringLiteral("SELECT %1 FROM \"ZUVRA_PEC.%2\" WHERE %3 = %4")
-                                  .arg(coluna, tabela, chave)
-                                  .arg(id)) == 999;
-            },
-            [&] {
-                EXPECT_TRUE(janela->isVisible());
-                EXPECT_TRUE(janela->linhas().updatesPending());
-                EXPECT_EQ(janela->linhas().fieldByName(coluna).asFloat(), 999);
-            });
+            EXPECT_GT(pontos.total, 0);
+            informa((Janela::staticMetaObject.className() + QByteArray(": ") + e.nome).constData(), pontos);
+            desfaz(inicio);
+        }
+    }
+
+    // A numeric column changed to 999 in the line of the smallest key, and
+    // the line deleted.
+    std::vector<Escrita> alteraEExclui(double id, const QString& tabela, const QString& coluna, int celulaGrid) {
+        const QString onde = QStringLiteral("FROM \"ZUVRA_PEC.%1\" WHERE ID_%1 = %2").arg(tabela).arg(id);
+        return {{"linha alterada", {},
+                 [=](TCF_ManutencaoLinhas* w) {
+                     w->linhas().edit();
+                     celula(w, celulaGrid, QStringLiteral("999"));
+                 },
+                 [=, this] { return numero(QStringLiteral("SELECT %1 ").arg(coluna) + onde) == 999; },
+                 [=](TCF_ManutencaoLinhas* w) { EXPECT_EQ(w->linhas().fieldByName(coluna).asFloat(), 999); }},
+                {"linha excluida", {}, [](TCF_ManutencaoLinhas* w) { w->B_Deletar->click(); },
+                 [=, this] { return numero(QStringLiteral("SELECT COUNT(*) ") + onde) == 0; },
+                 [=](TCF_ManutencaoLinhas* w) {
+                     EXPECT_FALSE(w->linhas().locate(QStringLiteral("ID_") + tabela, {id}));
+                 }}};
     }
 };
 
-TEST_F(FalhasManutencao, LinhaDoBoletim) {
+TEST_F(FalhasManutencao, LinhasDoBoletim) {
     prepara(true, false);
-    const Pontos pontos = alteraLinha<TF_RelBoletimAbate>([](TF_BoletimAbate* t) -> QAbstractButton* { return t->SpeedButton1; },
-                                                          QStringLiteral("REL_BOLETIM_ABATE"), QStringLiteral("PESO"), 5);
-    EXPECT_GT(pontos.total, 0);
-    informa("manutencao do boletim", pontos);
+    escritas<TF_RelBoletimAbate>([&] { return tela->SpeedButton1; }, QStringLiteral("REL_BOLETIM_ABATE"), [&](double id) {
+        auto casos = alteraEExclui(id, QStringLiteral("REL_BOLETIM_ABATE"), QStringLiteral("PESO"), 5);
+        casos.push_back({"linha nova", [](TCF_ManutencaoLinhas* w) { w->B_Inserir->click(); },
+                         [](TCF_ManutencaoLinhas* w) {
+                             const QStringList valores{"FE", "VACA", "4", "1200,5", "4802", "1600", "576,24"};
+                             for (int i = 0; i < valores.size(); ++i)
+                                 celula(w, i, valores[i]);
+                         },
+                         [&] {
+                             return numero(QStringLiteral("SELECT COUNT(*) FROM \"ZUVRA_PEC.REL_BOLETIM_ABATE\" WHERE "
+                                                          "DESCRICAO_ESPECIE_GADO = 'VACA' AND VALOR_CREDITO = 576.24")) == 1;
+                         },
+                         [](TCF_ManutencaoLinhas* w) {
+                             EXPECT_EQ(w->linhas().fieldByName(QStringLiteral("VALOR_CREDITO")).asFloat(), 576.24);
+                         }});
+        return casos;
+    });
 }
 
-TEST_F(FalhasManutencao, LinhaDoDemonstrativo) {
+TEST_F(FalhasManutencao, LinhasDoDemonstrativo) {
     prepara(false, true);
     // Fields the staged line may lack get a value, so that it passes the checks.
     exec(QStringLiteral("UPDATE \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\" SET DOCUMENTO_ICMS = COALESCE(DOCUMENTO_ICMS, 'GNRE 1'), "
@@ -499,11 +556,9 @@ TEST_F(FalhasManutencao, LinhaDoDemonstrativo) {
                         "VALOR_OPERACAO = COALESCE(VALOR_OPERACAO, 0), ICMS_INCIDENTE = COALESCE(ICMS_INCIDENTE, 0), "
                         "CONTA_GRAFICA = COALESCE(CONTA_GRAFICA, 0)")
              .arg(hoje(), 0, 'f', 1));
-    const Pontos pontos = alteraLinha<TF_RelDemonstICMS>([](TF_BoletimAbate* t) -> QAbstractButton* { return t->SpeedButton2; },
-                                                         QStringLiteral("REL_DEMONSTRATIVO_ICMS"),
-                                                         QStringLiteral("BASE_CALCULO"), 6);
-    EXPECT_GT(pontos.total, 0);
-    informa("manutencao do demonstrativo", pontos);
+    escritas<TF_RelDemonstICMS>([&] { return tela->SpeedButton2; }, QStringLiteral("REL_DEMONSTRATIVO_ICMS"), [&](double id) {
+        return alteraEExclui(id, QStringLiteral("REL_DEMONSTRATIVO_ICMS"), QStringLiteral("BASE_CALCULO"), 6);
+    });
 }
 
 }  // namespace
