@@ -393,45 +393,80 @@ TEST_F(FalhasInjetadas, GravacaoDoDetalhe) {
     informa("gravacao do detalhe", pontos);
 }
 
-// "&Grava" of a certificate, from the detail screen: the certificate row
-// written at once; a failure keeps the dialog open with its fields.
+// A certificate of the detail screen written at once: a new one and a
+// changed one by the dialog's "&Grava" (a failure keeps the dialog open with
+// its fields), a deleted one by the screen's button (a failure keeps it
+// listed, and the same button deletes it).
 TEST_F(FalhasInjetadas, GravacaoDoCertificado) {
     boletim({.id = 10, .numero = 1, .saldo = "0"});
+    exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO\" VALUES (501, 10, 1, 'A1', 'SP', 5)"));
     guarda();
-    TF_BoletimAbateDetalhe* detalhe = nullptr;
-    TF_BoletimAbateCertificadoII* dialogo = nullptr;
-    const Pontos pontos = naTela(
-        [&](const std::function<void()>& corpo) {
-            naTelaDetalhe(10, [&](TF_BoletimAbateDetalhe* w) {
-                detalhe = w;
-                bool aberto = false;
-                quandoAbrir<TF_BoletimAbateCertificadoII>([&](TF_BoletimAbateCertificadoII* d) {
-                    aberto = true;
-                    dialogo = d;
-                    digita(d->DBEdit1, QStringLiteral("ab-123"));
-                    digita(d->DBEdit2, QStringLiteral("1234,5"));
-                    corpo();
-                    if (d->isVisible())
-                        d->B_Sair->click();
+    const QByteArray inicio = estadoBanco();
+    const auto linhas = [&](const QString& onde) {
+        return numero(QStringLiteral("SELECT COUNT(*) FROM \"ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO\" WHERE ") + onde);
+    };
+    struct Caso {
+        const char* nome;
+        QString numeroDigitado, valorDigitado;  // typed into the dialog (a new one, a change of 501)
+        QString gravado;                        // the row the database then holds (or no longer, when deleted)
+    };
+    const Caso casos[] = {
+        {"certificado novo", QStringLiteral("ab-123"), QStringLiteral("1234,5"),
+         QStringLiteral("NUMERO_CERTIFICADO = 'AB-123' AND VALOR_CREDITO = 1234.5 AND ID_BOLETIM_ABATE = 10")},
+        {"certificado alterado", QStringLiteral("a2"), QString(),
+         QStringLiteral("ID_BOLETIM_ABATE_CERTIFICADO = 501 AND NUMERO_CERTIFICADO = 'A2' AND VALOR_CREDITO = 5")},
+        {"certificado excluido", QString(), QString(), QStringLiteral("ID_BOLETIM_ABATE_CERTIFICADO = 501")},
+    };
+    for (size_t c = 0; c < std::size(casos); ++c) {
+        const Caso& caso = casos[c];
+        SCOPED_TRACE(caso.nome);
+        const bool exclui = c == 2;
+        TF_BoletimAbateDetalhe* detalhe = nullptr;
+        TF_BoletimAbateCertificadoII* dialogo = nullptr;
+        const Pontos pontos = naTela(
+            [&](const std::function<void()>& corpo) {
+                naTelaDetalhe(10, [&](TF_BoletimAbateDetalhe* w) {
+                    detalhe = w;
+                    if (exclui) {
+                        corpo();
+                        return;
+                    }
+                    bool aberto = false;
+                    quandoAbrir<TF_BoletimAbateCertificadoII>([&](TF_BoletimAbateCertificadoII* d) {
+                        aberto = true;
+                        dialogo = d;
+                        digita(d->DBEdit1, caso.numeroDigitado);
+                        if (!caso.valorDigitado.isNull())
+                            digita(d->DBEdit2, caso.valorDigitado);
+                        corpo();
+                        if (d->isVisible())
+                            d->B_Sair->click();
+                    });
+                    (c == 0 ? w->SpeedButton4 : w->SpeedButton5)->click();
+                    EXPECT_TRUE(aberto);
                 });
-                w->SpeedButton4->click();
-                EXPECT_TRUE(aberto);
+            },
+            [&] {
+                if (!exclui)
+                    return errosDurante([&] { dialogo->B_Grava->click(); });
+                dialogos.answers = {QMessageBox::Yes};
+                return errosDurante([&] { detalhe->SpeedButton6->click(); });
+            },
+            [&] { return linhas(caso.gravado) == (exclui ? 0 : 1); },
+            [&] {
+                db::Query& q = detalhe->Q_CertificadoII;
+                if (exclui) {
+                    EXPECT_EQ(q.recordCount(), 1);
+                    EXPECT_EQ(q.fieldByName(QStringLiteral("ID_BOLETIM_ABATE_CERTIFICADO")).asFloat(), 501);
+                    return;
+                }
+                EXPECT_TRUE(dialogo->isVisible());
+                EXPECT_EQ(q.fieldByName(QStringLiteral("NUMERO_CERTIFICADO")).asString(), caso.numeroDigitado.toUpper());
             });
-        },
-        [&] { return errosDurante([&] { dialogo->B_Grava->click(); }); },
-        [&] {
-            return numero(QStringLiteral("SELECT COUNT(*) FROM \"ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO\" WHERE "
-                                         "ID_BOLETIM_ABATE = 10 AND NUMERO_CERTIFICADO = 'AB-123' AND "
-                                         "VALOR_CREDITO = 1234.5")) == 1;
-        },
-        [&] {
-            EXPECT_TRUE(dialogo->isVisible());
-            EXPECT_EQ(detalhe->Q_CertificadoII.fieldByName(QStringLiteral("NUMERO_CERTIFICADO")).asString(),
-                      QStringLiteral("AB-123"));
-            EXPECT_EQ(detalhe->Q_CertificadoII.fieldByName(QStringLiteral("VALOR_CREDITO")).asFloat(), 1234.5);
-        });
-    EXPECT_GT(pontos.total, 0);
-    informa("gravacao do certificado", pontos);
+        EXPECT_GT(pontos.total, 0);
+        informa(caso.nome, pontos);
+        desfaz(inicio);
+    }
 }
 
 // The line maintenance windows write each change at once (a posted line, a
