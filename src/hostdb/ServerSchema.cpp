@@ -1,5 +1,7 @@
 #include "hostdb/ServerSchema.h"
 
+#include "hostdb/ServerFunctions.h"
+
 #include "platform/db/Driver.h"
 #include "platform/db/postgresql/PgDriver.h"
 #include "platform/db/postgresql/PgTranslator.h"
@@ -167,6 +169,8 @@ void createOnServer(const QString& address, const DemoOptions& options)
             command(*to, serverStatement(QString::fromUtf8(i)));
         for (const char* t : text.tables)
             copyTable(*from, *to, tableOf(t));
+        for (const QString& f : serverFunctionStatements())
+            command(*to, f);
         // Sequences go on from where the demo left them.
         auto seq = from->open(QStringLiteral("SELECT NAME, LAST_VALUE FROM ORA_SEQUENCES"), {});
         while (seq->next())

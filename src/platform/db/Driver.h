@@ -79,6 +79,8 @@ public:
     virtual void fetchAll(RowStore& out);
 };
 
+class Session;  // per-connection state handed to routines
+
 // One session on a database. Session state (current company, user, role,
 // transaction) stays with the connection.
 class Connection {
@@ -101,6 +103,8 @@ public:
     virtual void* nativeHandle() const = 0;
     // True when the handle belongs to someone else and must not be closed.
     virtual bool ownsHandle() const = 0;
+    // The session's variables, the same the catalog routines are handed.
+    virtual Session& session() = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -108,8 +112,6 @@ public:
 // routines. Registration is process-wide; every connection the embedded driver
 // opens or attaches gets the routines. Names are schema-qualified and matched
 // without regard to case ("ZUVRA.PKG_ZUVRA.GET_EMPRESA").
-
-class Session;  // per-connection state handed to routines
 
 // Arguments and results of routines use the same Value conventions.
 using RoutineArgs = std::vector<Value>;

@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <QVariantMap>
@@ -245,16 +246,44 @@ Oid typeOf(const BoundParam& p)
     }
 }
 
-// Per-session state handed to catalog routines.
+class PgConnection;
+
+// Per-session state handed to catalog routines. A number or a text is also
+// the server setting "zuvra.<key>" of the session, which the server's own
+// functions read (current_setting('zuvra.empresa', true)). The server undoes
+// a setting with the transaction that made it; package state of the host's
+// server outlives a rollback, so the connection puts them back after one.
 class PgSession : public Session {
 public:
-    explicit PgSession(Connection& c) : conn_(c) {}
-    Connection& connection() override { return conn_; }
+    explicit PgSession(PgConnection& c) : conn_(c) {}
+    Connection& connection() override;
     Value get(const QString& key) const override { return vars_.value(key.toUpper()); }
-    void set(const QString& key, const Value& v) override { vars_.insert(key.toUpper(), v); }
+    void set(const QString& key, const Value& v) override;
+    // Writes every mirrored variable to the server again.
+    void restore();
+
+    static QString settingName(const QString& key) { return QStringLiteral("zuvra.") + key.toLower(); }
+    static bool mirrored(const Value& v)
+    {
+        switch (v.typeId()) {
+        case QMetaType::UnknownType: case QMetaType::Double: case QMetaType::Int: case QMetaType::LongLong:
+        case QMetaType::QString:
+            return true;
+        default:
+            return false;
+        }
+    }
+    static QString settingValue(const Value& v)
+    {
+        if (!v.isValid())
+            return {};
+        if (v.typeId() == QMetaType::QString)
+            return v.toString();
+        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    }
 
 private:
-    Connection& conn_;
+    PgConnection& conn_;
     QVariantMap vars_;
 };
 
@@ -311,17 +340,25 @@ public:
     }
     void commit() override
     {
-        if (inTransaction())
-            command("COMMIT");
+        if (!inTransaction())
+            return;
+        // COMMIT of a failed transaction rolls it back.
+        const bool failed = PQtransactionStatus(conn_) == PQTRANS_INERROR;
+        command("COMMIT");
+        if (failed)
+            session_.restore();
     }
     void rollback() override
     {
-        if (inTransaction())
+        if (inTransaction()) {
             command("ROLLBACK");
+            session_.restore();
+        }
     }
     bool inTransaction() const override { return PQtransactionStatus(conn_) != PQTRANS_IDLE; }
     void* nativeHandle() const override { return conn_; }
     bool ownsHandle() const override { return true; }
+    Session& session() override { return session_; }
 
     // Runs a text of utility statements (no parameters, no results).
     void command(const char* sql)
@@ -546,6 +583,25 @@ private:
         }
     }
 };
+
+Connection& PgSession::connection() { return conn_; }
+
+void PgSession::set(const QString& key, const Value& v)
+{
+    const QString k = key.toUpper();
+    if (mirrored(v))
+        conn_.setting(settingName(k).toUtf8().constData(), settingValue(v));
+    else if (mirrored(vars_.value(k)))
+        conn_.setting(settingName(k).toUtf8().constData(), QString());
+    vars_.insert(k, v);
+}
+
+void PgSession::restore()
+{
+    for (auto it = vars_.constBegin(); it != vars_.constEnd(); ++it)
+        if (mirrored(it.value()))
+            conn_.setting(settingName(it.key()).toUtf8().constData(), settingValue(it.value()));
+}
 
 }  // namespace
 

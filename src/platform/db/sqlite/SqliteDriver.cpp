@@ -438,6 +438,7 @@ public:
 
     ~SqliteConnection() override
     {
+        session_.reset();
         cache_.clear();  // finalizes idle statements (cursors keep theirs alive)
         if (owns_)
             sqlite3_close_v2(db_);
@@ -516,11 +517,18 @@ public:
     bool inTransaction() const override { return sqlite3_get_autocommit(db_) == 0; }
     void* nativeHandle() const override { return db_; }
     bool ownsHandle() const override { return owns_; }
+    Session& session() override
+    {
+        if (!session_)
+            session_ = std::make_unique<SessionImpl>(db_, st_);
+        return *session_;
+    }
 
 private:
     sqlite3* db_;
     bool owns_;
     std::shared_ptr<HandleState> st_;
+    std::unique_ptr<SessionImpl> session_;
     QHash<QString, std::shared_ptr<Prepared>> cache_;
 
     void exec(const char* sql)

@@ -1,0 +1,148 @@
+#include "hostdb/ServerFunctions.h"
+
+#include "hostdb/Packages.h"
+
+namespace hostdb {
+
+namespace {
+
+// Blanks that QString::trimmed() takes off both ends.
+const char* const kBlanks = R"(E' \t\n\r\f\v')";
+
+// The session's user as the routines see it: trimmed, upper case, NULL for none.
+QString sessionUser()
+{
+    return QStringLiteral("NULLIF(upper(btrim(current_setting('zuvra.user', true), %1)), '')")
+        .arg(QLatin1String(kBlanks));
+}
+
+// A permission flag of the session's user for a program (the bulletin
+// program when none is named): 1 forbids, and so does an unknown or inactive
+// user or a program without a permission row.
+QString permissionFlag(const char* column)
+{
+    return QStringLiteral(R"(CREATE OR REPLACE FUNCTION "ZUVRA"."PKG_ZUVRA.GET_%1"(programa numeric DEFAULT NULL)
+RETURNS numeric LANGUAGE sql STABLE AS $fn$
+  SELECT COALESCE((SELECT CASE WHEN P."%1" = 1 THEN 1 WHEN P."%1" IS NULL THEN 1 ELSE 0 END
+                     FROM "ZUVRA"."PERMISSAO_USUARIO" P
+                     JOIN "ZUVRA"."USUARIO" U ON U."USUARIO" = P."USUARIO" AND U."ATIVO" = 1
+                    WHERE P."USUARIO" = %2 AND P."PROGRAMA" = COALESCE(programa, %3)), 1)
+$fn$)")
+        .arg(QLatin1String(column), sessionUser())
+        .arg(kProgramaBoletim);
+}
+
+}  // namespace
+
+QStringList serverFunctionStatements()
+{
+    QStringList out;
+    out << QStringLiteral(R"(CREATE OR REPLACE FUNCTION "ZUVRA"."PKG_ZUVRA.GET_EMPRESA"()
+RETURNS numeric LANGUAGE sql STABLE AS $fn$
+  SELECT CAST(NULLIF(current_setting('zuvra.empresa', true), '') AS numeric)
+$fn$)");
+    for (const char* flag : {"NO_INSERT", "NO_UPDATE", "NO_DELETE"})
+        out << permissionFlag(flag);
+
+    // 1 when the session's user (active) may work for the company, else 0.
+    out << QStringLiteral(R"(CREATE OR REPLACE FUNCTION "ZUVRA"."PERMISSAO_EMPRESA"(empresa numeric)
+RETURNS numeric LANGUAGE sql STABLE AS $fn$
+  SELECT CASE WHEN EXISTS (SELECT 1 FROM "ZUVRA"."USUARIO_EMPRESA" G
+                             JOIN "ZUVRA"."USUARIO" U ON U."USUARIO" = G."USUARIO" AND U."ATIVO" = 1
+                            WHERE G."USUARIO" = %1 AND G."CODIGO_EMPRESA" = empresa)
+              THEN 1 ELSE 0 END
+$fn$)")
+               .arg(sessionUser());
+
+    // The text a plant user reads for an error: an application error's own
+    // words (without its code and the call-stack lines after it), a known
+    // server code's message, or the text as it came.
+    out << QStringLiteral(R"(CREATE OR REPLACE FUNCTION "ZUVRA"."PKG_ERRO.MENSAGEM_ERRO"(texto text)
+RETURNS text LANGUAGE plpgsql STABLE AS $fn$
+DECLARE
+  t text := btrim(texto, %1);
+  m text[];
+  codigo integer;
+  msg text;
+BEGIN
+  IF t IS NULL OR t = '' THEN
+    RETURN NULL;
+  END IF;
+  m := regexp_match(t, 'ORA-([0-9]{5})');
+  IF m IS NULL THEN
+    RETURN t;
+  END IF;
+  codigo := CAST(m[1] AS integer);
+  IF codigo BETWEEN 20000 AND 20999 THEN
+    msg := substr(t, strpos(t, 'ORA-' || m[1]) + 9);
+    IF left(msg, 1) = ':' THEN
+      msg := substr(msg, 2);
+    END IF;
+    msg := btrim(regexp_replace(msg, 'ORA-[0-9]{5}.*$', ''), %1);
+    RETURN CASE WHEN msg = '' THEN t ELSE msg END;
+  END IF;
+  SELECT E."MENSAGEM" INTO msg FROM "ZUVRA"."ERRO_ORACLE" E WHERE E."CODIGO" = codigo;
+  RETURN COALESCE(NULLIF(msg, ''), t);
+END
+$fn$)")
+               .arg(QLatin1String(kBlanks));
+
+    // Carried balance of the bulletin of company, year, number, kind and
+    // species group; number 0 is, per group, the year before's last. Without
+    // a group the other four must identify one bulletin (ORA-20005).
+    out << QStringLiteral(R"(CREATE OR REPLACE FUNCTION "ZUVRA_PEC"."PKG_BOLETIM_ABATE.SALDO_PROXIMO_BOLETIM"(
+  empresa numeric, ano numeric, numero numeric, tipo_abate text, grupo_especie numeric DEFAULT NULL)
+RETURNS numeric LANGUAGE plpgsql STABLE AS $fn$
+DECLARE
+  tipo text := COALESCE(NULLIF(upper(btrim(tipo_abate, %1)), ''), 'P');
+  achados integer := 0;
+  saldo numeric;
+  r record;
+BEGIN
+  IF empresa IS NULL OR ano IS NULL OR numero IS NULL THEN
+    RETURN NULL;
+  END IF;
+  FOR r IN
+    SELECT B."SALDO_PROXIMO_BOLETIM" AS valor FROM "ZUVRA_PEC"."BOLETIM_ABATE" B
+     WHERE B."CODIGO_EMPRESA" = empresa AND COALESCE(B."TIPO_ABATE", 'P') = tipo
+       AND (grupo_especie IS NULL OR B."ID_GRUPO_ESPECIE" = grupo_especie)
+       AND ((numero <> 0 AND B."ANO" = ano AND B."NUMERO" = numero)
+         OR (numero = 0 AND B."ANO" = ano - 1
+             AND B."NUMERO" = (SELECT MAX(U."NUMERO") FROM "ZUVRA_PEC"."BOLETIM_ABATE" U
+                                WHERE U."CODIGO_EMPRESA" = empresa AND U."ANO" = ano - 1
+                                  AND COALESCE(U."TIPO_ABATE", 'P') = tipo
+                                  AND U."ID_GRUPO_ESPECIE" = B."ID_GRUPO_ESPECIE")))
+     LIMIT 2
+  LOOP
+    achados := achados + 1;
+    IF achados = 1 THEN
+      saldo := r.valor;
+    END IF;
+  END LOOP;
+  IF achados > 1 THEN
+    RAISE EXCEPTION USING ERRCODE = 'P0001', MESSAGE = format(
+      'ORA-20005: O boletim de abate %s/%s da empresa %s (abate %s) existe em mais de um grupo de espécie; '
+      'informe o grupo de espécie a SALDO_PROXIMO_BOLETIM.',
+      lpad(CAST(trunc(numero) AS bigint)::text, greatest(3, length(CAST(trunc(numero) AS bigint)::text)), '0'),
+      CAST(trunc(ano) AS bigint), trim_scale(empresa), tipo);
+  END IF;
+  RETURN saldo;
+END
+$fn$)")
+               .arg(QLatin1String(kBlanks));
+    return out;
+}
+
+void setConnectionUser(db::Connection& conn, const QString& user)
+{
+    const QString u = user.trimmed().toUpper();
+    conn.session().set(QStringLiteral("USER"), u.isEmpty() ? db::Value() : db::Value(u));
+}
+
+void setConnectionCompany(db::Connection& conn, const db::Value& codigoEmpresa)
+{
+    conn.session().set(QStringLiteral("EMPRESA"),
+                       codigoEmpresa.isValid() ? db::Value(codigoEmpresa.toDouble()) : db::Value());
+}
+
+}  // namespace hostdb

@@ -1,0 +1,39 @@
+#pragma once
+// The host's functions that statements call per row, written for the
+// PostgreSQL server: ZUVRA.PKG_ZUVRA.GET_EMPRESA, the permission flags
+// GET_NO_INSERT / GET_NO_UPDATE / GET_NO_DELETE, ZUVRA.PERMISSAO_EMPRESA,
+// zuvra.pkg_erro.mensagem_erro and
+// ZUVRA_PEC.PKG_BOLETIM_ABATE.SALDO_PROXIMO_BOLETIM. They answer as the
+// embedded database's routines of the same names do (NULLs and ORA-20xxx
+// errors included), under the names the server's writer calls:
+// "SCHEMA"."PKG.FUNCTION"(numeric, ..., text).
+//
+// Session state they read
+// -----------------------
+// The session's user and current company are the connection's session
+// variables "USER" and "EMPRESA" (db::Connection::session()), the same the
+// C++ routines read. On the server the driver mirrors each such variable
+// into the session setting "zuvra.<key>" (zuvra.user, zuvra.empresa), which
+// the functions read with current_setting(); it puts them back after a
+// rollback, so they outlive one as the host's package state does. Routines
+// that change them (SET_EMPRESA) only call Session::set.
+
+#include "platform/db/Driver.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace hostdb {
+
+// CREATE OR REPLACE statements of the functions, in order; running them
+// again replaces the same definitions. Needs the host's schemas and tables.
+QStringList serverFunctionStatements();
+
+// Which user the connection's session is for (trimmed, upper case; empty
+// for none, and then every permission is refused). Either target.
+void setConnectionUser(db::Connection& conn, const QString& user);
+// The session's current company (as ZUVRA.PKG_ZUVRA.SET_EMPRESA); an
+// invalid value clears it. Either target.
+void setConnectionCompany(db::Connection& conn, const db::Value& codigoEmpresa);
+
+}  // namespace hostdb
