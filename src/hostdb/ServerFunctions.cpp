@@ -9,6 +9,15 @@ namespace {
 // Blanks that QString::trimmed() takes off both ends.
 const char* const kBlanks = R"(E' \t\n\r\f\v')";
 
+// A text argument as a number, NULL when it is not one (as the embedded
+// routines read their arguments).
+QString number(const char* arg)
+{
+    return QStringLiteral("CASE WHEN btrim(%1, %2) ~ '^[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][-+]?[0-9]+)?$' "
+                          "THEN CAST(btrim(%1, %2) AS numeric) END")
+        .arg(QLatin1String(arg), QLatin1String(kBlanks));
+}
+
 // The session's user as the routines see it: trimmed, upper case, NULL for none.
 QString sessionUser()
 {
@@ -21,14 +30,14 @@ QString sessionUser()
 // user or a program without a permission row.
 QString permissionFlag(const char* column)
 {
-    return QStringLiteral(R"(CREATE OR REPLACE FUNCTION "ZUVRA"."PKG_ZUVRA.GET_%1"(programa numeric DEFAULT NULL)
+    return QStringLiteral(R"(CREATE OR REPLACE FUNCTION "ZUVRA"."PKG_ZUVRA.GET_%1"(programa text DEFAULT NULL)
 RETURNS numeric LANGUAGE sql STABLE AS $fn$
   SELECT COALESCE((SELECT CASE WHEN P."%1" = 1 THEN 1 WHEN P."%1" IS NULL THEN 1 ELSE 0 END
                      FROM "ZUVRA"."PERMISSAO_USUARIO" P
                      JOIN "ZUVRA"."USUARIO" U ON U."USUARIO" = P."USUARIO" AND U."ATIVO" = 1
-                    WHERE P."USUARIO" = %2 AND P."PROGRAMA" = COALESCE(programa, %3)), 1)
+                    WHERE P."USUARIO" = %2 AND P."PROGRAMA" = COALESCE(%3, %4)), 1)
 $fn$)")
-        .arg(QLatin1String(column), sessionUser())
+        .arg(QLatin1String(column), sessionUser(), number("programa"))
         .arg(kProgramaBoletim);
 }
 
@@ -45,14 +54,14 @@ $fn$)");
         out << permissionFlag(flag);
 
     // 1 when the session's user (active) may work for the company, else 0.
-    out << QStringLiteral(R"(CREATE OR REPLACE FUNCTION "ZUVRA"."PERMISSAO_EMPRESA"(empresa numeric)
+    out << QStringLiteral(R"(CREATE OR REPLACE FUNCTION "ZUVRA"."PERMISSAO_EMPRESA"(empresa text)
 RETURNS numeric LANGUAGE sql STABLE AS $fn$
   SELECT CASE WHEN EXISTS (SELECT 1 FROM "ZUVRA"."USUARIO_EMPRESA" G
                              JOIN "ZUVRA"."USUARIO" U ON U."USUARIO" = G."USUARIO" AND U."ATIVO" = 1
-                            WHERE G."USUARIO" = %1 AND G."CODIGO_EMPRESA" = empresa)
+                            WHERE G."USUARIO" = %1 AND G."CODIGO_EMPRESA" = %2)
               THEN 1 ELSE 0 END
 $fn$)")
-               .arg(sessionUser());
+               .arg(sessionUser(), number("empresa"));
 
     // The text a plant user reads for an error: an application error's own
     // words (without its code and the call-stack lines after it), a known
@@ -91,15 +100,19 @@ $fn$)")
     // species group; number 0 is, per group, the year before's last. Without
     // a group the other four must identify one bulletin (ORA-20005).
     out << QStringLiteral(R"(CREATE OR REPLACE FUNCTION "ZUVRA_PEC"."PKG_BOLETIM_ABATE.SALDO_PROXIMO_BOLETIM"(
-  empresa numeric, ano numeric, numero numeric, tipo_abate text, grupo_especie numeric DEFAULT NULL)
+  p_empresa text, p_ano text, p_numero text, tipo_abate text, p_grupo text DEFAULT NULL)
 RETURNS numeric LANGUAGE plpgsql STABLE AS $fn$
 DECLARE
+  empresa numeric := %2;
+  ano numeric := %3;
+  numero numeric := %4;
+  grupo_especie numeric := %5;
   tipo text := COALESCE(NULLIF(upper(btrim(tipo_abate, %1)), ''), 'P');
   achados integer := 0;
   saldo numeric;
   r record;
 BEGIN
-  IF empresa IS NULL OR ano IS NULL OR numero IS NULL THEN
+  IF empresa IS NULL OR ano IS NULL OR numero IS NULL OR (p_grupo IS NOT NULL AND grupo_especie IS NULL) THEN
     RETURN NULL;
   END IF;
   FOR r IN
@@ -129,7 +142,7 @@ BEGIN
   RETURN saldo;
 END
 $fn$)")
-               .arg(QLatin1String(kBlanks));
+               .arg(QLatin1String(kBlanks), number("p_empresa"), number("p_ano"), number("p_numero"), number("p_grupo"));
     return out;
 }
 

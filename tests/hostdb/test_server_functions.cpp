@@ -241,6 +241,15 @@ TEST_F(ServerFunctions, CarriedBalanceAnswersAsTheEmbeddedRoutine)
             params.push_back(number("GRUPO", c.grupo));
         EXPECT_EQ(both(withGroup ? qg : q, params).toStdString(), c.answer.toStdString());
     }
+    // Numbers given as text, beside a row's columns, as the layouts call it.
+    EXPECT_EQ(both(QStringLiteral("SELECT ZUVRA_PEC.PKG_BOLETIM_ABATE.SALDO_PROXIMO_BOLETIM(B.CODIGO_EMPRESA, "
+                                  "SUBSTR(:ANTERIOR, 5, 4), SUBSTR(:ANTERIOR, 1, 3), B.TIPO_ABATE, B.ID_GRUPO_ESPECIE) "
+                                  "FROM ZUVRA_PEC.BOLETIM_ABATE B WHERE B.ID_BOLETIM_ABATE = 900001"),
+                   {text("ANTERIOR", "007/2025")}),
+              QStringLiteral("12.5"));
+    EXPECT_EQ(both(QStringLiteral("SELECT ZUVRA_PEC.PKG_BOLETIM_ABATE.SALDO_PROXIMO_BOLETIM('1', ' 2025 ', '7', 'P', 'X') "
+                                  "FROM DUAL")),
+              QStringLiteral("NULL"));  // a group that is no number
 }
 
 }  // namespace

@@ -55,9 +55,16 @@ protected:
         return (next ? QStringLiteral("nextval(") : QStringLiteral("currval(")) + quoteStr(qualifiedName(name))
             + QLatin1Char(')');
     }
+    // Oracle converts a routine's arguments to the types it declares (a
+    // number given as text, as a SUBSTR of a column). The host's functions on
+    // the server take text and convert it themselves, so every argument
+    // reaches them as Oracle's text of it.
     QString catalogCall(const QString& name, const std::vector<Expr>& a) const override
     {
-        return qualifiedName(name) + QLatin1Char('(') + list(a) + QLatin1Char(')');
+        QStringList l;
+        for (const Expr& e : a)
+            l << text(e);
+        return qualifiedName(name) + QLatin1Char('(') + l.join(QLatin1String(", ")) + QLatin1Char(')');
     }
     QString divide(const Expr& a, const Expr& b) const override
     {
