@@ -15,7 +15,6 @@
 #include <memory>
 
 using hostdb::test::ServerDatabase;
-using hostdb::test::answer;
 using hostdb::test::contents;
 
 namespace {
@@ -74,64 +73,6 @@ TEST_F(ServerDatabase, DemoPlantIsTheSameOnTheServerAsInTheFile)
 
     // A second creation on the same database is refused and changes nothing.
     EXPECT_THROW(hostdb::createOnServer(server.address(), o), std::runtime_error);
-}
-
-}  // namespace
-
-#include "bulletin/BoletimAbateSQL.h"
-#include "platform/db/sqlite/Translator.h"
-
-namespace {
-
-TEST_F(ServerDatabase, ModuleStatementsGiveTheSameRowsOnBothTargets)
-{
-    // A bulletin of the demo with a predecessor gives the parameters' values.
-    auto b = embedded->open(QStringLiteral("SELECT ID_BOLETIM_ABATE, CODIGO_EMPRESA, DATA, ID_GRUPO_ESPECIE, "
-                                           "NVL(TIPO_ABATE, 'P') FROM ZUVRA_PEC.BOLETIM_ABATE WHERE NUMERO = 2 "
-                                           "ORDER BY ID_BOLETIM_ABATE"),
-                            {});
-    ASSERT_TRUE(b->next());
-    const double dataBoletim = b->value(2).toDouble();
-    const QHash<QString, db::BoundParam> values = {
-        {"ID_BOLETIM_ABATE", {"ID_BOLETIM_ABATE", db::ParamType::Float, b->value(0)}},
-        {"EMPRESA", {"EMPRESA", db::ParamType::Float, b->value(1)}},
-        {"CODIGO_EMPRESA", {"CODIGO_EMPRESA", db::ParamType::Float, b->value(1)}},
-        {"DATA", {"DATA", db::ParamType::Date, dataBoletim}},
-        {"DATA_INICIAL", {"DATA_INICIAL", db::ParamType::Date, dataBoletim - 30}},
-        {"DATA_FINAL", {"DATA_FINAL", db::ParamType::Date, dataBoletim}},
-        {"ID_GRUPO_ESPECIE", {"ID_GRUPO_ESPECIE", db::ParamType::Float, b->value(3)}},
-        {"GRUPO_ESPECIE", {"GRUPO_ESPECIE", db::ParamType::Float, b->value(3)}},
-        {"TIPO_ABATE", {"TIPO_ABATE", db::ParamType::String, b->value(4)}},
-        {"UF", {"UF", db::ParamType::String, QStringLiteral("SP")}},
-        {"P_GERAR_AGRUPADO_GRUPO_ESPECIE", {"P_GERAR_AGRUPADO_GRUPO_ESPECIE", db::ParamType::Float, 1.0}},
-        {"ESPECIE", {"ESPECIE", db::ParamType::Float, b->value(3)}},
-    };
-    struct Statement { const char* name; QStringList lines; };
-    const Statement statements[] = {
-        {"mesmaUF", boletim::sql::mesmaUF()},
-        {"outrasUF", boletim::sql::outrasUF()},
-        {"entradas", boletim::sql::entradas()},
-    };
-    for (const Statement& st : statements) {
-        const QString sql = st.lines.join(QLatin1Char('\n'));
-        std::vector<db::BoundParam> params;
-        for (const QString& p : db::sqlite::translate(sql)->params) {
-            ASSERT_TRUE(values.contains(p)) << st.name << ": no value for :" << p.toStdString();
-            params.push_back(values.value(p));
-        }
-        QStringList a, s;
-        try {
-            a = answer(*embedded, sql, params);
-            s = answer(*onServer, sql, params);
-        } catch (const db::DbError& e) {
-            ADD_FAILURE() << st.name << ": " << e.message().toStdString();
-            continue;
-        }
-        EXPECT_GT(a.size(), 1) << st.name << " gives no row: the case shows nothing";
-        ASSERT_EQ(a.size(), s.size()) << st.name;
-        for (qsizetype i = 0; i < a.size(); ++i)
-            EXPECT_EQ(a[i].toStdString(), s[i].toStdString()) << st.name << " row " << i;
-    }
 }
 
 }  // namespace

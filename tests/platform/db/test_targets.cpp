@@ -28,6 +28,9 @@ const Pitfall kPitfalls[] = {
     {"NULL || ''", null, FieldKind::String},
     {"'n' || 5 || '/' || 2026.0", QStringLiteral("n5/2026"), FieldKind::String},
     {"'x' || 0.5", QStringLiteral("x.5"), FieldKind::String},
+    // LIKE compares the text of a number, as Oracle writes it
+    {"CASE WHEN 2026 LIKE '%02%' THEN 'sim' ELSE 'nao' END", QStringLiteral("sim"), FieldKind::String},
+    {"CASE WHEN 0.5 NOT LIKE '.5' THEN 'nao' ELSE 'sim' END", QStringLiteral("sim"), FieldKind::String},
     {"CONCAT('a', NULL)", QStringLiteral("a"), FieldKind::String},
     {"TRIM('   ')", null, FieldKind::String},
     {"TO_DATE('')", null, FieldKind::DateTime},
@@ -143,6 +146,16 @@ TEST_P(DialectOnTargets, StatementsOfTheDialectGiveTheSameRows)
     EXPECT_EQ(outer.rows[2][1].toString(), QStringLiteral("DE"));
     EXPECT_EQ(outer.rows[3][2].toDouble(), 15.0);
 
+    // Outer joined to the first of two inner tables.
+    Rows second = query(QStringLiteral(
+        "SELECT BA.NUMERO, RB.QUANTIDADE FROM ZUVRA_PEC.BOLETIM_ABATE BA, ZUVRA_PEC.BOLETIM_ABATE B2, "
+        "ZUVRA_PEC.REL_BOLETIM_ABATE RB WHERE B2.ID_BOLETIM_ABATE = BA.ID_BOLETIM_ABATE "
+        "AND RB.ID_BOLETIM_ABATE(+) = BA.ID_BOLETIM_ABATE AND RB.LOCALIDADE_UF(+) = 'FE' ORDER BY BA.NUMERO"));
+    ASSERT_EQ(second.rows.size(), 3u);
+    EXPECT_EQ(second.rows[0][1].toDouble(), 7.0);
+    EXPECT_FALSE(second.rows[1][1].isValid());
+    EXPECT_EQ(second.rows[2][1].toDouble(), 2.0);
+
     Rows sub = query(QStringLiteral("SELECT COUNT(*), SUM(PESO) FROM (SELECT PESO FROM ZUVRA_PEC.REL_BOLETIM_ABATE "
                                     "WHERE ID_BOLETIM_ABATE = :B)"),
                      {P("B", db::ParamType::Float, 10.0)});
@@ -164,6 +177,11 @@ TEST_P(DialectOnTargets, StatementsOfTheDialectGiveTheSameRows)
     ASSERT_EQ(dated.rows.size(), 2u);
     EXPECT_EQ(dated.rows[0][0].toDouble(), 5.0);
     EXPECT_EQ(dated.rows[1][0].toDouble(), 12.0);
+    // A number column against a text pattern (the filter's "containing").
+    Rows like = query(QStringLiteral("SELECT NUMERO FROM ZUVRA_PEC.BOLETIM_ABATE WHERE NUMERO LIKE :P ORDER BY 1"),
+                      {P("P", db::ParamType::String, QStringLiteral("1%"))});
+    ASSERT_EQ(like.rows.size(), 1u);
+    EXPECT_EQ(like.rows[0][0].toDouble(), 12.0);
 }
 
 TEST_P(DialectOnTargets, ConstraintsAndFaultsCarryTheOracleCode)

@@ -171,6 +171,12 @@ protected:
             return name.toLower() + QLatin1Char('(') + list(a) + QLatin1Char(')');
         unsupported(name);
     }
+    // A comma binds looser than JOIN: "A, B LEFT JOIN C ON C.X = A.X" cannot see A.
+    QString innerJoinSeparator() const override { return QStringLiteral(" CROSS JOIN "); }
+    QString likeOperand(const QString& operand) const override
+    {
+        return QStringLiteral("\"ORA\".\"TEXT\"(") + operand + QLatin1Char(')');
+    }
     QString forUpdate(bool nowait) const override
     {
         return nowait ? QStringLiteral(" FOR UPDATE NOWAIT") : QStringLiteral(" FOR UPDATE");

@@ -554,6 +554,17 @@ Expr Writer::expr(const Seq& s)
         lastProbe = res.probe;
     }
     --depth_;
+    for (size_t j = 0; j < out.size(); ++j) {
+        if (operands[j].term || out[j] != QLatin1String("LIKE"))
+            continue;
+        if (j + 1 < out.size() && operands[j + 1].term)
+            out[j + 1] = likeOperand(out[j + 1]);
+        size_t before = j;
+        if (before >= 1 && !operands[before - 1].term && out[before - 1] == QLatin1String("NOT"))
+            --before;
+        if (before >= 1 && operands[before - 1].term)
+            out[before - 1] = likeOperand(out[before - 1]);
+    }
     if (predicate_)
         predicate(out, operands);
     Expr e;
@@ -1143,7 +1154,7 @@ QString Writer::fromClause(const Seq& from, const Seq* where, QString& whereOut)
     for (const QString& p : whereParts)
         w << (whereParts.size() > 1 ? QLatin1Char('(') + p + QLatin1Char(')') : p);
     whereOut = w.join(QLatin1String(" AND "));
-    return inner.join(QLatin1String(", ")) + joins.join(QString());
+    return inner.join(joins.isEmpty() ? QStringLiteral(", ") : innerJoinSeparator()) + joins.join(QString());
 }
 
 // ---------------------------------------------------------------------------

@@ -63,6 +63,11 @@ protected:
     virtual QString subqueryAlias() { return {}; }
     // Rewrites of a written condition for the target's planner.
     virtual void predicate(QStringList&, std::vector<Operand>&) {}
+    // Between the inner tables of a FROM list that outer joins follow: the
+    // joins' conditions may name any of them.
+    virtual QString innerJoinSeparator() const { return QStringLiteral(", "); }
+    // An operand of LIKE: Oracle compares the text of a number or a date.
+    virtual QString likeOperand(const QString& operand) const { return operand; }
 
     const QString& sql_;
     Translation& tr_;

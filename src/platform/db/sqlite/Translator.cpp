@@ -153,6 +153,10 @@ protected:
     {
         return QStringLiteral("ORA_DIV(") + a.text + QStringLiteral(", ") + b.text + QLatin1Char(')');
     }
+    QString likeOperand(const QString& operand) const override
+    {
+        return QStringLiteral("ORA_TO_CHAR(") + operand + QLatin1Char(')');
+    }
     QString concatenate(const std::vector<Expr>& parts) const override
     {
         return QStringLiteral("ORA_CONCAT(") + list(parts) + QLatin1Char(')');
