@@ -82,7 +82,8 @@ TEST_F(ServerDatabase, ModuleStatementsGiveTheSameRowsOnBothTargets)
 
     auto first = [&](const QStringList& sql, std::initializer_list<const char*> columns) {
         std::vector<db::BoundParam> params;
-        for (const QString& p : db::sqlite::translate(sql.join(QLatin1Char('\n')))->params)
+        const auto tr = db::sqlite::translate(sql.join(QLatin1Char('\n')));  // keeps the names alive
+        for (const QString& p : tr->params)
             params.push_back(values.value(p));
         auto c = embedded->open(sql.join(QLatin1Char('\n')), params);
         EXPECT_TRUE(c->next()) << qPrintable(sql.join(QLatin1Char('\n')));
@@ -179,7 +180,8 @@ TEST_F(ServerDatabase, ModuleStatementsGiveTheSameRowsOnBothTargets)
         hostdb::setConnectionUser(*onServer, QString::fromLatin1(st.user));
         const QString sql = st.lines.join(QLatin1Char('\n'));
         std::vector<db::BoundParam> params;
-        for (const QString& p : db::sqlite::translate(sql)->params) {
+        const auto tr = db::sqlite::translate(sql);  // keeps the names alive
+        for (const QString& p : tr->params) {
             const auto own = std::find_if(st.overrides.begin(), st.overrides.end(),
                                           [&](const db::BoundParam& o) { return o.name == p; });
             if (own != st.overrides.end()) {
