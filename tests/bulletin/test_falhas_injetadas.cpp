@@ -3,7 +3,11 @@
 // database holds exactly what it held before, the user saw one message, and
 // the same screen then does the work when asked again.
 
-#include "BulletinFixture.h"
+#include "ManutencaoFixture.h"
+
+#include "bulletin/U_BoletimAbateCertificadoII.h"
+#include "bulletin/U_RelBoletimAbate.h"
+#include "bulletin/U_RelDemonstICMS.h"
 
 #include "bulletin/U_ObservacaoBoletim.h"
 #include "bulletin/print/DadosFormulario.h"
@@ -21,12 +25,18 @@ namespace {
 const db::DbError kCheio(1653, QStringLiteral("ORA-01653: unable to extend table ZUVRA_PEC.BOLETIM_ABATE by 128 in "
                                               "tablespace ZUVRA_DADOS"));
 
-class FalhasInjetadas : public BulletinTest {
+template <typename Base>
+class ComFalhas : public Base {
 protected:
+    using Base::database;
+    using Base::h;
+    using Base::tela;
+    using Base::texto;
+
     void TearDown() override {
         db::fault::disarm();
         sqlite3_close(copia);
-        BulletinTest::TearDown();
+        Base::TearDown();
     }
 
     // Every row of every table of the file (sequences included), as a hash.
@@ -87,11 +97,7 @@ protected:
                 p.total = n - 1;
                 return p;
             }
-            EXPECT_EQ(erros.size(), 1) << erros.join(QLatin1Char('\n')).toStdString();
-            EXPECT_TRUE(!erros.isEmpty() && erros.front().contains(QStringLiteral("ORA-01653")))
-                << "shown: " << erros.join(QLatin1Char('\n')).toStdString();
-            EXPECT_EQ(integridade(), QStringLiteral("ok"));
-            EXPECT_FALSE(database.inTransaction());
+            umaMensagemEArquivoSao(erros);
             if (estadoBanco() == antes) {
                 if (depoisDaFalha)
                     depoisDaFalha();
@@ -110,6 +116,59 @@ protected:
                 p.total = n;
                 return p;
             }
+        }
+    }
+
+    // One message naming the injected error, a sound file, no transaction left open.
+    void umaMensagemEArquivoSao(const QStringList& erros) {
+        EXPECT_EQ(erros.size(), 1) << erros.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(!erros.isEmpty() && erros.front().contains(QStringLiteral("ORA-01653")))
+            << "shown: " << erros.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(integridade(), QStringLiteral("ok"));
+        EXPECT_FALSE(database.inTransaction());
+    }
+
+    // The same for a save made from a modal screen: abre opens the screen,
+    // brings it to the point of saving and runs its argument there; grava is
+    // the user's save. A failed save must leave the database as it was just
+    // before it (keys drawn on opening are not part of the save), the screen
+    // open with what was typed (intacto), and the same save, asked again
+    // from that screen, does the work.
+    Pontos naTela(const std::function<void(const std::function<void()>&)>& abre,
+                  const std::function<QStringList()>& grava, const std::function<bool()>& feito,
+                  const std::function<void()>& intacto) {
+        const QByteArray inicio = estadoBanco();
+        Pontos p;
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(QStringLiteral("falha no ponto %1").arg(n).toStdString());
+            bool falhou = false, aberta = false;
+            abre([&] {
+                aberta = true;
+                const QByteArray antes = estadoBanco();
+                db::fault::failAt(n, kCheio);
+                const QStringList erros = grava();
+                falhou = db::fault::fired();
+                db::fault::disarm();
+                if (!falhou) {
+                    EXPECT_EQ(erros, QStringList());
+                    return;
+                }
+                umaMensagemEArquivoSao(erros);
+                if (estadoBanco() == antes) {
+                    intacto();
+                    EXPECT_EQ(grava(), QStringList());
+                } else {
+                    ++p.depoisDoCommit;
+                }
+            });
+            EXPECT_TRUE(aberta);
+            EXPECT_TRUE(feito()) << (falhou ? "a failure left part of the work or the retry did not write" : "");
+            if (!falhou || !aberta || n > 400) {
+                EXPECT_FALSE(falhou) << "the path never passed";
+                p.total = n - 1;
+                return p;
+            }
+            desfaz(inicio);
         }
     }
 
@@ -135,6 +194,8 @@ protected:
         ::testing::Test::RecordProperty(caminho, p.total);
     }
 };
+
+using FalhasInjetadas = ComFalhas<BulletinTest>;
 
 TEST_F(FalhasInjetadas, Geracao) {
     const double d = hoje();
@@ -292,6 +353,247 @@ TEST_F(FalhasEstagio, LinhasDoDemonstrativo) {
     const Pontos pontos = estagia(true);
     EXPECT_GT(pontos.total, 3);
     informa("estagio do demonstrativo", pontos);
+}
+
+}  // namespace
+
+namespace {
+
+void digita(QLineEdit* e, const QString& texto) {
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, texto);
+}
+
+// "&Grava" of the detail screen: the bulletin row (and the balance it
+// carries) written in one transaction; a failure keeps the screen open on
+// what was typed.
+TEST_F(FalhasInjetadas, GravacaoDoDetalhe) {
+    boletim({.id = 10, .numero = 1, .agrupado = "1", .saidaEmPe = "2"});
+    guarda();
+    TF_BoletimAbateDetalhe* detalhe = nullptr;
+    const auto gravado = [&] {
+        return numero(QStringLiteral("SELECT QTDE_SAIDA_EMPE FROM \"ZUVRA_PEC.BOLETIM_ABATE\" WHERE ID_BOLETIM_ABATE = 10"));
+    };
+    const Pontos pontos = naTela(
+        [&](const std::function<void()>& corpo) {
+            naTelaDetalhe(10, [&](TF_BoletimAbateDetalhe* w) {
+                detalhe = w;
+                digita(w->DBEdit1, QStringLiteral("5"));
+                corpo();
+            });
+        },
+        [&] { return errosDurante([&] { detalhe->B_Grava->click(); }); }, [&] { return gravado() == 5; },
+        [&] {
+            EXPECT_TRUE(detalhe->isVisible());
+            EXPECT_EQ(detalhe->DBEdit1->text(), QStringLiteral("5"));
+            EXPECT_EQ(F_BoletimAbate->MainTable.fieldByName(QStringLiteral("QTDE_SAIDA_EMPE")).asFloat(), 5);
+        });
+    EXPECT_GT(pontos.total, 0);
+    informa("gravacao do detalhe", pontos);
+}
+
+// A certificate of the detail screen written at once: a new one and a
+// changed one by the dialog's "&Grava" (a failure keeps the dialog open with
+// its fields), a deleted one by the screen's button (a failure keeps it
+// listed, and the same button deletes it).
+TEST_F(FalhasInjetadas, GravacaoDoCertificado) {
+    boletim({.id = 10, .numero = 1, .saldo = "0"});
+    exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO\" VALUES (501, 10, 1, 'A1', 'SP', 5)"));
+    guarda();
+    const QByteArray inicio = estadoBanco();
+    const auto linhas = [&](const QString& onde) {
+        return numero(QStringLiteral("SELECT COUNT(*) FROM \"ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO\" WHERE ") + onde);
+    };
+    struct Caso {
+        const char* nome;
+        QString numeroDigitado, valorDigitado;  // typed into the dialog (a new one, a change of 501)
+        QString gravado;                        // the row the database then holds (or no longer, when deleted)
+    };
+    const Caso casos[] = {
+        {"certificado novo", QStringLiteral("ab-123"), QStringLiteral("1234,5"),
+         QStringLiteral("NUMERO_CERTIFICADO = 'AB-123' AND VALOR_CREDITO = 1234.5 AND ID_BOLETIM_ABATE = 10")},
+        {"certificado alterado", QStringLiteral("a2"), QString(),
+         QStringLiteral("ID_BOLETIM_ABATE_CERTIFICADO = 501 AND NUMERO_CERTIFICADO = 'A2' AND VALOR_CREDITO = 5")},
+        {"certificado excluido", QString(), QString(), QStringLiteral("ID_BOLETIM_ABATE_CERTIFICADO = 501")},
+    };
+    for (size_t c = 0; c < std::size(casos); ++c) {
+        const Caso& caso = casos[c];
+        SCOPED_TRACE(caso.nome);
+        const bool exclui = c == 2;
+        TF_BoletimAbateDetalhe* detalhe = nullptr;
+        TF_BoletimAbateCertificadoII* dialogo = nullptr;
+        const Pontos pontos = naTela(
+            [&](const std::function<void()>& corpo) {
+                naTelaDetalhe(10, [&](TF_BoletimAbateDetalhe* w) {
+                    detalhe = w;
+                    if (exclui) {
+                        corpo();
+                        return;
+                    }
+                    bool aberto = false;
+                    quandoAbrir<TF_BoletimAbateCertificadoII>([&](TF_BoletimAbateCertificadoII* d) {
+                        aberto = true;
+                        dialogo = d;
+                        digita(d->DBEdit1, caso.numeroDigitado);
+                        if (!caso.valorDigitado.isNull())
+                            digita(d->DBEdit2, caso.valorDigitado);
+                        corpo();
+                        if (d->isVisible())
+                            d->B_Sair->click();
+                    });
+                    (c == 0 ? w->SpeedButton4 : w->SpeedButton5)->click();
+                    EXPECT_TRUE(aberto);
+                });
+            },
+            [&] {
+                if (!exclui)
+                    return errosDurante([&] { dialogo->B_Grava->click(); });
+                dialogos.answers = {QMessageBox::Yes};
+                return errosDurante([&] { detalhe->SpeedButton6->click(); });
+            },
+            [&] { return linhas(caso.gravado) == (exclui ? 0 : 1); },
+            [&] {
+                db::Query& q = detalhe->Q_CertificadoII;
+                if (exclui) {
+                    EXPECT_EQ(q.recordCount(), 1);
+                    EXPECT_EQ(q.fieldByName(QStringLiteral("ID_BOLETIM_ABATE_CERTIFICADO")).asFloat(), 501);
+                    return;
+                }
+                EXPECT_TRUE(dialogo->isVisible());
+                EXPECT_EQ(q.fieldByName(QStringLiteral("NUMERO_CERTIFICADO")).asString(), caso.numeroDigitado.toUpper());
+            });
+        EXPECT_GT(pontos.total, 0);
+        informa(caso.nome, pontos);
+        desfaz(inicio);
+    }
+}
+
+// The line maintenance windows write each change at once (a posted line, a
+// deleted line); a failure keeps the change pending in the window, which
+// stays open when asked not to drop it, and closing it again writes it.
+class FalhasManutencao : public ComFalhas<ManutencaoTest> {
+protected:
+    struct Escrita {
+        const char* nome;
+        // Brings the window to where the change starts (a new line's key is
+        // drawn here, not by the write).
+        std::function<void(TCF_ManutencaoLinhas*)> inicia;
+        // Makes the change in the window, from the line of the smallest key.
+        std::function<void(TCF_ManutencaoLinhas*)> altera;
+        // Whether the database holds the change.
+        std::function<bool()> feito;
+        // The change as the window keeps it after a failed write.
+        std::function<void(TCF_ManutencaoLinhas*)> pendente;
+    };
+
+    // Each write run with every point failing in turn. The first write is
+    // the change's own (for a line: leaving it by closing the window); the
+    // retry closes the window again, as "&Sair".
+    template <typename Janela>
+    void escritas(const std::function<QAbstractButton*()>& botao, const QString& tabela,
+                  const std::function<std::vector<Escrita>(double)>& casos) {
+        const double id = numero(QStringLiteral("SELECT MIN(ID_%1) FROM \"ZUVRA_PEC.%1\"").arg(tabela));
+        const QString chave = QStringLiteral("ID_") + tabela;
+        guarda();
+        const QByteArray inicio = estadoBanco();
+        for (const Escrita& e : casos(id)) {
+            SCOPED_TRACE(e.nome);
+            Janela* janela = nullptr;
+            bool alterou = false;
+            const Pontos pontos = naTela(
+                [&](const std::function<void()>& corpo) {
+                    if (!tela)
+                        abreLista();
+                    naJanela<Janela>(botao(), [&](Janela* w) {
+                        janela = w;
+                        alterou = false;
+                        entra(w);
+                        ASSERT_TRUE(w->linhas().locate(chave, {id}));
+                        if (e.inicia)
+                            e.inicia(w);
+                        corpo();
+                    });
+                },
+                [&] {
+                    dialogos.answers = {QMessageBox::No};  // keep the window when the write fails
+                    // Back in the window (the error box had the focus).
+                    QApplication::setActiveWindow(janela);
+                    janela->DBGrid1->setFocus();
+                    return errosDurante([&] {
+                        if (!std::exchange(alterou, true))
+                            e.altera(janela);
+                        if (janela->isVisible())
+                            QTest::keyClick(janela->DBGrid1, Qt::Key_Escape);
+                    });
+                },
+                e.feito,
+                [&] {
+                    EXPECT_TRUE(janela->isVisible());
+                    EXPECT_TRUE(janela->linhas().updatesPending());
+                    e.pendente(janela);
+                });
+            EXPECT_GT(pontos.total, 0);
+            informa((Janela::staticMetaObject.className() + QByteArray(": ") + e.nome).constData(), pontos);
+            desfaz(inicio);
+        }
+    }
+
+    // A numeric column changed to 999 in the line of the smallest key, and
+    // the line deleted.
+    std::vector<Escrita> alteraEExclui(double id, const QString& tabela, const QString& coluna, int celulaGrid) {
+        const QString onde = QStringLiteral("FROM \"ZUVRA_PEC.%1\" WHERE ID_%1 = %2").arg(tabela).arg(id);
+        return {{"linha alterada", {},
+                 [=](TCF_ManutencaoLinhas* w) {
+                     w->linhas().edit();
+                     celula(w, celulaGrid, QStringLiteral("999"));
+                 },
+                 [=, this] { return numero(QStringLiteral("SELECT %1 ").arg(coluna) + onde) == 999; },
+                 [=](TCF_ManutencaoLinhas* w) { EXPECT_EQ(w->linhas().fieldByName(coluna).asFloat(), 999); }},
+                {"linha excluida", {}, [](TCF_ManutencaoLinhas* w) { w->B_Deletar->click(); },
+                 [=, this] { return numero(QStringLiteral("SELECT COUNT(*) ") + onde) == 0; },
+                 [=](TCF_ManutencaoLinhas* w) {
+                     EXPECT_FALSE(w->linhas().locate(QStringLiteral("ID_") + tabela, {id}));
+                 }}};
+    }
+};
+
+TEST_F(FalhasManutencao, LinhasDoBoletim) {
+    prepara(true, false);
+    escritas<TF_RelBoletimAbate>([&] { return tela->SpeedButton1; }, QStringLiteral("REL_BOLETIM_ABATE"), [&](double id) {
+        auto casos = alteraEExclui(id, QStringLiteral("REL_BOLETIM_ABATE"), QStringLiteral("PESO"), 5);
+        casos.push_back({"linha nova", [](TCF_ManutencaoLinhas* w) { w->B_Inserir->click(); },
+                         [](TCF_ManutencaoLinhas* w) {
+                             const QStringList valores{"FE", "VACA", "4", "1200,5", "4802", "1600", "576,24"};
+                             for (int i = 0; i < valores.size(); ++i)
+                                 celula(w, i, valores[i]);
+                         },
+                         [&] {
+                             return numero(QStringLiteral("SELECT COUNT(*) FROM \"ZUVRA_PEC.REL_BOLETIM_ABATE\" WHERE "
+                                                          "DESCRICAO_ESPECIE_GADO = 'VACA' AND VALOR_CREDITO = 576.24")) == 1;
+                         },
+                         [](TCF_ManutencaoLinhas* w) {
+                             EXPECT_EQ(w->linhas().fieldByName(QStringLiteral("VALOR_CREDITO")).asFloat(), 576.24);
+                         }});
+        return casos;
+    });
+}
+
+TEST_F(FalhasManutencao, LinhasDoDemonstrativo) {
+    prepara(false, true);
+    // Fields the staged line may lack get a value, so that it passes the checks.
+    exec(QStringLiteral("UPDATE \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\" SET DOCUMENTO_ICMS = COALESCE(DOCUMENTO_ICMS, 'GNRE 1'), "
+                        "DATA_ICMS = COALESCE(DATA_ICMS, %1), ESPECIE_ICMS = COALESCE(ESPECIE_ICMS, 'GNRE'), "
+                        "SERIE_ICMS = COALESCE(SERIE_ICMS, '1'), CIDADE_ICMS = COALESCE(CIDADE_ICMS, 'CAMPO GRANDE'), "
+                        "UF = COALESCE(UF, 'MS'), BASE_CALCULO = COALESCE(BASE_CALCULO, 0), "
+                        "ALIQUOTA_ICMS = COALESCE(ALIQUOTA_ICMS, 12), ICMS_PAGO = COALESCE(ICMS_PAGO, 0), "
+                        "NUMERO_NFE = COALESCE(NUMERO_NFE, 1), SERIE = COALESCE(SERIE, '1'), "
+                        "VALOR_OPERACAO = COALESCE(VALOR_OPERACAO, 0), ICMS_INCIDENTE = COALESCE(ICMS_INCIDENTE, 0), "
+                        "CONTA_GRAFICA = COALESCE(CONTA_GRAFICA, 0)")
+             .arg(hoje(), 0, 'f', 1));
+    escritas<TF_RelDemonstICMS>([&] { return tela->SpeedButton2; }, QStringLiteral("REL_DEMONSTRATIVO_ICMS"), [&](double id) {
+        return alteraEExclui(id, QStringLiteral("REL_DEMONSTRATIVO_ICMS"), QStringLiteral("BASE_CALCULO"), 6);
+    });
 }
 
 }  // namespace

@@ -255,7 +255,7 @@ TEST(ZuvraDb, RefusesBadArgumentsAndNeverTakesAnOptionForAFile)
     };
     const Case cases[] = {
         {{QStringLiteral("--help")}, 0, "usage: zuvra-db"},
-        {{QStringLiteral("create"), QStringLiteral("--help")}, 0, "zuvra-db create DBFILE"},
+        {{QStringLiteral("create"), QStringLiteral("--help")}, 0, "zuvra-db create DATABASE"},
         {{QStringLiteral("create"), QStringLiteral("")}, 2, "expects a database file name"},
         {{QStringLiteral("create"), QStringLiteral("--days"), QStringLiteral("5")}, 2, "not the option --days"},
         {{QStringLiteral("create"), QStringLiteral("a.db"), QStringLiteral("--head-per-day"), QStringLiteral("inf")}, 2,

@@ -386,6 +386,8 @@ TEST_F(DriverTest, ErrorsAreWordedAsOracle)
         {"SELECT TO_CHAR(1, 'X9') FROM DUAL", "ORA-01481: invalid number format model"},
         {"SELECT 'abc FROM DUAL", "ORA-01756: quoted string not properly terminated"},
         {"SELECT (1 FROM DUAL", "ORA-00907: missing right parenthesis"},
+        {"SELECT 1 FROM DUAL WHERE 1 = 1 AND", "ORA-00936: missing expression"},
+        {"SELECT 1 FROM DUAL WHERE EXISTS (SELECT 1 FROM DUAL WHERE 1 = 1 AND)", "ORA-00936: missing expression"},
         {"SELECT 1 FROM DUAL CONNECT BY 1 = 1", "ORA-00900: invalid SQL statement (CONNECT BY)"},
         {"SELECT ? FROM DUAL", "ORA-00911: invalid character"},
         {"EXPLAIN PLAN FOR SELECT 1 FROM DUAL", "ORA-00900: invalid SQL statement"},

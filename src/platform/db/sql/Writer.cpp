@@ -718,6 +718,8 @@ QString Writer::selectPart(const Seq& s)
         std::vector<Seq> conj = conjuncts(*where, &topOr);
         bool found = false;
         for (const Seq& c : conj) {
+            if (c.empty())  // "a AND" or "AND AND": nothing between the operators
+                fail(936, QStringLiteral("missing expression"), sql_);
             QString n;
             if (!topOr && !found && rownumLimit(c, n)) {
                 limit = n;
