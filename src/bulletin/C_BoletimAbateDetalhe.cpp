@@ -148,9 +148,9 @@ TCF_BoletimAbateDetalhe::TCF_BoletimAbateDetalhe(TCF_BoletimAbate* lista) : TF_D
     lblEntradaSubtotal = rotuloValor("lblEntradaSubtotal", GroupBox1, 106, red);
 
     GroupBox2 = caixa("GroupBox2", QStringLiteral("Saídas: "), dir, mov + 27, 137);
-    rotulo("Label10", QStringLiteral("Abates"), GroupBox2, 8, 16, 200);
-    lblSaidaAbates = rotuloValor("lblSaidaAbates", GroupBox2, 16, blue);
-    rotulo("Label11", QStringLiteral("Saídas em Pé"), GroupBox2, 8, 39, 200);
+    rotulo("Label10", QStringLiteral("Abates"), GroupBox2, 8, 22, 200);
+    lblSaidaAbates = rotuloValor("lblSaidaAbates", GroupBox2, 22, blue);
+    rotulo("Label11", QStringLiteral("Saídas em Pé"), GroupBox2, 8, 45, 200);
     auto edit = [&](const char* name, const QString& campo, int x, int y, int w, bool maiusculas) {
         auto* e = create<ui::DBEdit>(QString::fromLatin1(name), GroupBox2);
         e->setGeometry(x, y, w, 21);
@@ -162,17 +162,17 @@ TCF_BoletimAbateDetalhe::TCF_BoletimAbateDetalhe(TCF_BoletimAbate* lista) : TF_D
             e->setAlignment(Qt::AlignRight);
         return e;
     };
-    DBEdit1 = edit("DBEdit1", boletim::col::QTDE_SAIDA_EMPE, 222, 36, 88, false);
-    DBEdit2 = edit("DBEdit2", boletim::col::DESCRICAO_SAIDA1, 8, 61, 208, true);
-    DBEdit3 = edit("DBEdit3", boletim::col::QUANTIDADE_SAIDA1, 222, 61, 88, false);
-    DBEdit4 = edit("DBEdit4", boletim::col::DESCRICAO_SAIDA2, 8, 86, 208, true);
-    DBEdit5 = edit("DBEdit5", boletim::col::QUANTIDADE_SAIDA2, 222, 86, 88, false);
+    DBEdit1 = edit("DBEdit1", boletim::col::QTDE_SAIDA_EMPE, 222, 42, 88, false);
+    DBEdit2 = edit("DBEdit2", boletim::col::DESCRICAO_SAIDA1, 8, 66, 208, true);
+    DBEdit3 = edit("DBEdit3", boletim::col::QUANTIDADE_SAIDA1, 222, 66, 88, false);
+    DBEdit4 = edit("DBEdit4", boletim::col::DESCRICAO_SAIDA2, 8, 90, 208, true);
+    DBEdit5 = edit("DBEdit5", boletim::col::QUANTIDADE_SAIDA2, 222, 90, 88, false);
     setTabOrder(DBEdit1, DBEdit2);
     setTabOrder(DBEdit2, DBEdit3);
     setTabOrder(DBEdit3, DBEdit4);
     setTabOrder(DBEdit4, DBEdit5);
-    rotulo("Label12", QStringLiteral("Soma (D)"), GroupBox2, 8, 114, 200, true);
-    lblSaidasSoma = rotuloValor("lblSaidasSoma", GroupBox2, 114, red);
+    rotulo("Label12", QStringLiteral("Soma (D)"), GroupBox2, 8, 116, 200, true);
+    lblSaidasSoma = rotuloValor("lblSaidasSoma", GroupBox2, 116, red);
 
     GroupBox4 = caixa("GroupBox4", QString(), dir, mov + 170, 38);
     rotulo("Label13", QStringLiteral("Saldo para o próximo boletim (C - D)"), GroupBox4, 8, 12, 220, true);

@@ -2,7 +2,6 @@
 
 #include "bulletin/BoletimAbateDados.h"
 #include "framework/C_EntryGrid5.h"
-#include "platform/format/Messages.h"
 #include "platform/ui/Application.h"
 
 #include <QHBoxLayout>
@@ -178,8 +177,7 @@ void TCF_ManutencaoLinhas::FormClose(bool& CanClose) {
     }
     // What cannot be written must not keep the user in the window: the user
     // chooses between dropping it and staying to correct it.
-    if (ui::ask(msg::text(msg::Id::DiscardUnwrittenQuestion), QMessageBox::Yes | QMessageBox::No,
-                ui::DialogService::Icon::Question) == QMessageBox::Yes) {
+    if (ConfirmaDescarte()) {
         linhas_.cancelUpdates();
         return;
     }

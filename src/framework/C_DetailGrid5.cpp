@@ -367,8 +367,22 @@ void TF_DetailGrid5::onClose(bool& allow) {
 void TF_DetailGrid5::FormClose(bool& CanClose) {
     if (!MainTable || NO_Update)
         return;
-    if (editing(MainTable))
-        ExecutaOnExit();
+    if (editing(MainTable)) {
+        try {
+            ExecutaOnExit();
+        } catch (...) {
+            // A text the field refuses must not keep the user in the window:
+            // its message is shown once, then the user chooses between
+            // dropping the changes and staying to correct them.
+            ui::Application::instance().handleException(std::current_exception());
+            if (!ConfirmaDescarte()) {
+                CanClose = false;
+                return;
+            }
+            Cancela();
+            return;
+        }
+    }
     if (MainTable->cachedUpdates() && (MainTable->updatesPending() || RegistroAlterado(MainTable))) {
         switch (ui::ask(siLang_F_DetailGrid5.string(QStringLiteral("IDS_1")),
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {

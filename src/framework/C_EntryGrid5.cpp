@@ -3,6 +3,7 @@
 #include "data/Rotinas.h"
 #include "framework/C_FiltroGlobal2.h"
 #include "framework/U_Listagem5.h"
+#include "platform/format/Messages.h"
 #include "platform/ui/Application.h"
 
 #include <QApplication>
@@ -13,6 +14,11 @@
 #include <memory>
 
 // ---------------------------------------------------------------------------
+bool ConfirmaDescarte() {
+    return ui::ask(msg::text(msg::Id::DiscardUnwrittenQuestion), QMessageBox::Yes | QMessageBox::No,
+                   ui::DialogService::Icon::Question) == QMessageBox::Yes;
+}
+
 void LePermissoes(bool& NO_Insert, bool& NO_Update, bool& NO_Delete) {
     auto q = std::make_unique<db::Query>();
     q->setDatabaseName(QStringLiteral("Data_Base"));

@@ -31,6 +31,11 @@ inline const QString OrderByMarker = QStringLiteral("/* Clausula ORDER BY */");
 // freed also when it fails.
 void LePermissoes(bool& NO_Insert, bool& NO_Update, bool& NO_Delete);
 
+// Asks whether the changes a closing window cannot write may be dropped
+// (Yes/No); true when the user lets them go. A window never keeps the user
+// in it over a value that cannot be written: this is the way out.
+bool ConfirmaDescarte();
+
 // Rebuilds the sort section of a statement for a field of the query's own
 // field list: the lines from the last ORDER BY marker on (after the first
 // line) are replaced by the marker and "ORDER BY "<field>"" (plus " " and

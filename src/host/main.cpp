@@ -98,7 +98,6 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zuvra-host"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Zuvra ERP"));
 
     QCommandLineParser parser;
     Options opt;

@@ -49,6 +49,8 @@ void startup()
         throw std::runtime_error("the host process runs a Qt application without widgets");
     ui::Application::instance().initializeSuite();
     qCDebug(lcLifecycle, "initializeSuite");
+    // The caption of the module's message boxes that name none.
+    ui::Application::instance().setTitle(QStringLiteral("Boletim Abate"));
     F_PesquisaGlobal = new TF_PesquisaGlobal();
     qCDebug(lcLifecycle, "create F_PesquisaGlobal");
     F_PesquisaGlobal2 = new TF_PesquisaGlobal2();

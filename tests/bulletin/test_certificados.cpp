@@ -6,6 +6,7 @@
 
 #include "bulletin/U_BoletimAbateCertificadoII.h"
 #include "bulletin/U_BoletimAbateCertificadoIV.h"
+#include "platform/format/Messages.h"
 
 using namespace bt;
 
@@ -199,6 +200,89 @@ TEST_F(Certificados, LettersInTheValueShowOneMessageOnGrava) {
     const auto linhas = gravados();
     ASSERT_EQ(linhas.size(), 1u);
     EXPECT_DOUBLE_EQ(linhas[0].valor, 1234.5);
+}
+
+// A value that is not a number never keeps the clerk in the dialog: each way
+// out shows the refusal once, then asks before dropping what was typed.
+// "Não" stays with the text as typed; "Sim" leaves without writing anything.
+TEST_F(Certificados, AValueThatIsNotANumberNeverTrapsTheUser) {
+    using Saida = std::function<void(TF_BoletimAbateCertificadoII*)>;
+    const std::pair<const char*, Saida> saidas[] = {
+        {"&Sair", [](TF_BoletimAbateCertificadoII* d) { d->B_Sair->click(); }},
+        {"Esc", [](TF_BoletimAbateCertificadoII* d) { QTest::keyClick(d->DBEdit2, Qt::Key_Escape); }},
+        {"frame close", [](TF_BoletimAbateCertificadoII* d) { d->close(); }},
+    };
+    const QString recusa = QStringLiteral("'abc' não é um valor numérico válido para o campo 'Valor do Crédito'");
+    naTelaDetalhe([&](TF_BoletimAbateDetalhe* w) {
+        for (const auto& [nome, sai] : saidas) {
+            SCOPED_TRACE(nome);
+            noDialogo<TF_BoletimAbateCertificadoII>([&] { w->SpeedButton4->click(); }, [&, &sai = sai](TF_BoletimAbateCertificadoII* d) {
+                QApplication::setActiveWindow(d);
+                digita(d->DBEdit1, QStringLiteral("c1"));
+                digita(d->DBEdit2, QStringLiteral("abc"));
+                for (const auto resposta : {QMessageBox::No, QMessageBox::Yes}) {
+                    dialogos.calls.clear();
+                    dialogos.answers = {resposta};
+                    // The error box took the keyboard; when it closes the
+                    // window manager gives it back to the dialog.
+                    QApplication::setActiveWindow(d);
+                    EXPECT_EQ(QApplication::focusWidget(), d->DBEdit2);
+                    EXPECT_EQ(errosDurante([&] { sai(d); }), QStringList{recusa});
+                    EXPECT_EQ(dialogos.calls.size(), 1u);
+                    if (!dialogos.calls.empty())
+                        EXPECT_EQ(dialogos.calls[0].text, msg::text(msg::Id::DiscardUnwrittenQuestion));
+                    EXPECT_EQ(d->isVisible(), resposta == QMessageBox::No);
+                    if (resposta == QMessageBox::No)
+                        EXPECT_EQ(d->DBEdit2->text(), QStringLiteral("abc"));
+                }
+                if (d->isVisible())
+                    d->QDialog::done(0);  // a failed case must not leave the modal loop running
+            });
+            EXPECT_NE(w->Q_CertificadoII.state(), db::DataState::Insert);
+        }
+    });
+    EXPECT_TRUE(gravados().empty());
+    EXPECT_FALSE(database.inTransaction());
+}
+
+// A saved amount of 1.000 or more, shown with its thousands dot, changed in
+// one digit: every way out stores it (the closing ones after "Sim" to the
+// save question), without any error.
+TEST_F(Certificados, AChangedThousandsAmountIsStoredOnEveryWayOut) {
+    using Saida = std::function<void(TF_BoletimAbateCertificadoII*)>;
+    const std::pair<const char*, Saida> saidas[] = {
+        {"&Grava", [](TF_BoletimAbateCertificadoII* d) { d->B_Grava->click(); }},
+        {"&Sair", [](TF_BoletimAbateCertificadoII* d) { d->B_Sair->click(); }},
+        {"Esc", [](TF_BoletimAbateCertificadoII* d) { QTest::keyClick(d->DBEdit2, Qt::Key_Escape); }},
+        {"frame close", [](TF_BoletimAbateCertificadoII* d) { d->close(); }},
+    };
+    for (const auto& [nome, sai] : saidas) {
+        SCOPED_TRACE(nome);
+        exec(QStringLiteral("DELETE FROM \"ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO\""));
+        exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO\" VALUES (501, 10, 1, 'A1', 'SP', 1234.5)"));
+        naTelaDetalhe([&, &nome = nome, &sai = sai](TF_BoletimAbateDetalhe* w) {
+            noDialogo<TF_BoletimAbateCertificadoII>([&] { w->SpeedButton5->click(); }, [&](TF_BoletimAbateCertificadoII* d) {
+                QApplication::setActiveWindow(d);
+                ASSERT_EQ(d->DBEdit2->text(), QStringLiteral("1.234,50"));
+                d->DBEdit2->setFocus();
+                d->DBEdit2->setCursorPosition(7);  // after the "5"
+                QTest::keyClick(d->DBEdit2, Qt::Key_Backspace);
+                QTest::keyClicks(d->DBEdit2, QStringLiteral("6"));
+                ASSERT_EQ(d->DBEdit2->text(), QStringLiteral("1.234,60"));
+                dialogos.calls.clear();
+                dialogos.answers = {QMessageBox::Yes};
+                EXPECT_EQ(errosDurante([&] { sai(d); }), QStringList{});
+                EXPECT_EQ(dialogos.calls.size(), std::string_view(nome) == "&Grava" ? 0u : 1u);
+                EXPECT_FALSE(d->isVisible());
+                if (d->isVisible())
+                    d->QDialog::done(0);  // a failed case must not leave the modal loop running
+            });
+        });
+        const auto linhas = gravados();
+        ASSERT_EQ(linhas.size(), 1u);
+        EXPECT_DOUBLE_EQ(linhas[0].valor, 1234.6);
+    }
+    EXPECT_FALSE(database.inTransaction());
 }
 
 TEST_F(Certificados, ChangeInAnEmptyPaneStartsANewCertificate) {

@@ -3,7 +3,10 @@
 
 #include "BulletinFixture.h"
 
+#include <QGroupBox>
 #include <QLabel>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 
 using namespace bt;
 
@@ -166,6 +169,37 @@ TEST_F(Detalhe, LayoutAndFocus) {
         EXPECT_FALSE(w->B_Grava->isHidden());
         EXPECT_EQ(w->focusWidget(), w->DBGrid1);
         EXPECT_EQ(w->DBGrid2->width(), 320);
+    });
+}
+
+// Every row of the figure boxes lies inside its box, clear of the border and
+// of the box's title, as the style draws them.
+TEST_F(Detalhe, EveryRowLiesInsideItsBoxWithAMargin) {
+    boletim({.id = 10});
+    naTelaDetalhe(10, [&](TF_BoletimAbateDetalhe* w) {
+        constexpr int margem = 2;
+        for (QGroupBox* caixa : {w->GroupBox1, w->GroupBox2, w->GroupBox3, w->GroupBox4}) {
+            SCOPED_TRACE(caixa->objectName().toStdString());
+            QStyleOptionGroupBox opt;
+            opt.initFrom(caixa);
+            opt.text = caixa->title();
+            opt.lineWidth = 1;
+            opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+            const QRect dentro =
+                caixa->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxContents, caixa);
+            const QRect livre = dentro.adjusted(margem, margem, -margem, -margem);
+            const auto filhos = caixa->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+            ASSERT_FALSE(filhos.isEmpty());
+            for (QWidget* filho : filhos)
+                EXPECT_TRUE(livre.contains(filho->geometry()))
+                    << filho->objectName().toStdString() << " at y " << filho->y() << ", free area from y "
+                    << livre.top() << " to " << livre.bottom();
+        }
+        // The slaughter row and the standing exits below it do not meet.
+        for (QWidget* abaixo : w->GroupBox2->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (abaixo != w->lblSaidaAbates && abaixo->objectName() != QLatin1String("Label10"))
+                EXPECT_GE(abaixo->y(), w->lblSaidaAbates->geometry().bottom() + margem)
+                    << abaixo->objectName().toStdString();
     });
 }
 

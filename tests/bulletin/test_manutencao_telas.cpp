@@ -1,5 +1,5 @@
-// Pictures of the two line maintenance windows and the document dialog on a
-// demo plant, for a visual check of the look; written when
+// Pictures of the two line maintenance windows, the document dialog and the
+// detail screen on a demo plant, for a visual check of the look; written when
 // BA_SCREENSHOT_DIR names a folder (run under Xvfb).
 
 #include "ManutencaoFixture.h"
@@ -79,4 +79,11 @@ TEST_F(ManutencaoTelas, WindowsOnADemoPlant) {
         w->closeWith(QDialog::Rejected);
     });
     t->SpeedButton2->click();
+    quandoAbrir<TF_BoletimAbateDetalhe>([&](TF_BoletimAbateDetalhe* w) {
+        QApplication::setActiveWindow(w);
+        grava(w, "detalhe_boletim.png");
+        dialogos.answers = {QMessageBox::No};
+        w->B_Sair->click();
+    });
+    t->B_Altera->click();
 }

@@ -5,7 +5,6 @@
 #include "platform/format/Messages.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 
 namespace ui {
 
@@ -22,12 +21,16 @@ public:
         case Icon::Error: icon = QMessageBox::Critical; break;
         case Icon::Question: icon = QMessageBox::Question; break;
         }
-        QString caption = call.caption;
-        if (caption.isEmpty())
-            caption = QGuiApplication::applicationDisplayName();
         QWidget* parent = QApplication::activeModalWidget();
         if (!parent)
             parent = QApplication::activeWindow();
+        // A box without a caption of its own carries the module's title, or
+        // else the title of the window it belongs to.
+        QString caption = call.caption;
+        if (caption.isEmpty())
+            caption = Application::instance().title();
+        if (caption.isEmpty() && parent)
+            caption = parent->window()->windowTitle();
         QMessageBox box(icon, caption, call.text, call.buttons ? call.buttons : QMessageBox::Ok, parent);
         return QMessageBox::StandardButton(box.exec());
     }

@@ -63,6 +63,11 @@ public:
     bool hasMainWindow() const { return window_ != nullptr; }
     void destroyMainWindow();
 
+    // The module's title: the caption of a message box that names none. The
+    // host's or the executable's name never stands in for it.
+    void setTitle(const QString& title) { title_ = title; }
+    const QString& title() const { return title_; }
+
     void setExceptionHook(ExceptionHook hook) { hook_ = std::move(hook); }
     const ExceptionHook& exceptionHook() const { return hook_; }
     // Default handling of an escaping exception: db::Abort is dropped, the
@@ -93,6 +98,7 @@ public:
 private:
     Application() = default;
     QWidget* window_ = nullptr;
+    QString title_;
     ExceptionHook hook_;
     bool suiteInit_ = false;
     QPointer<QCoreApplication> hookedApp_;  // where the filters are installed

@@ -11,6 +11,9 @@
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -63,6 +66,57 @@ TEST_F(DialogService, GuardDropsAbortAndSendsOtherErrorsToTheHookOrAnErrorBox) {
     ui::guard([] { throw std::runtime_error("first"); });
     ASSERT_EQ(scripted.calls.size(), 2u);
     EXPECT_EQ(scripted.calls[1].text, "hook broke");
+}
+
+// The boxes the user sees: a box without a caption carries the module's
+// title, else the title of the window it opens over; never the executable's
+// or the host's name.
+TEST(MessageBoxes, ACaptionlessBoxIsTitledByTheModuleOrItsWindow) {
+    struct Case {
+        const char* moduleTitle;
+        const char* windowTitle;  // of the active window; null: none
+        const char* caption;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Boletim Abate", "Crédito a Utilizar (II)", "", "Boletim Abate"},
+        {"Boletim Abate", nullptr, "", "Boletim Abate"},
+        {"", "Crédito a Utilizar (II)", "", "Crédito a Utilizar (II)"},
+        {"Boletim Abate", "Crédito a Utilizar (II)", "Atenção", "Atenção"},
+    };
+    QCoreApplication::setApplicationName(QStringLiteral("zuvra-host"));
+    ui::Application& app = ui::Application::instance();
+    const QString before = app.title();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.moduleTitle) + " / " + (c.windowTitle ? c.windowTitle : "-") + " / " + c.caption);
+        app.setTitle(QString::fromUtf8(c.moduleTitle));
+        std::unique_ptr<QWidget> window;
+        if (c.windowTitle) {
+            window = std::make_unique<QWidget>();
+            window->setWindowTitle(QString::fromUtf8(c.windowTitle));
+            ASSERT_TRUE(uitest::showActive(window.get()));
+        } else {
+            QApplication::setActiveWindow(nullptr);
+        }
+        QString title;
+        bool seen = false;
+        QTimer closer;
+        closer.setInterval(5);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    seen = true;
+                    title = box->windowTitle();
+                    box->done(QMessageBox::Ok);
+                }
+        });
+        closer.start();
+        ui::showMessage(QStringLiteral("Registro gravado."), ui::DialogService::Icon::Information,
+                        QString::fromUtf8(c.caption));
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(title, QString::fromUtf8(c.shown));
+    }
+    app.setTitle(before);
 }
 
 TEST(ExceptionMessage, TextOfEachKind) {
