@@ -1,10 +1,7 @@
 // The host database on the server: the embedded schema's statements written
 // for the server, and the demo plant the same there as in the file.
 
-#include "hostdb/ServerSchema.h"
-
-#include "platform/db/Driver.h"
-#include "platform/db/test_server.h"
+#include "ServerDemo.h"
 
 #include <gtest/gtest.h>
 
@@ -36,57 +33,6 @@ TEST(ServerSchema, EmbeddedStatementsAreWrittenForTheServer)
     for (const char* t : hostdb::schemaText().tables)
         EXPECT_FALSE(hostdb::serverStatement(QString::fromUtf8(t)).contains(embeddedOnly)) << t;
 }
-
-// Every row of a table, as text (dates to the second, numbers to 15 digits), sorted.
-QStringList contents(db::Connection& conn, const QString& table)
-{
-    auto c = conn.open(QStringLiteral("SELECT * FROM ") + table, {});
-    QStringList rows;
-    while (c->next()) {
-        QStringList row;
-        for (int i = 0; i < int(c->columns().size()); ++i) {
-            const db::Value v = c->value(i);
-            if (!v.isValid())
-                row << QStringLiteral("NULL");
-            else if (c->columns()[size_t(i)].kind == db::FieldKind::DateTime)
-                row << QString::number(qRound64(v.toDouble() * 86400.0));
-            else if (c->columns()[size_t(i)].kind == db::FieldKind::Float)
-                row << QString::number(v.toDouble(), 'g', 15);  // NUMBER(15,2) keeps cents on the server
-            else if (c->columns()[size_t(i)].kind == db::FieldKind::Blob)
-                row << QString::fromLatin1(v.toByteArray().toHex());
-            else
-                row << v.toString();
-        }
-        rows << row.join(QLatin1Char('|'));
-    }
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
-
-// The same demo plant in a file and on a database of its own on the test server.
-class ServerDatabase : public ::testing::Test {
-protected:
-    drivertest::ServerDatabase server;
-    QTemporaryDir dir;
-    hostdb::DemoOptions o;
-    std::unique_ptr<db::Connection> embedded, onServer;
-
-    void SetUp() override
-    {
-        if (!server.make()) {
-            if (qEnvironmentVariableIsEmpty("BA_TEST_PG"))
-                GTEST_SKIP() << server.why();
-            FAIL() << server.why();
-        }
-        o.days = 4;
-        o.endDate = QDate(2026, 3, 10);
-        const QString file = dir.filePath(QStringLiteral("demo.db"));
-        hostdb::create(file, o);
-        hostdb::createOnServer(server.address(), o);
-        embedded = db::driver::connect({QStringLiteral("SERVER NAME=") + file});
-        onServer = db::driver::connect({QStringLiteral("SERVER NAME=") + server.address()});
-    }
-};
 
 TEST_F(ServerDatabase, DemoPlantIsTheSameOnTheServerAsInTheFile)
 {

@@ -81,6 +81,8 @@ public:
 
 // One session on a database. Session state (current company, user, role,
 // transaction) stays with the connection.
+class Session;
+
 class Connection {
 public:
     virtual ~Connection() = default;
@@ -97,6 +99,17 @@ public:
     virtual void rollback() = 0;
     virtual bool inTransaction() const = 0;
 
+    // Takes a lock named key for the rest of the current transaction: work
+    // that must not run twice at once (numbering a day's bulletins) waits here
+    // until another session's transaction holding the same key ends. The
+    // server locks the key; the embedded file holds its write lock, which
+    // already serialises every writer. A transaction must be active.
+    virtual void lockForTransaction(const QString& key) = 0;
+
+    // The connection's session: the state its routines keep (package
+    // variables) that outlives a rollback and is private to the connection.
+    virtual Session& session() = 0;
+
     // The native handle (sqlite3* for the embedded driver, PGconn* for the server's).
     virtual void* nativeHandle() const = 0;
     // True when the handle belongs to someone else and must not be closed.
@@ -109,7 +122,6 @@ public:
 // opens or attaches gets the routines. Names are schema-qualified and matched
 // without regard to case ("ZUVRA.PKG_ZUVRA.GET_EMPRESA").
 
-class Session;  // per-connection state handed to routines
 
 // Arguments and results of routines use the same Value conventions.
 using RoutineArgs = std::vector<Value>;

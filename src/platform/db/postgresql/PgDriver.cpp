@@ -245,22 +245,35 @@ Oid typeOf(const BoundParam& p)
     }
 }
 
-// Per-session state handed to catalog routines.
+class PgConnection;
+
+// Per-session state handed to catalog routines. Variables holding a number or
+// a text are also published to the server as the setting "zuvra.<name>"
+// (current_setting('zuvra.empresa', true)), so that functions running inside
+// the server read the same state. A rollback on the server undoes a setting
+// made in its transaction; the connection publishes them again after one, so
+// that they outlive it as package variables do.
 class PgSession : public Session {
 public:
-    explicit PgSession(Connection& c) : conn_(c) {}
-    Connection& connection() override { return conn_; }
+    explicit PgSession(PgConnection& c) : conn_(c) {}
+    Connection& connection() override;
     Value get(const QString& key) const override { return vars_.value(key.toUpper()); }
-    void set(const QString& key, const Value& v) override { vars_.insert(key.toUpper(), v); }
+    void set(const QString& key, const Value& v) override;
+    // Publishes every published variable again (after a rollback).
+    void republish();
 
 private:
-    Connection& conn_;
+    PgConnection& conn_;
     QVariantMap vars_;
+
+    static bool published(const QString& key, const Value& v);
+    void publish(const QString& key, const Value& v);
 };
 
 class PgConnection : public Connection {
 public:
     explicit PgConnection(PGconn* c) : conn_(c), session_(*this) {}
+    Session& session() override { return session_; }
     ~PgConnection() override { PQfinish(conn_); }
 
     std::unique_ptr<Cursor> open(const QString& sql, const std::vector<BoundParam>& params) override
@@ -316,10 +329,25 @@ public:
     }
     void rollback() override
     {
-        if (inTransaction())
+        if (inTransaction()) {
             command("ROLLBACK");
+            session_.republish();
+        }
     }
     bool inTransaction() const override { return PQtransactionStatus(conn_) != PQTRANS_IDLE; }
+
+    // An advisory lock of the transaction on a number made from the key.
+    void lockForTransaction(const QString& key) override
+    {
+        if (!inTransaction())
+            throw oraError(600, QStringLiteral("internal error code, arguments: [a lock needs a transaction]"));
+        const QByteArray k = key.toUtf8();
+        const char* values[] = {k.constData()};
+        Result r(PQexecParams(conn_, "SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", 1, nullptr, values,
+                              nullptr, nullptr, 0));
+        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+            throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), nullptr);
+    }
     void* nativeHandle() const override { return conn_; }
     bool ownsHandle() const override { return true; }
 
@@ -332,10 +360,10 @@ public:
             throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), nullptr);
     }
 
-    void setting(const char* name, const QString& value)
+    void setting(const QByteArray& name, const QString& value)
     {
         const QByteArray v = value.toUtf8();
-        const char* values[] = {name, v.constData()};
+        const char* values[] = {name.constData(), v.constData()};
         Result r(PQexecParams(conn_, "SELECT set_config($1, $2, false)", 2, nullptr, values, nullptr, nullptr, 0));
         if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
             throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), nullptr);
@@ -507,45 +535,127 @@ private:
         return r;
     }
 
+    // Runs "BEGIN ... END;" atomically, as the embedded driver does: outside
+    // a transaction in one of its own, committed at its end; a failing step
+    // undoes what the block did (savepoint) and the error propagates; COMMIT
+    // and ROLLBACK end the transaction and the block goes on in a new one.
     void runBlock(const Translation& block, const std::vector<BoundParam>& params)
     {
-        for (const BlockStep& step : block.steps) {
-            switch (step.kind) {
-            case BlockStep::Kind::Null:
-                break;
-            case BlockStep::Kind::Commit:
-                commit();
-                break;
-            case BlockStep::Kind::Rollback:
-                rollback();
-                break;
-            case BlockStep::Kind::Sql:
-                execute(step.text, params);
-                break;
-            case BlockStep::Kind::Call: {
-                const ProcedureDef* def = Catalog::instance().procedure(step.procedure);
-                if (!def)
-                    throw oraError(6550, QStringLiteral("line %1, column %2:\nPLS-00201: identifier '%3' must be declared")
-                                             .arg(step.line).arg(step.column).arg(step.procedure), block.redacted);
-                if (int(step.args.size()) < def->minArgs || int(step.args.size()) > def->maxArgs)
-                    throw oraError(6550, QStringLiteral("line %1, column %2:\nPLS-00306: wrong number or types of "
-                                                        "arguments in call to '%3'")
-                                             .arg(step.line).arg(step.column).arg(step.procedure), block.redacted);
-                RoutineArgs args;
-                if (!step.args.isEmpty()) {
-                    auto c = open(QStringLiteral("SELECT ") + step.args.join(QLatin1String(", ")) + QStringLiteral(" FROM DUAL"),
-                                  params);
-                    c->next();
-                    for (int k = 0; k < int(step.args.size()); ++k)
-                        args.push_back(c->value(k));
+        bool own = !inTransaction();
+        if (own)
+            command("BEGIN");
+        command("SAVEPOINT zuvra_block");
+        bool open = true;
+        try {
+            for (const BlockStep& step : block.steps) {
+                switch (step.kind) {
+                case BlockStep::Kind::Null:
+                    break;
+                case BlockStep::Kind::Commit:
+                case BlockStep::Kind::Rollback:
+                    open = false;
+                    if (step.kind == BlockStep::Kind::Commit)
+                        command("COMMIT");
+                    else
+                        rollback();
+                    own = true;
+                    command("BEGIN; SAVEPOINT zuvra_block");
+                    open = true;
+                    break;
+                case BlockStep::Kind::Sql:
+                    execute(step.text, params);
+                    break;
+                case BlockStep::Kind::Call:
+                    call(block, step, params);
+                    break;
                 }
-                def->fn(session_, args);
-                break;
             }
+        } catch (const DbError& e) {
+            try {
+                if (open && inTransaction())
+                    command("ROLLBACK TO SAVEPOINT zuvra_block; RELEASE SAVEPOINT zuvra_block");
+                if (own && inTransaction())
+                    command("ROLLBACK");
+                session_.republish();
+            } catch (const DbError&) {
             }
+            throw DbError(e.code(), e.message(), block.redacted);
+        }
+        command("RELEASE SAVEPOINT zuvra_block");
+        if (own)
+            command("COMMIT");
+    }
+
+    void call(const Translation& block, const BlockStep& step, const std::vector<BoundParam>& params)
+    {
+        const ProcedureDef* def = Catalog::instance().procedure(step.procedure);
+        if (!def)
+            throw oraError(6550, QStringLiteral("line %1, column %2:\nPLS-00201: identifier '%3' must be declared")
+                                     .arg(step.line).arg(step.column).arg(step.procedure), block.redacted);
+        if (int(step.args.size()) < def->minArgs || int(step.args.size()) > def->maxArgs)
+            throw oraError(6550, QStringLiteral("line %1, column %2:\nPLS-00306: wrong number or types of "
+                                                "arguments in call to '%3'")
+                                     .arg(step.line).arg(step.column).arg(step.procedure), block.redacted);
+        RoutineArgs args;
+        if (!step.args.isEmpty()) {
+            auto c = open(QStringLiteral("SELECT ") + step.args.join(QLatin1String(", ")) + QStringLiteral(" FROM DUAL"),
+                          params);
+            c->next();
+            for (int k = 0; k < int(step.args.size()); ++k)
+                args.push_back(c->value(k));
+        }
+        try {
+            def->fn(session_, args);
+        } catch (const DbError&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw oraError(6512, QStringLiteral("at \"%1\": %2").arg(step.procedure, QString::fromUtf8(e.what())),
+                           block.redacted);
         }
     }
 };
+
+Connection& PgSession::connection()
+{
+    return conn_;
+}
+
+bool PgSession::published(const QString& key, const Value& v)
+{
+    static const QRegularExpression name(QStringLiteral("^[A-Z_][A-Z0-9_]*$"));
+    if (!name.match(key).hasMatch())
+        return false;
+    switch (v.typeId()) {
+    case QMetaType::UnknownType: case QMetaType::Double: case QMetaType::Int: case QMetaType::LongLong:
+    case QMetaType::QString:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void PgSession::publish(const QString& key, const Value& v)
+{
+    // A null is published as the empty text (current_setting gives '').
+    const QString text = v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest)
+                                                         : v.toString();
+    conn_.setting("zuvra." + key.toLower().toUtf8(), text);
+}
+
+void PgSession::set(const QString& key, const Value& v)
+{
+    const QString k = key.toUpper();
+    vars_.insert(k, v);
+    if (published(k, v))
+        publish(k, v);
+}
+
+void PgSession::republish()
+{
+    for (auto it = vars_.cbegin(); it != vars_.cend(); ++it)
+        if (published(it.key(), it.value()))
+            publish(it.key(), it.value());
+}
 
 }  // namespace
 

@@ -84,13 +84,18 @@ void prepareHandle(sqlite3* db)
 // ---------------------------------------------------------------------------
 // Session
 
-SessionImpl::SessionImpl(sqlite3* db, std::shared_ptr<HandleState> st) : db_(db), st_(std::move(st)) {}
+SessionImpl::SessionImpl(sqlite3* db, std::shared_ptr<HandleState> st, Connection* owner)
+    : db_(db), st_(std::move(st)), owner_(owner)
+{
+}
 SessionImpl::~SessionImpl() = default;
 
 Connection& SessionImpl::connection()
 {
     if (st_->current)
         return *st_->current;
+    if (owner_)
+        return *owner_;
     if (!own_)
         own_ = driver::attach(db_);
     return *own_;
@@ -514,6 +519,28 @@ public:
             exec("ROLLBACK");
     }
     bool inTransaction() const override { return sqlite3_get_autocommit(db_) == 0; }
+
+    // One writer at a time holds the file's write lock, so holding it is
+    // holding every key. Transactions of this driver begin with it; one
+    // begun otherwise (a bare SAVEPOINT) takes it with a write that changes
+    // nothing, waiting as long as the busy wait allows.
+    void lockForTransaction(const QString&) override
+    {
+        if (!inTransaction())
+            throw DbError(600, QStringLiteral("ORA-00600: internal error code, arguments: [a lock needs a transaction]"));
+        if (sqlite3_txn_state(db_, "main") != SQLITE_TXN_WRITE) {
+            ensureSequenceTable(db_);
+            exec("UPDATE ORA_SEQUENCES SET NAME = NAME WHERE 0");
+        }
+    }
+
+    Session& session() override
+    {
+        if (!session_)
+            session_ = std::make_unique<SessionImpl>(db_, st_, this);
+        return *session_;
+    }
+
     void* nativeHandle() const override { return db_; }
     bool ownsHandle() const override { return owns_; }
 
@@ -521,6 +548,7 @@ private:
     sqlite3* db_;
     bool owns_;
     std::shared_ptr<HandleState> st_;
+    std::unique_ptr<SessionImpl> session_;
     QHash<QString, std::shared_ptr<Prepared>> cache_;
 
     void exec(const char* sql)
