@@ -588,14 +588,7 @@ private:
 
     void call(const Translation& block, const BlockStep& step, const std::vector<BoundParam>& params)
     {
-        const ProcedureDef* def = Catalog::instance().procedure(step.procedure);
-        if (!def)
-            throw oraError(6550, QStringLiteral("line %1, column %2:\nPLS-00201: identifier '%3' must be declared")
-                                     .arg(step.line).arg(step.column).arg(step.procedure), block.redacted);
-        if (int(step.args.size()) < def->minArgs || int(step.args.size()) > def->maxArgs)
-            throw oraError(6550, QStringLiteral("line %1, column %2:\nPLS-00306: wrong number or types of "
-                                                "arguments in call to '%3'")
-                                     .arg(step.line).arg(step.column).arg(step.procedure), block.redacted);
+        const ProcedureDef& def = sql::procedureOf(step, block.redacted);
         RoutineArgs args;
         if (!step.args.isEmpty()) {
             auto c = open(QStringLiteral("SELECT ") + step.args.join(QLatin1String(", ")) + QStringLiteral(" FROM DUAL"),
@@ -604,14 +597,7 @@ private:
             for (int k = 0; k < int(step.args.size()); ++k)
                 args.push_back(c->value(k));
         }
-        try {
-            def->fn(session_, args);
-        } catch (const DbError&) {
-            throw;
-        } catch (const std::exception& e) {
-            throw oraError(6512, QStringLiteral("at \"%1\": %2").arg(step.procedure, QString::fromUtf8(e.what())),
-                           block.redacted);
-        }
+        sql::callProcedure(def, step, session_, args, block.redacted);
     }
 };
 

@@ -800,22 +800,7 @@ private:
 
     void call(const Translation& block, const BlockStep& step, const std::vector<BoundParam>& params)
     {
-        const ProcedureDef* proc = Catalog::instance().procedure(step.procedure);
-        if (!proc)
-            throw DbError(6550,
-                          QStringLiteral("ORA-06550: line %1, column %2:\nPLS-00201: identifier '%3' must be declared")
-                              .arg(step.line)
-                              .arg(step.column)
-                              .arg(step.procedure),
-                          block.redacted);
-        if (int(step.args.size()) < proc->minArgs || int(step.args.size()) > proc->maxArgs)
-            throw DbError(6550,
-                          QStringLiteral("ORA-06550: line %1, column %2:\nPLS-00306: wrong number or types of "
-                                         "arguments in call to '%3'")
-                              .arg(step.line)
-                              .arg(step.column)
-                              .arg(step.procedure),
-                          block.redacted);
+        const ProcedureDef& proc = sql::procedureOf(step, block.redacted);
         RoutineArgs args;
         if (!step.args.isEmpty()) {
             // Arguments are expressions: evaluate them through a query.
@@ -826,14 +811,7 @@ private:
                     args.push_back(c->value(i));
         }
         SessionImpl session(db_, st_);
-        try {
-            proc->fn(session, args);
-        } catch (const DbError&) {
-            throw;
-        } catch (const std::exception& e) {
-            throw DbError(6512, QStringLiteral("ORA-06512: at \"%1\": %2").arg(step.procedure, QString::fromUtf8(e.what())),
-                          block.redacted);
-        }
+        sql::callProcedure(proc, step, session, args, block.redacted);
     }
 };
 
