@@ -147,6 +147,12 @@ TEST_F(ServerDatabase, SessionStateIsPrivateToAConnectionAndOutlivesARollback)
         hostdb::state::setPendentes(a->session(), {{1, 46000, 10, QStringLiteral("BOI"), QStringLiteral("NF 1/1"),
                                                     QStringLiteral("sem conta")}});
         a->rollback();
+        // Another component attached to the handle (the module attached to
+        // the host's session) shares the session and never closes it.
+        auto attached = db::driver::attach(a->nativeHandle());
+        EXPECT_FALSE(attached->ownsHandle());
+        EXPECT_EQ(attached->session().get(QStringLiteral("EMPRESA")).toDouble(), 2);
+        attached.reset();
         EXPECT_EQ(a->session().get(QStringLiteral("EMPRESA")).toDouble(), 2);
         EXPECT_EQ(b->session().get(QStringLiteral("EMPRESA")).toDouble(), 3);
         EXPECT_EQ(hostdb::state::user(a->session()).toStdString(), "ADMIN");

@@ -138,7 +138,8 @@ TEST_F(ServerDatabase, ModuleStatementsGiveTheSameRowsOnBothTargets)
     for (const Statement& st : statements) {
         const QString sql = st.lines.join(QLatin1Char('\n'));
         std::vector<db::BoundParam> params;
-        for (const QString& p : db::sqlite::translate(sql)->params) {
+        const auto translated = db::sqlite::translate(sql);  // kept alive while its names are read
+        for (const QString& p : translated->params) {
             ASSERT_TRUE(values.contains(p)) << st.name << ": no value for :" << p.toStdString();
             params.push_back(values.value(p));
         }

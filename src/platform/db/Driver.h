@@ -195,7 +195,8 @@ private:
 // Driver entry points.
 namespace driver {
 
-// Attach to a native handle that someone else owns (sqlite3*). Closing the
+// Attach to a native handle that someone else owns (sqlite3*, or the PGconn*
+// of a server connection this process opened). Closing the
 // returned connection never closes the handle.
 std::unique_ptr<Connection> attach(void* nativeHandle);
 

@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <QVariantMap>
@@ -270,11 +271,35 @@ private:
     void publish(const QString& key, const Value& v);
 };
 
+// The connections this process opened, by handle, for attachHandle().
+QMutex& openMutex()
+{
+    static QMutex m;
+    return m;
+}
+
+QHash<void*, Connection*>& openConnections()
+{
+    static QHash<void*, Connection*> open;
+    return open;
+}
+
 class PgConnection : public Connection {
 public:
-    explicit PgConnection(PGconn* c) : conn_(c), session_(*this) {}
+    explicit PgConnection(PGconn* c) : conn_(c), session_(*this)
+    {
+        QMutexLocker lock(&openMutex());
+        openConnections().insert(c, this);
+    }
     Session& session() override { return session_; }
-    ~PgConnection() override { PQfinish(conn_); }
+    ~PgConnection() override
+    {
+        {
+            QMutexLocker lock(&openMutex());
+            openConnections().remove(conn_);
+        }
+        PQfinish(conn_);
+    }
 
     std::unique_ptr<Cursor> open(const QString& sql, const std::vector<BoundParam>& params) override
     {
@@ -601,6 +626,32 @@ private:
     }
 };
 
+// Another component's view of an open session: every call goes to the
+// connection that owns the handle.
+class AttachedConnection : public Connection {
+public:
+    explicit AttachedConnection(Connection& owner) : owner_(owner) {}
+    std::unique_ptr<Cursor> open(const QString& sql, const std::vector<BoundParam>& params) override
+    {
+        return owner_.open(sql, params);
+    }
+    long long execute(const QString& sql, const std::vector<BoundParam>& params) override
+    {
+        return owner_.execute(sql, params);
+    }
+    void startTransaction() override { owner_.startTransaction(); }
+    void commit() override { owner_.commit(); }
+    void rollback() override { owner_.rollback(); }
+    bool inTransaction() const override { return owner_.inTransaction(); }
+    void lockForTransaction(const QString& key) override { owner_.lockForTransaction(key); }
+    Session& session() override { return owner_.session(); }
+    void* nativeHandle() const override { return owner_.nativeHandle(); }
+    bool ownsHandle() const override { return false; }
+
+private:
+    Connection& owner_;
+};
+
 Connection& PgSession::connection()
 {
     return conn_;
@@ -644,6 +695,15 @@ void PgSession::republish()
 }
 
 }  // namespace
+
+std::unique_ptr<Connection> attachHandle(void* nativeHandle)
+{
+    QMutexLocker lock(&openMutex());
+    Connection* owner = openConnections().value(nativeHandle);
+    if (!owner)
+        return nullptr;
+    return std::make_unique<AttachedConnection>(*owner);
+}
 
 bool isServerAddress(const QString& text)
 {
