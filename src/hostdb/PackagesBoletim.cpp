@@ -58,14 +58,11 @@
 
 #include "hostdb/Packages.h"
 #include "hostdb/SessionState.h"
-#include "hostdb/Sql.h"
-
-#include "platform/db/sqlite/SqliteDriver.h"
-
-#include <sqlite3.h>
+#include "hostdb/Statement.h"
 
 #include <QDate>
 #include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -74,16 +71,9 @@
 
 namespace hostdb {
 
-void gravaInconsistencia(sqlite3* h);
-
 namespace {
 
 const QDate kEpoch(1899, 12, 30);
-
-sqlite3* handleOf(db::Session& s)
-{
-    return static_cast<sqlite3*>(s.connection().nativeHandle());
-}
 
 double round2(double v)
 {
@@ -121,11 +111,11 @@ int normAgrupado(double v)
     return int(v);
 }
 
-QString empresaUF(sqlite3* h, double empresa)
+QString empresaUF(db::Connection& c, double empresa)
 {
-    sql::Stmt s(h, QStringLiteral(R"(SELECT "UF" FROM "ZUVRA_FIS.EMPRESA" WHERE "CODIGO_EMPRESA" = ?)"));
+    Statement s(c, QStringLiteral(R"(SELECT "UF" FROM ZUVRA_FIS.EMPRESA WHERE "CODIGO_EMPRESA" = :1)"));
     s.bind(1, empresa);
-    if (!s.step())
+    if (!s.next())
         appError(20001, QStringLiteral("Empresa %1 não cadastrada.").arg(empresa));
     return s.text(0);
 }
@@ -156,36 +146,36 @@ struct SlaughterRow {
     qint64 entidade = 0;
 };
 
-// Joins and filters shared by both queries, in a fixed order (CROSS JOIN):
+// Joins and filters shared by both queries, in a fixed order (JOIN):
 // the day's entry invoices drive, everything else is found by key.
-// Parameters: ?1 kind, ?2 day,
-// ?3 grouping flag, ?4 group, ?5 company, ?6 company state.
+// Parameters: :1 kind, :2 day,
+// :3 grouping flag, :4 group, :5 company, :6 company state.
 const char* const kSlaughterFrom = R"(
-  FROM "ZUVRA_MAT.NOTA_ENTRADA" NE INDEXED BY "NOTA_ENTRADA_EMISSAO"
-  CROSS JOIN "ZUVRA_PEC.ACERTO_NOTA_FISCAL" ANF ON ANF."SEQUENCIAL_NOTA_ENTRADA" = NE."SEQUENCIAL_NOTA_ENTRADA"
-  CROSS JOIN "ZUVRA_PEC.ACERTO" AC ON AC."ID_ACERTO" = ANF."ID_ACERTO"
-  CROSS JOIN "ZUVRA_PEC.ORDEM_COMPRA_GADO" OC ON OC."ID_ORDEM_COMPRA_GADO" = AC."ID_ORDEM_COMPRA_GADO"
-  CROSS JOIN "ZUVRA_PEC.ACERTO_LOTE" AL ON AL."ID_ACERTO" = AC."ID_ACERTO"
-  CROSS JOIN "ZUVRA_PEC.LOTE_ABATE" LTA ON LTA."ID_LOTE_ABATE" = AL."ID_LOTE_ABATE" AND LTA."ID_ORDEM_COMPRA_GADO" = OC."ID_ORDEM_COMPRA_GADO"
-  CROSS JOIN "ZUVRA_PEC.ITEM_ESPECIE_NOTA" IT ON IT."SEQUENCIAL_NOTA_ENTRADA" = NE."SEQUENCIAL_NOTA_ENTRADA"
-  CROSS JOIN "ZUVRA_PEC.ESPECIE_GADO" ES ON ES."ID_ESPECIE_GADO" = IT."ID_ESPECIE_GADO"
-  CROSS JOIN "ZUVRA_PEC.GRUPO_ESPECIE" GR ON GR."ID_GRUPO_ESPECIE" = ES."ID_GRUPO_ESPECIE"
-  CROSS JOIN "ZUVRA_PEC.LOTE_ABATE_PRECO" LAP ON LAP."ID_LOTE_ABATE" = LTA."ID_LOTE_ABATE" AND LAP."ID_ESPECIE_GADO_NOTA" = IT."ID_ESPECIE_GADO"
-  CROSS JOIN "ZUVRA_PEC.PROPRIEDADE_RURAL" PPD ON PPD."ID_PROPRIEDADE_RURAL" = NE."ID_PROPRIEDADE_RURAL"
-  CROSS JOIN "ZUVRA_FIN.CEP" CEP ON CEP."CEP" = PPD."CEP"
-  CROSS JOIN "ZUVRA_FIN.CIDADE" CID ON CID."ID_CIDADE" = CEP."CODIGO_CIDADE"
+  FROM ZUVRA_MAT.NOTA_ENTRADA NE
+  JOIN ZUVRA_PEC.ACERTO_NOTA_FISCAL ANF ON ANF."SEQUENCIAL_NOTA_ENTRADA" = NE."SEQUENCIAL_NOTA_ENTRADA"
+  JOIN ZUVRA_PEC.ACERTO AC ON AC."ID_ACERTO" = ANF."ID_ACERTO"
+  JOIN ZUVRA_PEC.ORDEM_COMPRA_GADO OC ON OC."ID_ORDEM_COMPRA_GADO" = AC."ID_ORDEM_COMPRA_GADO"
+  JOIN ZUVRA_PEC.ACERTO_LOTE AL ON AL."ID_ACERTO" = AC."ID_ACERTO"
+  JOIN ZUVRA_PEC.LOTE_ABATE LTA ON LTA."ID_LOTE_ABATE" = AL."ID_LOTE_ABATE" AND LTA."ID_ORDEM_COMPRA_GADO" = OC."ID_ORDEM_COMPRA_GADO"
+  JOIN ZUVRA_PEC.ITEM_ESPECIE_NOTA IT ON IT."SEQUENCIAL_NOTA_ENTRADA" = NE."SEQUENCIAL_NOTA_ENTRADA"
+  JOIN ZUVRA_PEC.ESPECIE_GADO ES ON ES."ID_ESPECIE_GADO" = IT."ID_ESPECIE_GADO"
+  JOIN ZUVRA_PEC.GRUPO_ESPECIE GR ON GR."ID_GRUPO_ESPECIE" = ES."ID_GRUPO_ESPECIE"
+  JOIN ZUVRA_PEC.LOTE_ABATE_PRECO LAP ON LAP."ID_LOTE_ABATE" = LTA."ID_LOTE_ABATE" AND LAP."ID_ESPECIE_GADO_NOTA" = IT."ID_ESPECIE_GADO"
+  JOIN ZUVRA_PEC.PROPRIEDADE_RURAL PPD ON PPD."ID_PROPRIEDADE_RURAL" = NE."ID_PROPRIEDADE_RURAL"
+  JOIN ZUVRA_FIN.CEP CEP ON CEP."CEP" = PPD."CEP"
+  JOIN ZUVRA_FIN.CIDADE CID ON CID."ID_CIDADE" = CEP."CODIGO_CIDADE"
 )";
 const char* const kSlaughterWhere = R"(
- WHERE OC."TIPO_ABATE" = ?1
+ WHERE OC."TIPO_ABATE" = :1
    AND AC."CANCELADO" <> 1
-   AND NE."DATA_EMISSAO" >= ?2 AND NE."DATA_EMISSAO" < ?2 + 1
-   AND (?3 = 0 OR (?3 = 1 AND GR."ID_GRUPO_ESPECIE" = ?4))
+   AND NE."DATA_EMISSAO" >= :2 AND NE."DATA_EMISSAO" < :2 + 1
+   AND (:3 = 0 OR (:3 = 1 AND GR."ID_GRUPO_ESPECIE" = :4))
    AND NE."COMPLEMENTO" = 0
    AND NE."TIPO" IS NULL
-   AND OC."CODIGO_EMPRESA" = ?5
+   AND OC."CODIGO_EMPRESA" = :5
 )";
 
-std::vector<SlaughterRow> slaughterRows(sqlite3* h, double empresa, double day, const QString& tipo, int agrupado,
+std::vector<SlaughterRow> slaughterRows(db::Connection& c, double empresa, double day, const QString& tipo, int agrupado,
                                         double grupo, const QString& uf, bool outrasUF)
 {
     QString q;
@@ -194,7 +184,7 @@ std::vector<SlaughterRow> slaughterRows(sqlite3* h, double empresa, double day, 
             MIN(GR."ID_GRUPO_ESPECIE"), GR."DESCRICAO", MIN(ES."ID_ESPECIE_GADO"), ES."DESCRICAO",
             IT."QUANTIDADE", IT."VALOR_UNITARIO", IT."ALIQUOTA_ICMS", IT."VALOR_TOTAL", SUM(LAP."PESO"))")
             + QString::fromLatin1(kSlaughterFrom) + QString::fromLatin1(kSlaughterWhere)
-            + QStringLiteral(R"( AND CID."UF" = ?6
+            + QStringLiteral(R"( AND CID."UF" = :6
             GROUP BY NE."SEQUENCIAL_NOTA_ENTRADA", GR."DESCRICAO", ES."DESCRICAO", IT."QUANTIDADE",
                      IT."VALOR_UNITARIO", IT."ALIQUOTA_ICMS", IT."VALOR_TOTAL"
             ORDER BY NE."SEQUENCIAL_NOTA_ENTRADA")");
@@ -206,20 +196,20 @@ std::vector<SlaughterRow> slaughterRows(sqlite3* h, double empresa, double day, 
             ENT."ID_ENTIDADE")")
             + QString::fromLatin1(kSlaughterFrom)
             + QStringLiteral(R"(
-  CROSS JOIN "ZUVRA_MAT.FORNECEDOR" FORN ON FORN."CODIGO_FORNECEDOR" = NE."CODIGO_FORNECEDOR"
-  CROSS JOIN "ZUVRA_VEN.ENTIDADE" ENT ON ENT."ID_ENTIDADE" = FORN."ID_ENTIDADE")")
+  JOIN ZUVRA_MAT.FORNECEDOR FORN ON FORN."CODIGO_FORNECEDOR" = NE."CODIGO_FORNECEDOR"
+  JOIN ZUVRA_VEN.ENTIDADE ENT ON ENT."ID_ENTIDADE" = FORN."ID_ENTIDADE")")
             + QString::fromLatin1(kSlaughterWhere)
-            + QStringLiteral(R"( AND CID."UF" <> ?6
+            + QStringLiteral(R"( AND CID."UF" <> :6
             GROUP BY NE."SEQUENCIAL_NOTA_ENTRADA", NE."NOTA_ENTRADA", GR."DESCRICAO", ES."ID_ESPECIE_GADO",
                      ES."DESCRICAO", IT."QUANTIDADE", IT."VALOR_UNITARIO", IT."ALIQUOTA_ICMS",
                      OC."ID_ORDEM_COMPRA_GADO", ENT."REGIME_ESPECIAL", IT."VALOR_TOTAL", AC."ICMS_ORIGEM",
                      PPD."ID_PROPRIEDADE_RURAL", ENT."ID_ENTIDADE"
             ORDER BY NE."NOTA_ENTRADA")");
     }
-    sql::Stmt s(h, q);
-    s.bind(1, tipo).bind(2, std::floor(day)).bind(3, qint64(agrupado)).bind(4, grupo).bind(5, empresa).bind(6, uf);
+    Statement s(c, q);
+    s.bind(1, tipo).bindDay(2, day).bind(3, agrupado).bind(4, grupo).bind(5, empresa).bind(6, uf);
     std::vector<SlaughterRow> rows;
-    while (s.step()) {
+    while (s.next()) {
         SlaughterRow r;
         r.seq = s.integer(0);
         r.notaEntrada = s.real(1);
@@ -248,23 +238,23 @@ std::vector<SlaughterRow> slaughterRows(sqlite3* h, double empresa, double day, 
 
 // Entries of the day per species group (producer invoice items of the orders
 // slaughtered that day that have a reception).
-std::map<qint64, double> entradasPorGrupo(sqlite3* h, double empresa, double day, const QString& tipo)
+std::map<qint64, double> entradasPorGrupo(db::Connection& c, double empresa, double day, const QString& tipo)
 {
-    sql::Stmt s(h, QStringLiteral(R"(SELECT ES."ID_GRUPO_ESPECIE", SUM(INFP."QUANTIDADE")
-          FROM "ZUVRA_PEC.ORDEM_COMPRA_GADO" OC
-          JOIN "ZUVRA_PEC.NOTA_FISCAL_PRODUTOR" NFP ON NFP."ID_ORDEM_COMPRA_GADO" = OC."ID_ORDEM_COMPRA_GADO"
-          JOIN "ZUVRA_PEC.ITEM_NOTA_FISCAL_PRODUTOR" INFP ON INFP."ID_NOTA_FISCAL_PRODUTOR" = NFP."ID_NOTA_FISCAL_PRODUTOR"
-          JOIN "ZUVRA_PEC.PROPRIEDADE_RURAL" PR ON PR."ID_PROPRIEDADE_RURAL" = NFP."ID_PROPRIEDADE_RURAL"
-          JOIN "ZUVRA_FIN.CEP" CEP ON CEP."CEP" = PR."CEP"
-          JOIN "ZUVRA_FIN.CIDADE" CID ON CID."ID_CIDADE" = CEP."CODIGO_CIDADE"
-          JOIN "ZUVRA_PEC.ESPECIE_GADO" ES ON ES."ID_ESPECIE_GADO" = INFP."ID_ESPECIE_GADO"
-          JOIN "ZUVRA_PEC.GRUPO_ESPECIE" GR ON GR."ID_GRUPO_ESPECIE" = ES."ID_GRUPO_ESPECIE"
-         WHERE OC."CODIGO_EMPRESA" = ?1 AND OC."TIPO_ABATE" = ?2 AND OC."DATA_ABATE" = ?3
-           AND EXISTS (SELECT 1 FROM "ZUVRA_PEC.RECEBIMENTO_GADO" RG WHERE RG."ID_ORDEM_COMPRA_GADO" = OC."ID_ORDEM_COMPRA_GADO")
+    Statement s(c, QStringLiteral(R"(SELECT ES."ID_GRUPO_ESPECIE", SUM(INFP."QUANTIDADE")
+          FROM ZUVRA_PEC.ORDEM_COMPRA_GADO OC
+          JOIN ZUVRA_PEC.NOTA_FISCAL_PRODUTOR NFP ON NFP."ID_ORDEM_COMPRA_GADO" = OC."ID_ORDEM_COMPRA_GADO"
+          JOIN ZUVRA_PEC.ITEM_NOTA_FISCAL_PRODUTOR INFP ON INFP."ID_NOTA_FISCAL_PRODUTOR" = NFP."ID_NOTA_FISCAL_PRODUTOR"
+          JOIN ZUVRA_PEC.PROPRIEDADE_RURAL PR ON PR."ID_PROPRIEDADE_RURAL" = NFP."ID_PROPRIEDADE_RURAL"
+          JOIN ZUVRA_FIN.CEP CEP ON CEP."CEP" = PR."CEP"
+          JOIN ZUVRA_FIN.CIDADE CID ON CID."ID_CIDADE" = CEP."CODIGO_CIDADE"
+          JOIN ZUVRA_PEC.ESPECIE_GADO ES ON ES."ID_ESPECIE_GADO" = INFP."ID_ESPECIE_GADO"
+          JOIN ZUVRA_PEC.GRUPO_ESPECIE GR ON GR."ID_GRUPO_ESPECIE" = ES."ID_GRUPO_ESPECIE"
+         WHERE OC."CODIGO_EMPRESA" = :1 AND OC."TIPO_ABATE" = :2 AND OC."DATA_ABATE" = :3
+           AND EXISTS (SELECT 1 FROM ZUVRA_PEC.RECEBIMENTO_GADO RG WHERE RG."ID_ORDEM_COMPRA_GADO" = OC."ID_ORDEM_COMPRA_GADO")
          GROUP BY ES."ID_GRUPO_ESPECIE")"));
-    s.bind(1, empresa).bind(2, tipo).bind(3, std::floor(day));
+    s.bind(1, empresa).bind(2, tipo).bindDay(3, day);
     std::map<qint64, double> out;
-    while (s.step())
+    while (s.next())
         out[s.integer(0)] = s.real(1);
     return out;
 }
@@ -279,21 +269,23 @@ struct FimCadeia {
     double saldo = 0;
 };
 
-FimCadeia fimCadeia(sqlite3* h, double empresa, int ano, const QString& tipo, qint64 grupo)
+FimCadeia fimCadeia(db::Connection& c, double empresa, int ano, const QString& tipo, qint64 grupo)
 {
-    sql::Stmt s(h, QStringLiteral(R"(SELECT "NUMERO", IFNULL("SALDO_PROXIMO_BOLETIM", 0) FROM "ZUVRA_PEC.BOLETIM_ABATE"
-         WHERE "CODIGO_EMPRESA" = ?1 AND "ANO" = ?2 AND IFNULL("TIPO_ABATE",'P') = ?3 AND "ID_GRUPO_ESPECIE" = ?4
-         ORDER BY "NUMERO" DESC LIMIT 1)"));
+    Statement s(c, QStringLiteral(R"(SELECT B."NUMERO", NVL(B."SALDO_PROXIMO_BOLETIM", 0) FROM ZUVRA_PEC.BOLETIM_ABATE B
+         WHERE B."CODIGO_EMPRESA" = :1 AND B."ANO" = :2 AND NVL(B."TIPO_ABATE",'P') = :3 AND B."ID_GRUPO_ESPECIE" = :4
+           AND B."NUMERO" = (SELECT MAX(U."NUMERO") FROM ZUVRA_PEC.BOLETIM_ABATE U
+                              WHERE U."CODIGO_EMPRESA" = :1 AND U."ANO" = :2 AND NVL(U."TIPO_ABATE",'P') = :3
+                                AND U."ID_GRUPO_ESPECIE" = :4))"));
     FimCadeia f;
     s.bind(1, empresa).bind(2, qint64(ano)).bind(3, tipo).bind(4, grupo);
-    if (s.step()) {
+    if (s.next()) {
         f.numero = s.real(0);
         f.saldo = s.real(1);
         return f;
     }
     s.reset();
     s.bind(1, empresa).bind(2, qint64(ano - 1)).bind(3, tipo).bind(4, grupo);
-    if (s.step())
+    if (s.next())
         f.saldo = s.real(1);
     return f;
 }
@@ -318,22 +310,22 @@ QString numberText(double v)
     return QString::number(v, 'g', 15);
 }
 
-ProducerInvoices producerInvoices(sqlite3* h, qint64 ordem, qint64 entidade, qint64 propriedade, const QString& tipo)
+ProducerInvoices producerInvoices(db::Connection& c, qint64 ordem, qint64 entidade, qint64 propriedade, const QString& tipo)
 {
-    sql::Stmt s(h, QStringLiteral(R"(SELECT NFP."NUMERO_NOTA_FISCAL_PRODUTOR", NFP."DATA_EMISSAO", NFP."SERIE",
+    Statement s(c, QStringLiteral(R"(SELECT NFP."NUMERO_NOTA_FISCAL_PRODUTOR", NFP."DATA_EMISSAO", NFP."SERIE",
             NFP."ALIQUOTA_ICMS", CID."DESCRICAO", CID."UF", NFP."VALOR_TOTAL"
-          FROM "ZUVRA_PEC.NOTA_FISCAL_PRODUTOR" NFP
-          JOIN "ZUVRA_PEC.ORDEM_COMPRA_GADO" OCG ON OCG."ID_ORDEM_COMPRA_GADO" = NFP."ID_ORDEM_COMPRA_GADO"
-          JOIN "ZUVRA_PEC.PROPRIEDADE_RURAL" PPR ON PPR."ID_PROPRIEDADE_RURAL" = NFP."ID_PROPRIEDADE_RURAL"
-          JOIN "ZUVRA_FIN.CEP" CEP ON CEP."CEP" = PPR."CEP"
-          JOIN "ZUVRA_FIN.CIDADE" CID ON CID."ID_CIDADE" = CEP."CODIGO_CIDADE"
-         WHERE OCG."ID_ORDEM_COMPRA_GADO" = ?1 AND NFP."ID_ENTIDADE" = ?2 AND OCG."TIPO_ABATE" = ?3
-           AND PPR."ID_PROPRIEDADE_RURAL" = ?4
+          FROM ZUVRA_PEC.NOTA_FISCAL_PRODUTOR NFP
+          JOIN ZUVRA_PEC.ORDEM_COMPRA_GADO OCG ON OCG."ID_ORDEM_COMPRA_GADO" = NFP."ID_ORDEM_COMPRA_GADO"
+          JOIN ZUVRA_PEC.PROPRIEDADE_RURAL PPR ON PPR."ID_PROPRIEDADE_RURAL" = NFP."ID_PROPRIEDADE_RURAL"
+          JOIN ZUVRA_FIN.CEP CEP ON CEP."CEP" = PPR."CEP"
+          JOIN ZUVRA_FIN.CIDADE CID ON CID."ID_CIDADE" = CEP."CODIGO_CIDADE"
+         WHERE OCG."ID_ORDEM_COMPRA_GADO" = :1 AND NFP."ID_ENTIDADE" = :2 AND OCG."TIPO_ABATE" = :3
+           AND PPR."ID_PROPRIEDADE_RURAL" = :4
          ORDER BY NFP."NUMERO_NOTA_FISCAL_PRODUTOR")"));
     s.bind(1, ordem).bind(2, entidade).bind(3, tipo).bind(4, propriedade);
     ProducerInvoices out;
     std::vector<double> numbers;
-    while (s.step()) {
+    while (s.next()) {
         numbers.push_back(s.real(0));
         out.dataEmissao = s.real(1);
         out.serie = s.text(2);
@@ -370,32 +362,32 @@ struct ProducerIcms {
     double valorIcms = 0;
 };
 
-ProducerIcms producerIcms(sqlite3* h, qint64 propriedade, qint64 notaEntrada, qint64 ordem, const QString& uf,
+ProducerIcms producerIcms(db::Connection& c, qint64 propriedade, qint64 notaEntrada, qint64 ordem, const QString& uf,
                           const QString& tipo, qint64 entidade, qint64 especie)
 {
     QString q = QStringLiteral(R"(SELECT PCG."DESCONTO_ICMS", (SUM(INFP."VALOR") * NFP."ALIQUOTA_ICMS") / 100.0,
             NE."ALIQUOTA_ICMS", ACE."VALOR_BRUTO"
-          FROM "ZUVRA_PEC.NOTA_FISCAL_PRODUTOR" NFP
-          JOIN "ZUVRA_PEC.ITEM_NOTA_FISCAL_PRODUTOR" INFP ON INFP."ID_NOTA_FISCAL_PRODUTOR" = NFP."ID_NOTA_FISCAL_PRODUTOR"
-          JOIN "ZUVRA_PEC.PAUTA_COMPRA_GADO" PCG ON PCG."ID_ESPECIE_GADO" = INFP."ID_ESPECIE_GADO"
-          JOIN "ZUVRA_PEC.ORDEM_COMPRA_GADO" OCG ON OCG."ID_ORDEM_COMPRA_GADO" = NFP."ID_ORDEM_COMPRA_GADO"
-          JOIN "ZUVRA_PEC.ACERTO" ACE ON ACE."ID_ORDEM_COMPRA_GADO" = OCG."ID_ORDEM_COMPRA_GADO"
-          JOIN "ZUVRA_PEC.ACERTO_NOTA_FISCAL" ANF ON ANF."ID_ACERTO" = ACE."ID_ACERTO"
-          JOIN "ZUVRA_MAT.NOTA_ENTRADA" NE ON NE."SEQUENCIAL_NOTA_ENTRADA" = ANF."SEQUENCIAL_NOTA_ENTRADA"
-         WHERE NE."ID_PROPRIEDADE_RURAL" = ?1 AND NFP."ID_PROPRIEDADE_RURAL" = ?1
-           AND NE."SEQUENCIAL_NOTA_ENTRADA" = ?2 AND OCG."ID_ORDEM_COMPRA_GADO" = ?3
-           AND PCG."UF" = ?4 AND OCG."TIPO_ABATE" = ?5)");
+          FROM ZUVRA_PEC.NOTA_FISCAL_PRODUTOR NFP
+          JOIN ZUVRA_PEC.ITEM_NOTA_FISCAL_PRODUTOR INFP ON INFP."ID_NOTA_FISCAL_PRODUTOR" = NFP."ID_NOTA_FISCAL_PRODUTOR"
+          JOIN ZUVRA_PEC.PAUTA_COMPRA_GADO PCG ON PCG."ID_ESPECIE_GADO" = INFP."ID_ESPECIE_GADO"
+          JOIN ZUVRA_PEC.ORDEM_COMPRA_GADO OCG ON OCG."ID_ORDEM_COMPRA_GADO" = NFP."ID_ORDEM_COMPRA_GADO"
+          JOIN ZUVRA_PEC.ACERTO ACE ON ACE."ID_ORDEM_COMPRA_GADO" = OCG."ID_ORDEM_COMPRA_GADO"
+          JOIN ZUVRA_PEC.ACERTO_NOTA_FISCAL ANF ON ANF."ID_ACERTO" = ACE."ID_ACERTO"
+          JOIN ZUVRA_MAT.NOTA_ENTRADA NE ON NE."SEQUENCIAL_NOTA_ENTRADA" = ANF."SEQUENCIAL_NOTA_ENTRADA"
+         WHERE NE."ID_PROPRIEDADE_RURAL" = :1 AND NFP."ID_PROPRIEDADE_RURAL" = :1
+           AND NE."SEQUENCIAL_NOTA_ENTRADA" = :2 AND OCG."ID_ORDEM_COMPRA_GADO" = :3
+           AND PCG."UF" = :4 AND OCG."TIPO_ABATE" = :5)");
     if (entidade > 0)
-        q += QStringLiteral(R"( AND NFP."ID_ENTIDADE" = ?6 AND INFP."ID_ESPECIE_GADO" = ?7 AND ANF."TIPO_NOTA" <> 'C')");
+        q += QStringLiteral(R"( AND NFP."ID_ENTIDADE" = :6 AND INFP."ID_ESPECIE_GADO" = :7 AND ANF."TIPO_NOTA" <> 'C')");
     q += QStringLiteral(R"( GROUP BY INFP."ID_ESPECIE_GADO", NFP."ALIQUOTA_ICMS", PCG."DESCONTO_ICMS",
             NFP."NUMERO_NOTA_FISCAL_PRODUTOR", NE."ALIQUOTA_ICMS", ACE."VALOR_BRUTO"
           ORDER BY NFP."NUMERO_NOTA_FISCAL_PRODUTOR")");
-    sql::Stmt s(h, q);
+    Statement s(c, q);
     s.bind(1, propriedade).bind(2, notaEntrada).bind(3, ordem).bind(4, uf).bind(5, tipo);
     if (entidade > 0)
         s.bind(6, entidade).bind(7, especie);
     ProducerIcms out;
-    while (s.step()) {
+    while (s.next()) {
         const double desconto = s.real(0);
         const double icms = s.real(1);
         if (!out.found)
@@ -418,26 +410,26 @@ struct ProducerIcmsUF {
     double valorBase = 0;
 };
 
-ProducerIcmsUF producerIcmsUF(sqlite3* h, qint64 propriedade, qint64 notaEntrada, qint64 ordem, const QString& uf,
+ProducerIcmsUF producerIcmsUF(db::Connection& c, qint64 propriedade, qint64 notaEntrada, qint64 ordem, const QString& uf,
                               const QString& tipo, int agrupado, double grupo)
 {
-    sql::Stmt s(h, QStringLiteral(R"(SELECT INFP."ID_ESPECIE_GADO", PCG."DESCONTO_ICMS",
+    Statement s(c, QStringLiteral(R"(SELECT INFP."ID_ESPECIE_GADO", PCG."DESCONTO_ICMS",
             (SUM(INFP."VALOR") * NFP."ALIQUOTA_ICMS") / 100.0, NE."ALIQUOTA_ICMS", ACE."VALOR_BRUTO",
             INFP."QUANTIDADE", IO."VALOR_PAUTA"
-          FROM "ZUVRA_PEC.NOTA_FISCAL_PRODUTOR" NFP
-          JOIN "ZUVRA_PEC.ITEM_NOTA_FISCAL_PRODUTOR" INFP ON INFP."ID_NOTA_FISCAL_PRODUTOR" = NFP."ID_NOTA_FISCAL_PRODUTOR"
-          JOIN "ZUVRA_PEC.PAUTA_COMPRA_GADO" PCG ON PCG."ID_ESPECIE_GADO" = INFP."ID_ESPECIE_GADO"
-          JOIN "ZUVRA_PEC.ESPECIE_GADO" EG ON EG."ID_ESPECIE_GADO" = INFP."ID_ESPECIE_GADO"
-          JOIN "ZUVRA_PEC.ORDEM_COMPRA_GADO" OCG ON OCG."ID_ORDEM_COMPRA_GADO" = NFP."ID_ORDEM_COMPRA_GADO"
-          JOIN "ZUVRA_PEC.ITEM_ORDEM_COMPRA_GADO" IO ON IO."ID_ORDEM_COMPRA_GADO" = OCG."ID_ORDEM_COMPRA_GADO"
+          FROM ZUVRA_PEC.NOTA_FISCAL_PRODUTOR NFP
+          JOIN ZUVRA_PEC.ITEM_NOTA_FISCAL_PRODUTOR INFP ON INFP."ID_NOTA_FISCAL_PRODUTOR" = NFP."ID_NOTA_FISCAL_PRODUTOR"
+          JOIN ZUVRA_PEC.PAUTA_COMPRA_GADO PCG ON PCG."ID_ESPECIE_GADO" = INFP."ID_ESPECIE_GADO"
+          JOIN ZUVRA_PEC.ESPECIE_GADO EG ON EG."ID_ESPECIE_GADO" = INFP."ID_ESPECIE_GADO"
+          JOIN ZUVRA_PEC.ORDEM_COMPRA_GADO OCG ON OCG."ID_ORDEM_COMPRA_GADO" = NFP."ID_ORDEM_COMPRA_GADO"
+          JOIN ZUVRA_PEC.ITEM_ORDEM_COMPRA_GADO IO ON IO."ID_ORDEM_COMPRA_GADO" = OCG."ID_ORDEM_COMPRA_GADO"
                                                    AND IO."ID_ESPECIE_GADO" = INFP."ID_ESPECIE_GADO"
-          JOIN "ZUVRA_PEC.ACERTO" ACE ON ACE."ID_ORDEM_COMPRA_GADO" = OCG."ID_ORDEM_COMPRA_GADO"
-          JOIN "ZUVRA_PEC.ACERTO_NOTA_FISCAL" ANF ON ANF."ID_ACERTO" = ACE."ID_ACERTO"
-          JOIN "ZUVRA_MAT.NOTA_ENTRADA" NE ON NE."SEQUENCIAL_NOTA_ENTRADA" = ANF."SEQUENCIAL_NOTA_ENTRADA"
-         WHERE NE."ID_PROPRIEDADE_RURAL" = ?1 AND NFP."ID_PROPRIEDADE_RURAL" = ?1
-           AND NE."SEQUENCIAL_NOTA_ENTRADA" = ?2 AND OCG."ID_ORDEM_COMPRA_GADO" = ?3
-           AND PCG."UF" = ?4 AND OCG."TIPO_ABATE" = ?5
-           AND (?6 = 0 OR (?6 = 1 AND EG."ID_GRUPO_ESPECIE" = ?7))
+          JOIN ZUVRA_PEC.ACERTO ACE ON ACE."ID_ORDEM_COMPRA_GADO" = OCG."ID_ORDEM_COMPRA_GADO"
+          JOIN ZUVRA_PEC.ACERTO_NOTA_FISCAL ANF ON ANF."ID_ACERTO" = ACE."ID_ACERTO"
+          JOIN ZUVRA_MAT.NOTA_ENTRADA NE ON NE."SEQUENCIAL_NOTA_ENTRADA" = ANF."SEQUENCIAL_NOTA_ENTRADA"
+         WHERE NE."ID_PROPRIEDADE_RURAL" = :1 AND NFP."ID_PROPRIEDADE_RURAL" = :1
+           AND NE."SEQUENCIAL_NOTA_ENTRADA" = :2 AND OCG."ID_ORDEM_COMPRA_GADO" = :3
+           AND PCG."UF" = :4 AND OCG."TIPO_ABATE" = :5
+           AND (:6 = 0 OR (:6 = 1 AND EG."ID_GRUPO_ESPECIE" = :7))
          GROUP BY INFP."ID_ESPECIE_GADO", NFP."ALIQUOTA_ICMS", PCG."DESCONTO_ICMS", NFP."NUMERO_NOTA_FISCAL_PRODUTOR",
                   NE."ALIQUOTA_ICMS", ACE."VALOR_BRUTO", INFP."QUANTIDADE", INFP."VALOR", IO."VALOR_PAUTA"
          ORDER BY NFP."NUMERO_NOTA_FISCAL_PRODUTOR")"));
@@ -445,7 +437,7 @@ ProducerIcmsUF producerIcmsUF(sqlite3* h, qint64 propriedade, qint64 notaEntrada
         .bind(7, grupo);
     ProducerIcmsUF out;
     std::map<qint64, std::pair<double, double>> cabecasPauta;  // species -> (head, price)
-    while (s.step()) {
+    while (s.next()) {
         const double desconto = s.real(1);
         const double icms = s.real(2);
         if (!out.found)
@@ -463,20 +455,20 @@ ProducerIcmsUF producerIcmsUF(sqlite3* h, qint64 propriedade, qint64 notaEntrada
 }
 
 // Bulletins of the company on a day, of any species group and kind.
-int boletinsDoDia(sqlite3* h, double empresa, double day)
+int boletinsDoDia(db::Connection& c, double empresa, double day)
 {
-    sql::Stmt s(h, QStringLiteral(R"(SELECT COUNT(1) FROM "ZUVRA_PEC.BOLETIM_ABATE" B
-        JOIN "ZUVRA_PEC.GRUPO_ESPECIE" GE ON GE."ID_GRUPO_ESPECIE" = B."ID_GRUPO_ESPECIE"
-        WHERE B."CODIGO_EMPRESA" = ? AND B."DATA" >= ? AND B."DATA" < ? + 1)"));
-    s.bind(1, empresa).bind(2, day).bind(3, day);
-    return s.step() ? int(s.integer(0)) : 0;
+    Statement s(c, QStringLiteral(R"(SELECT COUNT(1) FROM ZUVRA_PEC.BOLETIM_ABATE B
+        JOIN ZUVRA_PEC.GRUPO_ESPECIE GE ON GE."ID_GRUPO_ESPECIE" = B."ID_GRUPO_ESPECIE"
+        WHERE B."CODIGO_EMPRESA" = :1 AND B."DATA" >= :2 AND B."DATA" < :2 + 1)"));
+    s.bind(1, empresa).bindDay(2, day);
+    return s.next() ? int(s.integer(0)) : 0;
 }
 
-QString grupoDescricao(sqlite3* h, double grupo)
+QString grupoDescricao(db::Connection& c, double grupo)
 {
-    sql::Stmt s(h, QStringLiteral(R"(SELECT "DESCRICAO" FROM "ZUVRA_PEC.GRUPO_ESPECIE" WHERE "ID_GRUPO_ESPECIE" = ?)"));
+    Statement s(c, QStringLiteral(R"(SELECT "DESCRICAO" FROM ZUVRA_PEC.GRUPO_ESPECIE WHERE "ID_GRUPO_ESPECIE" = :1)"));
     s.bind(1, grupo);
-    return s.step() ? s.text(0) : QString();
+    return s.next() ? s.text(0) : QString();
 }
 
 // Accounting posting of one generation. Returns the reasons when the set-up
@@ -491,47 +483,51 @@ struct Posting {
 
 }  // namespace
 
-double nextVal(sqlite3* h, db::Session* session, const QString& sequence)
+double nextVal(db::Connection& c, const QString& sequence)
 {
-    // The driver's own NEXTVAL function, so that its high-water mark (a value
-    // drawn in a rolled-back transaction is never handed out again) holds.
-    (void)session;
-    {
-        sqlite3_stmt* probe = nullptr;
-        if (sqlite3_prepare_v2(h, "SELECT ORA_NEXTVAL(?1)", -1, &probe, nullptr) != SQLITE_OK)
-            db::sqlite::prepareHandle(h);
-        sqlite3_finalize(probe);
-    }
-    sql::Stmt s(h, QStringLiteral("SELECT ORA_NEXTVAL(?1)"));
-    s.bind(1, sequence.trimmed().toUpper());
+    // The sequence's own NEXTVAL, so that what the target guarantees (a
+    // value drawn in a rolled-back transaction is never handed out again)
+    // holds. The name goes into the statement, so only a plain name does.
+    static const QRegularExpression plain(QStringLiteral("^[A-Z][A-Z0-9_$#]*(\\.[A-Z][A-Z0-9_$#]*)?$"));
+    const QString name = sequence.trimmed().toUpper();
+    const db::DbError missing(2289, QStringLiteral("ORA-02289: sequence does not exist"));
+    if (!plain.match(name).hasMatch())
+        throw missing;
     try {
-        if (s.step())
+        Statement s(c, QStringLiteral("SELECT %1.NEXTVAL FROM DUAL").arg(name));
+        if (s.next())
             return s.real(0);
     } catch (const db::DbError& e) {
         // Only an unknown sequence is worded as one; any other failure (a
         // full disk, a database held by another workstation) keeps its own error.
-        if (!e.message().contains(QLatin1String("ORA-02289")))
+        if (e.code() != 2289 && e.code() != 942)
             throw;
     }
-    throw db::DbError(2289, QStringLiteral("ORA-02289: sequence does not exist"));
+    throw missing;
 }
 
-void gerarBoletimAbate(sqlite3* h, db::Session* session, double data, double empresa, double agrupadoIn,
-                       const QString& tipoIn)
+void gerarBoletimAbate(db::Session& session, double data, double empresa, double agrupadoIn, const QString& tipoIn)
 {
+    db::Connection& c = session.connection();
     const double day = std::floor(data);
     const QString tipo = normTipo(tipoIn);
     const int agrupado = normAgrupado(agrupadoIn);
-    const QString uf = empresaUF(h, empresa);
+    const QString uf = empresaUF(c, empresa);
     const QDate date = kEpoch.addDays(qint64(day));
+    const int ano = date.year();
     const QString tipoNome = tipo == QLatin1String("P") ? QStringLiteral("Próprio") : QStringLiteral("Terceiro");
-    state::setPendentes(h, {});
+    state::setPendentes(session, {});
 
+    // Numbers are read and taken under a lock of the company and year for
+    // the transaction: a second generation waits for the first and then
+    // finds its bulletins, instead of computing the same numbers.
+    RoutineTransaction tx(c);
+    c.lockForTransaction(QStringLiteral("ZUVRA_PEC.BOLETIM_ABATE %1 %2").arg(empresa).arg(ano));
     {
-        sql::Stmt s(h, QStringLiteral(R"(SELECT COUNT(*) FROM "ZUVRA_PEC.BOLETIM_ABATE"
-            WHERE "CODIGO_EMPRESA" = ? AND "DATA" >= ? AND "DATA" < ? + 1 AND IFNULL("TIPO_ABATE",'P') = ?)"));
-        s.bind(1, empresa).bind(2, day).bind(3, day).bind(4, tipo);
-        if (s.step() && s.integer(0) > 0)
+        Statement s(c, QStringLiteral(R"(SELECT COUNT(*) FROM ZUVRA_PEC.BOLETIM_ABATE
+            WHERE "CODIGO_EMPRESA" = :1 AND "DATA" >= :2 AND "DATA" < :2 + 1 AND NVL("TIPO_ABATE",'P') = :3)"));
+        s.bind(1, empresa).bindDay(2, day).bind(3, tipo);
+        if (s.next() && s.integer(0) > 0)
             appError(20002, QStringLiteral("Já existe boletim de abate da empresa %1 no dia %2 (abate %3). "
                                            "Exclua os boletins do dia antes de gerar novamente.")
                                 .arg(empresa)
@@ -539,10 +535,10 @@ void gerarBoletimAbate(sqlite3* h, db::Session* session, double data, double emp
     }
 
     // Movement per group.
-    auto rows = slaughterRows(h, empresa, day, tipo, 0, 0, uf, false);
-    auto fora = slaughterRows(h, empresa, day, tipo, 0, 0, uf, true);
+    auto rows = slaughterRows(c, empresa, day, tipo, 0, 0, uf, false);
+    auto fora = slaughterRows(c, empresa, day, tipo, 0, 0, uf, true);
     rows.insert(rows.end(), std::make_move_iterator(fora.begin()), std::make_move_iterator(fora.end()));
-    const auto entradas = entradasPorGrupo(h, empresa, day, tipo);
+    const auto entradas = entradasPorGrupo(c, empresa, day, tipo);
     std::map<qint64, double> abatidos;
     for (const auto& r : rows)
         abatidos[r.grupo] += r.quantidade;
@@ -553,7 +549,6 @@ void gerarBoletimAbate(sqlite3* h, db::Session* session, double data, double emp
         double numero;
         double saldo;
     };
-    const int ano = date.year();
     std::vector<Plan> plans;
     if (agrupado == 1) {
         std::set<qint64> grupos;
@@ -566,15 +561,15 @@ void gerarBoletimAbate(sqlite3* h, db::Session* session, double data, double emp
         // the company's whole history in group order instead of the year.
         // The previous year's chains count too: a balance left on 31
         // December opens the chain's first bulletin of the new year.
-        sql::Stmt s(h, QStringLiteral(R"(SELECT "ID_GRUPO_ESPECIE" FROM "ZUVRA_PEC.BOLETIM_ABATE"
-            WHERE "CODIGO_EMPRESA" = ? AND "ANO" IN (?, ? - 1) AND IFNULL("TIPO_ABATE",'P') = ?)"));
-        s.bind(1, empresa).bind(2, qint64(ano)).bind(3, qint64(ano)).bind(4, tipo);
+        Statement s(c, QStringLiteral(R"(SELECT "ID_GRUPO_ESPECIE" FROM ZUVRA_PEC.BOLETIM_ABATE
+            WHERE "CODIGO_EMPRESA" = :1 AND "ANO" IN (:2, :3 - 1) AND NVL("TIPO_ABATE",'P') = :4)"));
+        s.bind(1, empresa).bind(2, ano).bind(3, ano).bind(4, tipo);
         std::map<qint64, FimCadeia> cadeias;
-        while (s.step()) {
+        while (s.next()) {
             const qint64 g = s.integer(0);
             if (cadeias.count(g))
                 continue;
-            cadeias[g] = fimCadeia(h, empresa, ano, tipo, g);
+            cadeias[g] = fimCadeia(c, empresa, ano, tipo, g);
             if (cadeias[g].saldo != 0)
                 grupos.insert(g);
         }
@@ -597,17 +592,17 @@ void gerarBoletimAbate(sqlite3* h, db::Session* session, double data, double emp
         }
         // The chain of the latest ungrouped bulletin of the year (or of the
         // year before, whose balance it carries on) goes on; without one the
-        // group with the most head. (+"DATA": the two years' rows are found
-        // by company and year and sorted, rather than the company's history
-        // walked back by date.)
+        // group with the most head. ("DATA" + 0: the two years' rows are
+        // found by company and year and sorted, rather than the company's
+        // history walked back by date; the first row is the one.)
         qint64 grupo = -1;
         {
-            sql::Stmt s(h, QStringLiteral(R"(SELECT "ID_GRUPO_ESPECIE" FROM "ZUVRA_PEC.BOLETIM_ABATE"
-                WHERE "CODIGO_EMPRESA" = ? AND "ANO" IN (?, ? - 1) AND IFNULL("TIPO_ABATE",'P') = ?
+            Statement s(c, QStringLiteral(R"(SELECT "ID_GRUPO_ESPECIE" FROM ZUVRA_PEC.BOLETIM_ABATE
+                WHERE "CODIGO_EMPRESA" = :1 AND "ANO" IN (:2, :3 - 1) AND NVL("TIPO_ABATE",'P') = :4
                   AND "AGRUPADO_GRUPO_ESPECIE" = 0
-                ORDER BY +"DATA" DESC, "ID_BOLETIM_ABATE" DESC LIMIT 1)"));
-            s.bind(1, empresa).bind(2, qint64(ano)).bind(3, qint64(ano)).bind(4, tipo);
-            if (s.step())
+                ORDER BY "DATA" + 0 DESC, "ID_BOLETIM_ABATE" DESC)"));
+            s.bind(1, empresa).bind(2, ano).bind(3, ano).bind(4, tipo);
+            if (s.next())
                 grupo = s.integer(0);
         }
         if (grupo < 0) {
@@ -619,7 +614,7 @@ void gerarBoletimAbate(sqlite3* h, db::Session* session, double data, double emp
                 }
         }
         if (grupo >= 0) {
-            const FimCadeia f = fimCadeia(h, empresa, ano, tipo, grupo);
+            const FimCadeia f = fimCadeia(c, empresa, ano, tipo, grupo);
             if (!movimento.empty() || f.saldo != 0)
                 plans.push_back({grupo, f.numero + 1, f.saldo + b - sl});
         }
@@ -630,44 +625,43 @@ void gerarBoletimAbate(sqlite3* h, db::Session* session, double data, double emp
                             .arg(empresa)
                             .arg(dayText(day), tipoNome));
 
-    sql::Savepoint sp(h, "GERAR_BOLETIM_ABATE");
-    sql::Stmt ins(h, QStringLiteral(R"(INSERT INTO "ZUVRA_PEC.BOLETIM_ABATE"
+    Statement ins(c, QStringLiteral(R"(INSERT INTO ZUVRA_PEC.BOLETIM_ABATE
         ("ID_BOLETIM_ABATE","CODIGO_EMPRESA","DATA","NUMERO","ANO","ID_GRUPO_ESPECIE","AGRUPADO_GRUPO_ESPECIE",
-         "TIPO_ABATE","SALDO_PROXIMO_BOLETIM") VALUES (?,?,?,?,?,?,?,?,?))"));
+         "TIPO_ABATE","SALDO_PROXIMO_BOLETIM") VALUES (:1,:2,:3,:4,:5,:6,:7,:8,:9))"));
     std::map<qint64, qint64> boletimDoGrupo;  // group -> bulletin (grouped); -1 -> the single bulletin
     for (const auto& p : plans) {
-        const double id = nextVal(h, session, QStringLiteral("ZUVRA_PEC.SQ_BOLETIM_ABATE"));
-        ins.bind(1, id).bind(2, empresa).bind(3, day).bind(4, p.numero).bind(5, qint64(ano))
+        const double id = nextVal(c, QStringLiteral("ZUVRA_PEC.SQ_BOLETIM_ABATE"));
+        ins.bind(1, id).bind(2, empresa).bindDay(3, day).bind(4, p.numero).bind(5, ano)
             .bind(6, p.grupo).bind(7, qint64(agrupado)).bind(8, tipo).bind(9, p.saldo);
         ins.run();
         boletimDoGrupo[agrupado ? p.grupo : -1] = qint64(id);
     }
 
     // Accounting posting.
-    const auto ctb = sql::scalarReal(h, QStringLiteral(R"(SELECT "CTB_ONLINE" FROM "ZUVRA_PEC.PARAMETROS" WHERE "CODIGO_EMPRESA" = %1)")
-                                            .arg(qint64(empresa)));
+    const auto ctb =
+        scalar(c, QStringLiteral(R"(SELECT "CTB_ONLINE" FROM ZUVRA_PEC.PARAMETROS WHERE "CODIGO_EMPRESA" = :1)"), {empresa});
     if (ctb && *ctb == 1) {
         std::map<std::pair<qint64, qint64>, Posting> postings;
         std::vector<state::Inconsistencia> reasons;
         std::set<std::pair<qint64, qint64>> seen;
-        sql::Stmt acc(h, QStringLiteral(R"(SELECT "CONTA_DEBITO","CONTA_CREDITO" FROM "ZUVRA_FIS.CONTA_CONTABIL_ESPECIE"
-            WHERE "CODIGO_EMPRESA" = ? AND "ID_ESPECIE_GADO" = ?)"));
+        Statement acc(c, QStringLiteral(R"(SELECT "CONTA_DEBITO","CONTA_CREDITO" FROM ZUVRA_FIS.CONTA_CONTABIL_ESPECIE
+            WHERE "CODIGO_EMPRESA" = :1 AND "ID_ESPECIE_GADO" = :2)"));
         std::map<qint64, std::pair<QString, QString>> contas;
         for (const auto& r : rows) {
             if (!contas.count(r.especie)) {
                 acc.bind(1, empresa).bind(2, r.especie);
-                std::pair<QString, QString> c;
-                if (acc.step())
-                    c = {acc.text(0), acc.text(1)};
+                std::pair<QString, QString> conta;
+                if (acc.next())
+                    conta = {acc.text(0), acc.text(1)};
                 acc.reset();
-                contas[r.especie] = c;
+                contas[r.especie] = conta;
             }
-            const auto& c = contas[r.especie];
-            if (c.first.isEmpty() || c.second.isEmpty()) {
+            const auto& conta = contas[r.especie];
+            if (conta.first.isEmpty() || conta.second.isEmpty()) {
                 if (seen.insert({r.seq, r.especie}).second) {
-                    QString falta = c.first.isEmpty() && c.second.isEmpty() ? QStringLiteral("de débito e de crédito")
-                                    : c.first.isEmpty()                     ? QStringLiteral("de débito")
-                                                                            : QStringLiteral("de crédito");
+                    QString falta = conta.first.isEmpty() && conta.second.isEmpty() ? QStringLiteral("de débito e de crédito")
+                                    : conta.first.isEmpty()                         ? QStringLiteral("de débito")
+                                                                                    : QStringLiteral("de crédito");
                     reasons.push_back({empresa, day, QVariant(double(r.seq)), r.especieDesc,
                                        QStringLiteral("NF %1/%2").arg(numberText(r.notaEntrada), r.serie),
                                        QStringLiteral("Espécie %1 sem conta contábil %2 cadastrada para a empresa %3 "
@@ -688,46 +682,48 @@ void gerarBoletimAbate(sqlite3* h, db::Session* session, double data, double emp
         }
         if (!reasons.empty()) {
             const size_t n = reasons.size();
-            state::setPendentes(h, std::move(reasons));
+            state::setPendentes(session, std::move(reasons));
             appError(20100, QStringLiteral("CTB_ONLINE - Contabilização do abate de %1 da empresa %2 não realizada: "
                                            "configuração contábil incompleta (%3 inconsistência(s)).")
                                 .arg(dayText(day))
                                 .arg(empresa)
                                 .arg(n));
         }
-        sql::Stmt lanc(h, QStringLiteral(R"(INSERT INTO "ZUVRA_FIS.LANCAMENTO_CONTABIL"
+        Statement lanc(c, QStringLiteral(R"(INSERT INTO ZUVRA_FIS.LANCAMENTO_CONTABIL
             ("ID_LANCAMENTO_CONTABIL","CODIGO_EMPRESA","DATA","ID_BOLETIM_ABATE","ID_ESPECIE_GADO","CONTA_DEBITO",
-             "CONTA_CREDITO","QUANTIDADE","VALOR","HISTORICO") VALUES (?,?,?,?,?,?,?,?,?,?))"));
+             "CONTA_CREDITO","QUANTIDADE","VALOR","HISTORICO") VALUES (:1,:2,:3,:4,:5,:6,:7,:8,:9,:10))"));
         for (const auto& [key, p] : postings) {
             if (p.boletim == 0)
                 continue;
-            const auto& c = contas[p.especie];
-            lanc.bind(1, nextVal(h, session, QStringLiteral("ZUVRA_FIS.SQ_LANCAMENTO_CONTABIL")))
-                .bind(2, empresa).bind(3, day).bind(4, p.boletim).bind(5, p.especie).bind(6, c.first).bind(7, c.second)
+            const auto& conta = contas[p.especie];
+            lanc.bind(1, nextVal(c, QStringLiteral("ZUVRA_FIS.SQ_LANCAMENTO_CONTABIL")))
+                .bind(2, empresa).bindDay(3, day).bind(4, p.boletim).bind(5, p.especie).bind(6, conta.first)
+                .bind(7, conta.second)
                 .bind(8, p.quantidade).bind(9, round2(p.valor))
                 .bind(10, QStringLiteral("ABATE %1 - %2 - %3 CAB.").arg(dayText(day), p.especieDesc).arg(p.quantidade));
             lanc.run();
         }
     }
-    sp.commit();
+    tx.commit();
 }
 
-void relatorioBoletimAbate(sqlite3* h, db::Session* session, double idBoletim, double data, double empresa,
-                           double grupoEspecie, double agrupadoIn, const QString& tipoIn)
+void relatorioBoletimAbate(db::Session& session, double idBoletim, double data, double empresa, double grupoEspecie,
+                           double agrupadoIn, const QString& tipoIn)
 {
+    db::Connection& c = session.connection();
     const QString tipo = normTipo(tipoIn);
     const int agrupado = normAgrupado(agrupadoIn);
-    const QString uf = empresaUF(h, empresa);
-    const QString grupoDesc = grupoDescricao(h, grupoEspecie);
+    const QString uf = empresaUF(c, empresa);
+    const QString grupoDesc = grupoDescricao(c, grupoEspecie);
     {
-        sql::Stmt s(h, QStringLiteral(R"(SELECT 1 FROM "ZUVRA_PEC.BOLETIM_ABATE" WHERE "ID_BOLETIM_ABATE" = ?)"));
+        Statement s(c, QStringLiteral(R"(SELECT 1 FROM ZUVRA_PEC.BOLETIM_ABATE WHERE "ID_BOLETIM_ABATE" = :1)"));
         s.bind(1, idBoletim);
-        if (!s.step())
+        if (!s.next())
             appError(20004, QStringLiteral("Boletim de abate %1 não encontrado.").arg(idBoletim));
     }
-    sql::Savepoint sp(h, "RELATORIO_BOLETIM_ABATE");
+    RoutineTransaction tx(c);
     {
-        sql::Stmt del(h, QStringLiteral(R"(DELETE FROM "ZUVRA_PEC.REL_BOLETIM_ABATE" WHERE "ID_BOLETIM_ABATE" = ?)"));
+        Statement del(c, QStringLiteral(R"(DELETE FROM ZUVRA_PEC.REL_BOLETIM_ABATE WHERE "ID_BOLETIM_ABATE" = :1)"));
         del.bind(1, idBoletim);
         del.run();
     }
@@ -737,18 +733,18 @@ void relatorioBoletimAbate(sqlite3* h, db::Session* session, double idBoletim, d
     std::map<QString, Line> de, fe;
     // A line adds its entries as the printed bulletin prints each of them (to
     // the cent), so line, form and totals carry the same figures.
-    for (const auto& r : slaughterRows(h, empresa, data, tipo, agrupado, grupoEspecie, uf, false)) {
+    for (const auto& r : slaughterRows(c, empresa, data, tipo, agrupado, grupoEspecie, uf, false)) {
         auto& l = de[r.especieDesc];
         l.quantidade += r.quantidade;
         l.valorTotal += round2(r.valorTotal);
         l.peso += round2(r.peso);
         l.credito += round2(r.valorTotal * r.aliquota / 100.0);
     }
-    for (const auto& r : slaughterRows(h, empresa, data, tipo, agrupado, grupoEspecie, uf, true)) {
+    for (const auto& r : slaughterRows(c, empresa, data, tipo, agrupado, grupoEspecie, uf, true)) {
         // Valued as the printed bulletin values an other-state entry.
-        const ProducerInvoices nfp = producerInvoices(h, r.ordem, r.entidade, r.propriedade, tipo);
+        const ProducerInvoices nfp = producerInvoices(c, r.ordem, r.entidade, r.propriedade, tipo);
         const ProducerIcms icms =
-            producerIcms(h, r.propriedade, r.seq, r.ordem, nfp.uf, tipo, r.entidade, r.especie);
+            producerIcms(c, r.propriedade, r.seq, r.ordem, nfp.uf, tipo, r.entidade, r.especie);
         const double aux = icms.found ? icms.icmsTotal : 0.0;
         const double liquido = r.valorTotal + aux;
         const double teto = r.aliquota * liquido / 100.0;
@@ -763,12 +759,12 @@ void relatorioBoletimAbate(sqlite3* h, db::Session* session, double idBoletim, d
         l.peso += round2(r.peso);
         l.credito += round2(credito);
     }
-    sql::Stmt ins(h, QStringLiteral(R"(INSERT INTO "ZUVRA_PEC.REL_BOLETIM_ABATE"
+    Statement ins(c, QStringLiteral(R"(INSERT INTO ZUVRA_PEC.REL_BOLETIM_ABATE
         ("ID_REL_BOLETIM_ABATE","ID_BOLETIM_ABATE","LOCALIDADE_UF","DESCRICAO_ESPECIE_GRUPO","DESCRICAO_ESPECIE_GADO",
-         "QUANTIDADE","VALOR_UNITARIO","VALOR_TOTAL","PESO","VALOR_CREDITO") VALUES (?,?,?,?,?,?,?,?,?,?))"));
+         "QUANTIDADE","VALOR_UNITARIO","VALOR_TOTAL","PESO","VALOR_CREDITO") VALUES (:1,:2,:3,:4,:5,:6,:7,:8,:9,:10))"));
     auto write = [&](const char* localidade, const std::map<QString, Line>& lines) {
         for (const auto& [especie, l] : lines) {
-            ins.bind(1, nextVal(h, session, QStringLiteral("ZUVRA_PEC.SQ_REL_BOLETIM_ABATE")))
+            ins.bind(1, nextVal(c, QStringLiteral("ZUVRA_PEC.SQ_REL_BOLETIM_ABATE")))
                 .bind(2, idBoletim).bind(3, QString::fromLatin1(localidade)).bind(4, grupoDesc).bind(5, especie)
                 .bind(6, l.quantidade).bind(7, l.quantidade > 0 ? round2(l.valorTotal / l.quantidade) : 0.0)
                 .bind(8, round2(l.valorTotal)).bind(9, round2(l.peso)).bind(10, round2(l.credito));
@@ -777,20 +773,21 @@ void relatorioBoletimAbate(sqlite3* h, db::Session* session, double idBoletim, d
     };
     write("DE", de);
     write("FE", fe);
-    sp.commit();
+    tx.commit();
 }
 
-void relatorioDemonstIcms(sqlite3* h, db::Session* session, double idBoletim, double data, double empresa,
-                          double grupoEspecie, const QString& ufIn, double agrupadoIn, const QString& tipoIn)
+void relatorioDemonstIcms(db::Session& session, double idBoletim, double data, double empresa, double grupoEspecie,
+                          const QString& ufIn, double agrupadoIn, const QString& tipoIn)
 {
+    db::Connection& c = session.connection();
     const QString tipo = normTipo(tipoIn);
     const int agrupado = normAgrupado(agrupadoIn);
-    const QString uf = ufIn.trimmed().isEmpty() ? empresaUF(h, empresa) : ufIn.trimmed().toUpper();
+    const QString uf = ufIn.trimmed().isEmpty() ? empresaUF(c, empresa) : ufIn.trimmed().toUpper();
     const double day = std::floor(data);
     {
-        sql::Stmt s(h, QStringLiteral(R"(SELECT 1 FROM "ZUVRA_PEC.BOLETIM_ABATE" WHERE "ID_BOLETIM_ABATE" = ?)"));
+        Statement s(c, QStringLiteral(R"(SELECT 1 FROM ZUVRA_PEC.BOLETIM_ABATE WHERE "ID_BOLETIM_ABATE" = :1)"));
         s.bind(1, idBoletim);
-        if (!s.step())
+        if (!s.next())
             appError(20004, QStringLiteral("Boletim de abate %1 não encontrado.").arg(idBoletim));
     }
     // Settlement rows (other states) and complement invoices, merged.
@@ -803,25 +800,25 @@ void relatorioDemonstIcms(sqlite3* h, db::Session* session, double idBoletim, do
                NULL UF, 0 BASE_CALCULO, 0 ALIQUOTA, 0 IMPOSTO_CREDITADO)")
                       + QString::fromLatin1(kSlaughterFrom)
                       + QStringLiteral(R"(
-          CROSS JOIN "ZUVRA_MAT.FORNECEDOR" FORN ON FORN."CODIGO_FORNECEDOR" = NE."CODIGO_FORNECEDOR"
-          CROSS JOIN "ZUVRA_VEN.ENTIDADE" ENT ON ENT."ID_ENTIDADE" = FORN."ID_ENTIDADE")")
+          JOIN ZUVRA_MAT.FORNECEDOR FORN ON FORN."CODIGO_FORNECEDOR" = NE."CODIGO_FORNECEDOR"
+          JOIN ZUVRA_VEN.ENTIDADE ENT ON ENT."ID_ENTIDADE" = FORN."ID_ENTIDADE")")
                       + QString::fromLatin1(kSlaughterWhere)
-                      + QStringLiteral(R"( AND CID."UF" <> ?6
+                      + QStringLiteral(R"( AND CID."UF" <> :6
         UNION ALL
         SELECT NE."SEQUENCIAL_NOTA_ENTRADA", NE."NOTA_ENTRADA", NE."SERIE", NE."ALIQUOTA_ICMS",
                NE."ID_PROPRIEDADE_RURAL", NE."COMPLEMENTO", 0, 0, NULL, CID."DESCRICAO", NULL, NULL, NULL,
                ENT."ID_ENTIDADE", ENT."REGIME_ESPECIAL", CID."UF", T."BASE_CALCULO", T."ALIQUOTA",
                T."IMPOSTO_CREDITADO"
-          FROM "ZUVRA_MAT.NOTA_ENTRADA" NE INDEXED BY "NOTA_ENTRADA_EMISSAO"
-          CROSS JOIN "ZUVRA_MAT.FORNECEDOR" FORN ON FORN."CODIGO_FORNECEDOR" = NE."CODIGO_FORNECEDOR"
-          JOIN "ZUVRA_VEN.ENTIDADE" ENT ON ENT."ID_ENTIDADE" = FORN."ID_ENTIDADE"
-          JOIN "ZUVRA_PEC.PROPRIEDADE_RURAL" PPD ON PPD."ID_PROPRIEDADE_RURAL" = NE."ID_PROPRIEDADE_RURAL"
-          JOIN "ZUVRA_FIN.CEP" CEP ON CEP."CEP" = PPD."CEP"
-          JOIN "ZUVRA_FIN.CIDADE" CID ON CID."ID_CIDADE" = CEP."CODIGO_CIDADE"
-          JOIN "ZUVRA_MAT.TRIBUTACAO_ENTRADA" T ON T."SEQUENCIAL_NOTA_ENTRADA" = NE."SEQUENCIAL_NOTA_ENTRADA"
-         WHERE CID."UF" <> ?6 AND NE."DATA_EMISSAO" >= ?2 AND NE."DATA_EMISSAO" < ?2 + 1
+          FROM ZUVRA_MAT.NOTA_ENTRADA NE
+          JOIN ZUVRA_MAT.FORNECEDOR FORN ON FORN."CODIGO_FORNECEDOR" = NE."CODIGO_FORNECEDOR"
+          JOIN ZUVRA_VEN.ENTIDADE ENT ON ENT."ID_ENTIDADE" = FORN."ID_ENTIDADE"
+          JOIN ZUVRA_PEC.PROPRIEDADE_RURAL PPD ON PPD."ID_PROPRIEDADE_RURAL" = NE."ID_PROPRIEDADE_RURAL"
+          JOIN ZUVRA_FIN.CEP CEP ON CEP."CEP" = PPD."CEP"
+          JOIN ZUVRA_FIN.CIDADE CID ON CID."ID_CIDADE" = CEP."CODIGO_CIDADE"
+          JOIN ZUVRA_MAT.TRIBUTACAO_ENTRADA T ON T."SEQUENCIAL_NOTA_ENTRADA" = NE."SEQUENCIAL_NOTA_ENTRADA"
+         WHERE CID."UF" <> :6 AND NE."DATA_EMISSAO" >= :2 AND NE."DATA_EMISSAO" < :2 + 1
            AND NE."COMPLEMENTO" = 1 AND T."CODIGO_TIPO_IMPOSTO" = 1 AND NE."TIPO" IS NULL
-           AND NE."CODIGO_EMPRESA" = ?5
+           AND NE."CODIGO_EMPRESA" = :5
         ) ORDER BY NUMERO_NFE, SEQ)");
 
     struct Row {
@@ -832,9 +829,9 @@ void relatorioDemonstIcms(sqlite3* h, db::Session* session, double idBoletim, do
     };
     std::vector<Row> rows;
     {
-        sql::Stmt s(h, q);
-        s.bind(1, tipo).bind(2, day).bind(3, qint64(agrupado)).bind(4, grupoEspecie).bind(5, empresa).bind(6, uf);
-        while (s.step()) {
+        Statement s(c, q);
+        s.bind(1, tipo).bindDay(2, day).bind(3, agrupado).bind(4, grupoEspecie).bind(5, empresa).bind(6, uf);
+        while (s.next()) {
             Row r;
             r.seq = s.integer(0);
             r.numeroNfe = s.real(1);
@@ -859,45 +856,46 @@ void relatorioDemonstIcms(sqlite3* h, db::Session* session, double idBoletim, do
         }
     }
 
-    const bool bubalinos = grupoDescricao(h, grupoEspecie) == QLatin1String("BUBALINOS");
-    const int contador = boletinsDoDia(h, empresa, day);
+    const bool bubalinos = grupoDescricao(c, grupoEspecie) == QLatin1String("BUBALINOS");
+    const int contador = boletinsDoDia(c, empresa, day);
 
-    sql::Savepoint sp(h, "RELATORIO_DEMONST_ICMS");
+    RoutineTransaction tx(c);
     {
-        sql::Stmt del(h, QStringLiteral(R"(DELETE FROM "ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS" WHERE "ID_BOLETIM_ABATE" = ?)"));
+        Statement del(c, QStringLiteral(R"(DELETE FROM ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS WHERE "ID_BOLETIM_ABATE" = :1)"));
         del.bind(1, idBoletim);
         del.run();
     }
-    sql::Stmt valorNfps(h, QStringLiteral(R"(SELECT SUM(M."VALOR_BRUTO") FROM "ZUVRA_PEC.ACERTO" M
-        JOIN "ZUVRA_PEC.ACERTO_NOTA_FISCAL" ANF ON ANF."ID_ACERTO" = M."ID_ACERTO"
-        WHERE ANF."SEQUENCIAL_NOTA_ENTRADA" = ?)"));
-    sql::Stmt ins(h, QStringLiteral(R"(INSERT INTO "ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS"
+    Statement valorNfps(c, QStringLiteral(R"(SELECT SUM(M."VALOR_BRUTO") FROM ZUVRA_PEC.ACERTO M
+        JOIN ZUVRA_PEC.ACERTO_NOTA_FISCAL ANF ON ANF."ID_ACERTO" = M."ID_ACERTO"
+        WHERE ANF."SEQUENCIAL_NOTA_ENTRADA" = :1)"));
+    Statement ins(c, QStringLiteral(R"(INSERT INTO ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS
         ("ID_REL_DEMONSTRATIVO_ICMS","ID_BOLETIM_ABATE","DATA_ICMS","ESPECIE_ICMS","SERIE_ICMS","DOCUMENTO_ICMS",
          "CIDADE_ICMS","UF","BASE_CALCULO","ALIQUOTA_ICMS","ICMS_PAGO","NUMERO_NFE","SERIE","VALOR_OPERACAO",
-         "ICMS_INCIDENTE","CONTA_GRAFICA") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?))"));
+         "ICMS_INCIDENTE","CONTA_GRAFICA") VALUES (:1,:2,:3,:4,:5,:6,:7,:8,:9,:10,:11,:12,:13,:14,:15,:16))"));
     for (const auto& r : rows) {
-        ins.bind(1, nextVal(h, session, QStringLiteral("ZUVRA_PEC.SQ_REL_DEMONSTRATIVO_ICMS"))).bind(2, idBoletim);
+        ins.bind(1, nextVal(c, QStringLiteral("ZUVRA_PEC.SQ_REL_DEMONSTRATIVO_ICMS"))).bind(2, idBoletim);
         if (r.complemento == 1) {
             // Complement invoice: base, rate and credit of its entry taxation.
-            ins.bindNull(3).bindNull(4).bindNull(5).bindNull(6).bind(7, r.cidadeIcms).bind(8, r.uf)
+            ins.bindNull(3, db::ParamType::Date).bindNull(4, db::ParamType::String).bindNull(5, db::ParamType::String)
+                .bindNull(6, db::ParamType::String).bind(7, r.cidadeIcms).bind(8, r.uf)
                 .bind(9, r.base).bind(10, r.aliquota).bind(11, r.creditado).bind(12, r.numeroNfe).bind(13, r.serie)
                 .bindNull(14).bind(15, r.creditado).bind(16, r.creditado);
             ins.run();
             continue;
         }
-        const ProducerInvoices nfp = producerInvoices(h, r.ordem, r.entidade, r.ppd, tipo);
+        const ProducerInvoices nfp = producerInvoices(c, r.ordem, r.entidade, r.ppd, tipo);
         // Buffalo read their ICMS per species group; with more than one
         // bulletin of the company on the day the base is the price list's
         // and the ICMS paid the settlement's ICMS of origin.
         ProducerIcms icms;
         ProducerIcmsUF icmsUF;
         if (bubalinos) {
-            icmsUF = producerIcmsUF(h, r.ppd, r.seq, r.ordem, nfp.uf, tipo, agrupado, grupoEspecie);
+            icmsUF = producerIcmsUF(c, r.ppd, r.seq, r.ordem, nfp.uf, tipo, agrupado, grupoEspecie);
             icms = {icmsUF.found, icmsUF.icmsTotal, icmsUF.comDesconto, icmsUF.valorIcms};
         } else {
-            icms = producerIcms(h, r.ppd, r.seq, r.ordem, nfp.uf, tipo, 0, 0);
+            icms = producerIcms(c, r.ppd, r.seq, r.ordem, nfp.uf, tipo, 0, 0);
             if (contador > 1)
-                icmsUF = producerIcmsUF(h, r.ppd, r.seq, r.ordem, nfp.uf, tipo, agrupado, grupoEspecie);
+                icmsUF = producerIcmsUF(c, r.ppd, r.seq, r.ordem, nfp.uf, tipo, agrupado, grupoEspecie);
         }
         const double pago = r.regime != 0 ? icms.icmsTotal
                             : bubalinos   ? icmsUF.comDesconto
@@ -907,15 +905,15 @@ void relatorioDemonstIcms(sqlite3* h, db::Session* session, double idBoletim, do
         const double base = contador > 1 ? icmsUF.valorBase : nfp.totalBase;
         valorNfps.bind(1, r.seq);
         double operacao = 0;
-        if (valorNfps.step())
+        if (valorNfps.next())
             operacao = valorNfps.real(0);
         valorNfps.reset();
         if (r.dataIcms.isValid())
-            ins.bind(3, std::floor(r.dataIcms.toDouble()));
+            ins.bindDay(3, r.dataIcms.toDouble());
         else if (nfp.found)
-            ins.bind(3, std::floor(nfp.dataEmissao));
+            ins.bindDay(3, nfp.dataEmissao);
         else
-            ins.bindNull(3);
+            ins.bindNull(3, db::ParamType::Date);
         ins.bind(4, r.especieIcms.isEmpty() ? QStringLiteral("NFP") : r.especieIcms)
             .bind(5, (r.serieIcms.isEmpty() ? nfp.serie : r.serieIcms).left(3))
             .bind(6, r.documentoIcms.isEmpty() ? nfp.lista : r.documentoIcms)
@@ -931,7 +929,7 @@ void relatorioDemonstIcms(sqlite3* h, db::Session* session, double idBoletim, do
             .bind(16, round2(credito));
         ins.run();
     }
-    sp.commit();
+    tx.commit();
 }
 
 // SALDO_PROXIMO_BOLETIM(empresa, ano, numero, tipo_abate [, grupo_especie]):
@@ -945,7 +943,7 @@ void relatorioDemonstIcms(sqlite3* h, db::Session* session, double idBoletim, do
 // which one is meant and fails (ORA-20005) rather than answer with the
 // balance of an arbitrary group. Numbers and years may come as texts
 // ('001', '2024', as cut from "NNN/YYYY"); a null or non-numeric key gives null.
-db::Value saldoProximoBoletim(sqlite3* h, const db::Value& empresa, const db::Value& ano, const db::Value& numero,
+db::Value saldoProximoBoletim(db::Connection& c, const db::Value& empresa, const db::Value& ano, const db::Value& numero,
                               const db::Value& tipoAbate, const db::Value& grupoEspecie)
 {
     auto num = [](const db::Value& v, bool* ok) {
@@ -967,24 +965,23 @@ db::Value saldoProximoBoletim(sqlite3* h, const db::Value& empresa, const db::Va
     if (tipo.isEmpty())
         tipo = QStringLiteral("P");
     // Number 0: per group, the highest number of the year before.
-    sql::Stmt s(h, QStringLiteral(R"(SELECT B."SALDO_PROXIMO_BOLETIM", B."ID_GRUPO_ESPECIE" FROM "ZUVRA_PEC.BOLETIM_ABATE" B
-        WHERE B."CODIGO_EMPRESA" = ?1 AND IFNULL(B."TIPO_ABATE",'P') = ?4 AND (?5 IS NULL OR B."ID_GRUPO_ESPECIE" = ?5)
-          AND ((?3 <> 0 AND B."ANO" = ?2 AND B."NUMERO" = ?3)
-            OR (?3 = 0 AND B."ANO" = ?2 - 1
-                AND B."NUMERO" = (SELECT MAX(U."NUMERO") FROM "ZUVRA_PEC.BOLETIM_ABATE" U
-                                   WHERE U."CODIGO_EMPRESA" = ?1 AND U."ANO" = ?2 - 1
-                                     AND IFNULL(U."TIPO_ABATE",'P') = ?4 AND U."ID_GRUPO_ESPECIE" = B."ID_GRUPO_ESPECIE")))
-        LIMIT 2)"));
+    Statement s(c, QStringLiteral(R"(SELECT B."SALDO_PROXIMO_BOLETIM", B."ID_GRUPO_ESPECIE" FROM ZUVRA_PEC.BOLETIM_ABATE B
+        WHERE B."CODIGO_EMPRESA" = :1 AND NVL(B."TIPO_ABATE",'P') = :4 AND (:5 IS NULL OR B."ID_GRUPO_ESPECIE" = :5)
+          AND ((:3 <> 0 AND B."ANO" = :2 AND B."NUMERO" = :3)
+            OR (:3 = 0 AND B."ANO" = :2 - 1
+                AND B."NUMERO" = (SELECT MAX(U."NUMERO") FROM ZUVRA_PEC.BOLETIM_ABATE U
+                                   WHERE U."CODIGO_EMPRESA" = :1 AND U."ANO" = :2 - 1
+                                     AND NVL(U."TIPO_ABATE",'P') = :4 AND U."ID_GRUPO_ESPECIE" = B."ID_GRUPO_ESPECIE"))))"));
     s.bind(1, e).bind(2, a).bind(3, n).bind(4, tipo);
     if (comGrupo)
         s.bind(5, g);
     else
         s.bindNull(5);
-    if (!s.step())
+    if (!s.next())
         return {};
     const bool nulo = s.isNull(0);
     const double saldo = s.real(0);
-    if (s.step())
+    if (s.next())
         appError(20005, QStringLiteral("O boletim de abate %1/%2 da empresa %3 (abate %4) existe em mais de um grupo de "
                                        "espécie; informe o grupo de espécie a SALDO_PROXIMO_BOLETIM.")
                             .arg(qint64(n), 3, 10, QLatin1Char('0'))
@@ -1005,20 +1002,20 @@ void registerBoletim()
                     [d, t](db::Session& s, const db::RoutineArgs& a) {
                         if (!a[0].isValid() || !a[1].isValid())
                             appError(20001, QStringLiteral("Informe a data e a empresa do boletim."));
-                        gerarBoletimAbate(handleOf(s), &s, d(a[0]), d(a[1]), d(a[2]), t(a[3]));
+                        gerarBoletimAbate(s, d(a[0]), d(a[1]), d(a[2]), t(a[3]));
                     }});
     c.addProcedure({QStringLiteral("ZUVRA_PEC.PKG_BOLETIM_ABATE.RELATORIO_BOLETIM_ABATE"), 6, 6,
                     [d, t](db::Session& s, const db::RoutineArgs& a) {
-                        relatorioBoletimAbate(handleOf(s), &s, d(a[0]), d(a[1]), d(a[2]), d(a[3]), d(a[4]), t(a[5]));
+                        relatorioBoletimAbate(s, d(a[0]), d(a[1]), d(a[2]), d(a[3]), d(a[4]), t(a[5]));
                     }});
     c.addProcedure({QStringLiteral("ZUVRA_PEC.PKG_BOLETIM_ABATE.RELATORIO_DEMONST_ICMS"), 7, 7,
                     [d, t](db::Session& s, const db::RoutineArgs& a) {
-                        relatorioDemonstIcms(handleOf(s), &s, d(a[0]), d(a[1]), d(a[2]), d(a[3]), t(a[4]), d(a[5]),
+                        relatorioDemonstIcms(s, d(a[0]), d(a[1]), d(a[2]), d(a[3]), t(a[4]), d(a[5]),
                                              t(a[6]));
                     }});
     c.addFunction({QStringLiteral("ZUVRA_PEC.PKG_BOLETIM_ABATE.SALDO_PROXIMO_BOLETIM"), 4, 5, db::FieldKind::Float,
                    [](db::Session& s, const db::RoutineArgs& a) {
-                       return saldoProximoBoletim(handleOf(s), a[0], a[1], a[2], a[3],
+                       return saldoProximoBoletim(s.connection(), a[0], a[1], a[2], a[3],
                                                   a.size() > 4 ? a[4] : db::Value());
                    }});
 }

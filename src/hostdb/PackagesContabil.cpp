@@ -6,54 +6,52 @@
 
 #include "hostdb/Packages.h"
 #include "hostdb/SessionState.h"
-#include "hostdb/Sql.h"
-
-#include <sqlite3.h>
+#include "hostdb/Statement.h"
 
 namespace hostdb {
 
 namespace {
 
-sqlite3* handleOf(db::Session& s)
+Statement& bindReason(Statement& st, const state::Inconsistencia& i)
 {
-    return static_cast<sqlite3*>(s.connection().nativeHandle());
+    return st.bind(1, i.codigoEmpresa).bindDay(2, i.data).bindValue(3, i.chave).bind(4, i.especie)
+        .bind(5, i.documento).bind(6, i.descricao);
+}
+
+void gravaInconsistencia(db::Session& s)
+{
+    const auto items = state::takePendentes(s);
+    Statement st(s.connection(), QStringLiteral(R"(INSERT INTO ZUVRA_FIS.INCONSISTENCIA_CONTABILIZACAO
+        (CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) VALUES (:1, :2, :3, :4, :5, :6))"));
+    for (const auto& i : items)
+        bindReason(st, i).run();
+    state::addGravadas(s, items);
+}
+
+// The table has no key: a recorded reason is found by its values (NULL
+// matches NULL), on either target.
+void zeraInconsistencia(db::Session& s)
+{
+    const auto items = state::takeGravadas(s);
+    state::takePendentes(s);
+    db::Connection& c = s.connection();
+    Statement st(c, QStringLiteral(R"(DELETE FROM ZUVRA_FIS.INCONSISTENCIA_CONTABILIZACAO
+        WHERE DECODE(CODIGO_EMPRESA, :1, 1, 0) = 1 AND DECODE(DATA, :2, 1, 0) = 1 AND DECODE(CHAVE, :3, 1, 0) = 1
+          AND DECODE(ESPECIE, :4, 1, 0) = 1 AND DECODE(DOCUMENTO, :5, 1, 0) = 1
+          AND DECODE(DESCRICAO_ERRO, :6, 1, 0) = 1)"));
+    for (const auto& i : items)
+        bindReason(st, i).run();
 }
 
 }  // namespace
-
-void gravaInconsistencia(sqlite3* h)
-{
-    const auto items = state::takePendentes(h);
-    sql::Stmt st(h, QStringLiteral(R"(INSERT INTO "ZUVRA_FIS.INCONSISTENCIA_CONTABILIZACAO"
-        ("CODIGO_EMPRESA","DATA","CHAVE","ESPECIE","DOCUMENTO","DESCRICAO_ERRO") VALUES (?,?,?,?,?,?))"));
-    std::vector<qint64> rowids;
-    for (const auto& i : items) {
-        st.bind(1, i.codigoEmpresa).bind(2, i.data).bindValue(3, i.chave).bind(4, i.especie).bind(5, i.documento)
-            .bind(6, i.descricao);
-        st.run();
-        rowids.push_back(sqlite3_last_insert_rowid(h));
-    }
-    state::addGravadas(h, rowids);
-}
-
-void zeraInconsistencia(sqlite3* h)
-{
-    const auto rowids = state::takeGravadas(h);
-    state::takePendentes(h);
-    sql::Stmt st(h, QStringLiteral(R"(DELETE FROM "ZUVRA_FIS.INCONSISTENCIA_CONTABILIZACAO" WHERE rowid = ?)"));
-    for (qint64 id : rowids) {
-        st.bind(1, id);
-        st.run();
-    }
-}
 
 void registerContabil()
 {
     auto& c = db::Catalog::instance();
     c.addProcedure({QStringLiteral("ZUVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA"), 0, 0,
-                    [](db::Session& s, const db::RoutineArgs&) { gravaInconsistencia(handleOf(s)); }});
+                    [](db::Session& s, const db::RoutineArgs&) { gravaInconsistencia(s); }});
     c.addProcedure({QStringLiteral("ZUVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA"), 0, 0,
-                    [](db::Session& s, const db::RoutineArgs&) { zeraInconsistencia(handleOf(s)); }});
+                    [](db::Session& s, const db::RoutineArgs&) { zeraInconsistencia(s); }});
 }
 
 }  // namespace hostdb

@@ -4,9 +4,7 @@
 
 #include "hostdb/Packages.h"
 #include "hostdb/SessionState.h"
-#include "hostdb/Sql.h"
-
-#include <sqlite3.h>
+#include "hostdb/Statement.h"
 
 #include <QRegularExpression>
 
@@ -14,41 +12,35 @@ namespace hostdb {
 
 namespace {
 
-sqlite3* handleOf(db::Session& s)
-{
-    return static_cast<sqlite3*>(s.connection().nativeHandle());
-}
-
 // Permission flag of the session's user for a program: 1 forbids. Without a
 // known, active user, or without a permission row for the program, the
 // operation is forbidden.
 db::Value permissionFlag(db::Session& s, const db::RoutineArgs& args, const char* column)
 {
-    sqlite3* h = handleOf(s);
-    const QString user = state::user(h, &s);
+    const QString user = state::user(s);
     if (user.isEmpty())
         return 1.0;
     const double programa = (!args.empty() && args[0].isValid()) ? args[0].toDouble() : double(kProgramaBoletim);
-    sql::Stmt st(h, QStringLiteral(R"(SELECT P."%1" FROM "ZUVRA.PERMISSAO_USUARIO" P
-        JOIN "ZUVRA.USUARIO" U ON U."USUARIO" = P."USUARIO" AND U."ATIVO" = 1
-        WHERE P."USUARIO" = ? AND P."PROGRAMA" = ?)")
-                            .arg(QLatin1String(column)));
+    Statement st(s.connection(), QStringLiteral(R"(SELECT P.%1 FROM ZUVRA.PERMISSAO_USUARIO P
+        JOIN ZUVRA.USUARIO U ON U.USUARIO = P.USUARIO AND U.ATIVO = 1
+        WHERE P.USUARIO = :1 AND P.PROGRAMA = :2)")
+                                     .arg(QLatin1String(column)));
     st.bind(1, user).bind(2, programa);
-    if (!st.step() || st.isNull(0))
+    if (!st.next() || st.isNull(0))
         return 1.0;
     return st.real(0) == 1.0 ? 1.0 : 0.0;
 }
 
-double companyGranted(sqlite3* h, db::Session* s, const db::Value& empresa)
+double companyGranted(db::Session& s, const db::Value& empresa)
 {
-    const QString user = state::user(h, s);
+    const QString user = state::user(s);
     if (user.isEmpty() || !empresa.isValid())
         return 0;
-    sql::Stmt st(h, QStringLiteral(R"(SELECT 1 FROM "ZUVRA.USUARIO_EMPRESA" G
-        JOIN "ZUVRA.USUARIO" U ON U."USUARIO" = G."USUARIO" AND U."ATIVO" = 1
-        WHERE G."USUARIO" = ? AND G."CODIGO_EMPRESA" = ?)"));
+    Statement st(s.connection(), QStringLiteral(R"(SELECT 1 FROM ZUVRA.USUARIO_EMPRESA G
+        JOIN ZUVRA.USUARIO U ON U.USUARIO = G.USUARIO AND U.ATIVO = 1
+        WHERE G.USUARIO = :1 AND G.CODIGO_EMPRESA = :2)"));
     st.bind(1, user).bind(2, empresa.toDouble());
-    return st.step() ? 1 : 0;
+    return st.next() ? 1 : 0;
 }
 
 void registerZuvra()
@@ -73,7 +65,7 @@ void registerZuvra()
                    [](db::Session& s, const db::RoutineArgs& a) { return permissionFlag(s, a, "NO_DELETE"); }});
     c.addFunction({QStringLiteral("ZUVRA.PERMISSAO_EMPRESA"), 1, 1, db::FieldKind::Float,
                    [](db::Session& s, const db::RoutineArgs& a) {
-                       return db::Value(companyGranted(handleOf(s), &s, a[0]));
+                       return db::Value(companyGranted(s, a[0]));
                    }});
     // The session's date and number settings of the host's server; the
     // embedded driver already speaks dd/mm/yyyy and decimal comma to the
@@ -85,13 +77,13 @@ void registerZuvra()
                     }});
     c.addFunction({QStringLiteral("ZUVRA.PKG_ERRO.MENSAGEM_ERRO"), 1, 1, db::FieldKind::String,
                    [](db::Session& s, const db::RoutineArgs& a) {
-                       const QString out = mensagemErro(handleOf(s), a[0].isValid() ? a[0].toString() : QString());
+                       const QString out = mensagemErro(s.connection(), a[0].isValid() ? a[0].toString() : QString());
                        return out.isEmpty() ? db::Value() : db::Value(out);
                    }});
     c.setRoleCheck([](db::Session& s, const QString& role, const QString& password) {
         bool exists = false;
         const QString r = role.trimmed().toUpper();
-        if (!checkRolePassword(handleOf(s), r, password, &exists)) {
+        if (!checkRolePassword(s.connection(), r, password, &exists)) {
             if (!exists)
                 throw db::DbError(1924, QStringLiteral("ORA-01924: role '%1' not granted or does not exist").arg(r));
             throw db::DbError(1979, QStringLiteral("ORA-01979: missing or invalid password for role '%1'").arg(r));
@@ -114,7 +106,7 @@ void registerAll()
     registerBoletim();
 }
 
-QString mensagemErro(sqlite3* h, const QString& raw)
+QString mensagemErro(db::Connection& c, const QString& raw)
 {
     const QString text = raw.trimmed();
     if (text.isEmpty())
@@ -136,33 +128,52 @@ QString mensagemErro(sqlite3* h, const QString& raw)
         msg = msg.trimmed();
         return msg.isEmpty() ? text : msg;
     }
-    sql::Stmt st(h, QStringLiteral(R"(SELECT "MENSAGEM" FROM "ZUVRA.ERRO_ORACLE" WHERE "CODIGO" = ?)"));
-    st.bind(1, qint64(code));
-    if (st.step() && !st.isNull(0))
+    Statement st(c, QStringLiteral("SELECT MENSAGEM FROM ZUVRA.ERRO_ORACLE WHERE CODIGO = :1"));
+    st.bind(1, double(code));
+    if (st.next() && !st.isNull(0))
         return st.text(0);
     return text;
 }
 
+QString mensagemErro(sqlite3* h, const QString& raw)
+{
+    return mensagemErro(*db::driver::attach(h), raw);
+}
+
+void setSessionUser(db::Connection& c, const QString& user)
+{
+    state::setUser(c.session(), user);
+}
+
 void setSessionUser(sqlite3* h, const QString& user)
 {
-    state::setUser(h, user);
+    setSessionUser(*db::driver::attach(h), user);
+}
+
+void setCurrentCompany(db::Connection& c, double codigoEmpresa)
+{
+    c.execute(QStringLiteral("BEGIN ZUVRA.PKG_ZUVRA.SET_EMPRESA(:empresa); END;"),
+              {db::BoundParam{QStringLiteral("empresa"), db::ParamType::Float, codigoEmpresa}});
 }
 
 void setCurrentCompany(sqlite3* h, double codigoEmpresa)
 {
-    auto conn = db::driver::attach(h);
-    conn->execute(QStringLiteral("BEGIN ZUVRA.PKG_ZUVRA.SET_EMPRESA(:empresa); END;"),
-                  {db::BoundParam{QStringLiteral("empresa"), db::ParamType::Float, codigoEmpresa}});
+    setCurrentCompany(*db::driver::attach(h), codigoEmpresa);
 }
 
-void writeSessionParameters(sqlite3* h, const QList<QPair<QString, QString>>& params)
+void writeSessionParameters(db::Connection& c, const QList<QPair<QString, QString>>& params)
 {
-    sql::Stmt st(h, QStringLiteral(R"(INSERT INTO "ZUVRA.ZUVRA_SESSION"("NAME","C_VALUE","N_VALUE") VALUES (?,?,?))"));
-    qint64 order = 1;
+    Statement st(c, QStringLiteral("INSERT INTO ZUVRA.ZUVRA_SESSION (NAME, C_VALUE, N_VALUE) VALUES (:1, :2, :3)"));
+    double order = 1;
     for (const auto& [name, value] : params) {
         st.bind(1, QStringLiteral("*BDE*") + name).bind(2, value).bind(3, order++);
         st.run();
     }
+}
+
+void writeSessionParameters(sqlite3* h, const QList<QPair<QString, QString>>& params)
+{
+    writeSessionParameters(*db::driver::attach(h), params);
 }
 
 }  // namespace hostdb

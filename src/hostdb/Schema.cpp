@@ -3,6 +3,7 @@
 #include "hostdb/Demo.h"
 #include "hostdb/Packages.h"
 #include "hostdb/Sql.h"
+#include "hostdb/Statement.h"
 #include "platform/files/AtomicFile.h"
 
 #include <sqlite3.h>
@@ -453,11 +454,11 @@ void setRolePassword(sqlite3* h, const QString& role, const QString& password)
     s.run();
 }
 
-bool checkRolePassword(sqlite3* h, const QString& role, const QString& password, bool* roleExists)
+bool checkRolePassword(db::Connection& c, const QString& role, const QString& password, bool* roleExists)
 {
-    sql::Stmt s(h, QStringLiteral(R"(SELECT "SALT","HASH" FROM "ZUVRA.ROLE_SENHA" WHERE "ROLE" = ?)"));
+    Statement s(c, QStringLiteral(R"(SELECT "SALT", "HASH" FROM ZUVRA.ROLE_SENHA WHERE "ROLE" = :1)"));
     s.bind(1, role.toUpper());
-    if (!s.step()) {
+    if (!s.next()) {
         *roleExists = false;
         return false;
     }

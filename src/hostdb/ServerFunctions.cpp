@@ -146,16 +146,4 @@ $fn$)")
     return out;
 }
 
-void setConnectionUser(db::Connection& conn, const QString& user)
-{
-    const QString u = user.trimmed().toUpper();
-    conn.session().set(QStringLiteral("USER"), u.isEmpty() ? db::Value() : db::Value(u));
-}
-
-void setConnectionCompany(db::Connection& conn, const db::Value& codigoEmpresa)
-{
-    conn.session().set(QStringLiteral("EMPRESA"),
-                       codigoEmpresa.isValid() ? db::Value(codigoEmpresa.toDouble()) : db::Value());
-}
-
 }  // namespace hostdb

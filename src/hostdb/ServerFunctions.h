@@ -16,7 +16,8 @@
 // into the session setting "zuvra.<key>" (zuvra.user, zuvra.empresa), which
 // the functions read with current_setting(); it puts them back after a
 // rollback, so they outlive one as the host's package state does. Routines
-// that change them (SET_EMPRESA) only call Session::set.
+// that change them (SET_EMPRESA) only call Session::set; hostdb::setSessionUser
+// and setCurrentCompany (Packages.h) set them on either target.
 
 #include "platform/db/Driver.h"
 
@@ -29,11 +30,5 @@ namespace hostdb {
 // again replaces the same definitions. Needs the host's schemas and tables.
 QStringList serverFunctionStatements();
 
-// Which user the connection's session is for (trimmed, upper case; empty
-// for none, and then every permission is refused). Either target.
-void setConnectionUser(db::Connection& conn, const QString& user);
-// The session's current company (as ZUVRA.PKG_ZUVRA.SET_EMPRESA); an
-// invalid value clears it. Either target.
-void setConnectionCompany(db::Connection& conn, const db::Value& codigoEmpresa);
 
 }  // namespace hostdb

@@ -1,7 +1,7 @@
 #pragma once
-// Per-session state of the host routines, kept with the driver's session of
-// the native handle (package variables of the host's server survive a
-// rollback; so does this state).
+// Per-session state of the host routines, kept in the connection's session
+// (package variables of the host's server are private to a session and
+// survive a rollback; so does this state, on either target).
 
 #include "platform/db/Driver.h"
 
@@ -9,8 +9,6 @@
 #include <QVariant>
 
 #include <vector>
-
-struct sqlite3;
 
 namespace hostdb::state {
 
@@ -24,14 +22,15 @@ struct Inconsistencia {
     QString descricao;
 };
 
-QString user(sqlite3* h, db::Session* session);
-void setUser(sqlite3* h, const QString& user);
+// The session's user (upper case; empty when the host named none).
+QString user(const db::Session& session);
+void setUser(db::Session& session, const QString& user);
 
 // Reasons of the last failed posting, waiting for grava_inconsistencia.
-void setPendentes(sqlite3* h, std::vector<Inconsistencia> items);
-std::vector<Inconsistencia> takePendentes(sqlite3* h);
-// Row ids written by grava_inconsistencia, cleared by zera_inconsistencia.
-void addGravadas(sqlite3* h, const std::vector<qint64>& rowids);
-std::vector<qint64> takeGravadas(sqlite3* h);
+void setPendentes(db::Session& session, std::vector<Inconsistencia> items);
+std::vector<Inconsistencia> takePendentes(db::Session& session);
+// Reasons written by grava_inconsistencia, removed by zera_inconsistencia.
+void addGravadas(db::Session& session, const std::vector<Inconsistencia>& items);
+std::vector<Inconsistencia> takeGravadas(db::Session& session);
 
 }  // namespace hostdb::state

@@ -75,10 +75,10 @@ TEST_F(ServerDatabase, ModuleStatementsGiveTheSameRowsOnBothTargets)
     put("P_GERAR_AGRUPADO_GRUPO_ESPECIE", T::Float, 1.0);
     put("P_CERTIFICADOS", T::Float, 1.0);
 
-    hostdb::setConnectionUser(*embedded, QStringLiteral("ADMIN"));
-    hostdb::setConnectionUser(*onServer, QStringLiteral("ADMIN"));
-    hostdb::setConnectionCompany(*embedded, b->value(1));
-    hostdb::setConnectionCompany(*onServer, b->value(1));
+    hostdb::setSessionUser(*embedded, QStringLiteral("ADMIN"));
+    hostdb::setSessionUser(*onServer, QStringLiteral("ADMIN"));
+    hostdb::setCurrentCompany(*embedded, b->value(1).toDouble());
+    hostdb::setCurrentCompany(*onServer, b->value(1).toDouble());
 
     auto first = [&](const QStringList& sql, std::initializer_list<const char*> columns) {
         std::vector<db::BoundParam> params;
@@ -176,8 +176,8 @@ TEST_F(ServerDatabase, ModuleStatementsGiveTheSameRowsOnBothTargets)
     };
     for (const Statement& st : statements) {
         SCOPED_TRACE(st.name);
-        hostdb::setConnectionUser(*embedded, QString::fromLatin1(st.user));
-        hostdb::setConnectionUser(*onServer, QString::fromLatin1(st.user));
+        hostdb::setSessionUser(*embedded, QString::fromLatin1(st.user));
+        hostdb::setSessionUser(*onServer, QString::fromLatin1(st.user));
         const QString sql = st.lines.join(QLatin1Char('\n'));
         std::vector<db::BoundParam> params;
         const auto tr = db::sqlite::translate(sql);  // keeps the names alive

@@ -149,7 +149,7 @@ TEST_F(ErroTest, AccountingPathListsTheInconsistenciesThenClearsThem)
     db.addCompany(1, QStringLiteral("Frigorífico Um"));
     hostdb::setCurrentCompany(db.handle(), 1);
     const double day = fmt::encodeDate(2024, 3, 5);
-    hostdb::state::setPendentes(db.handle(), {{1, day, 10, QStringLiteral("NF"), QStringLiteral("123"),
+    hostdb::state::setPendentes(db::driver::attach(db.handle())->session(), {{1, day, 10, QStringLiteral("NF"), QStringLiteral("123"),
                                                QString(300, QLatin1Char('x'))},
                                               {1, day, 11, QStringLiteral("NF"), QStringLiteral("124"),
                                                QStringLiteral("Conta contábil não cadastrada")}});
@@ -201,7 +201,7 @@ TEST_F(ErroTest, AccountingPathFailingWhileTheWindowIsCreatedStillClears)
 {
     db.addCompany(1, QStringLiteral("Frigorífico Um"));
     hostdb::setCurrentCompany(db.handle(), 1);
-    hostdb::state::setPendentes(db.handle(), {{1, fmt::encodeDate(2024, 3, 5), 10, QStringLiteral("NF"),
+    hostdb::state::setPendentes(db::driver::attach(db.handle())->session(), {{1, fmt::encodeDate(2024, 3, 5), 10, QStringLiteral("NF"),
                                                QStringLiteral("123"), QStringLiteral("Conta inexistente")}});
     // The company caption cannot be read: the window's creation fails.
     db.exec(QStringLiteral("ALTER TABLE \"ZUVRA_FIS.EMPRESA\" RENAME TO \"ZUVRA_FIS.EMPRESA_OFF\""));

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -18,10 +19,10 @@
 
 namespace hostdb::test {
 
-// Every row of a table, as text (dates to the second, numbers to 15 digits), sorted.
-inline QStringList contents(db::Connection& conn, const QString& table)
+// Every row of a query, as text (dates to the second, numbers to 15 digits), sorted.
+inline QStringList rowsOf(db::Connection& conn, const QString& sql, const std::vector<db::BoundParam>& params = {})
 {
-    auto c = conn.open(QStringLiteral("SELECT * FROM ") + table, {});
+    auto c = conn.open(sql, params);
     QStringList rows;
     while (c->next()) {
         QStringList row;
@@ -44,11 +45,18 @@ inline QStringList contents(db::Connection& conn, const QString& table)
     return rows;
 }
 
+// Every row of a table.
+inline QStringList contents(db::Connection& conn, const QString& table)
+{
+    return rowsOf(conn, QStringLiteral("SELECT * FROM ") + table);
+}
+
 // The same demo plant in a file and on a database of its own on the test server.
 class ServerDatabase : public ::testing::Test {
 protected:
     drivertest::ServerDatabase server;
     QTemporaryDir dir;
+    QString file;
     hostdb::DemoOptions o;
     std::unique_ptr<db::Connection> embedded, onServer;
 
@@ -62,11 +70,16 @@ protected:
         hostdb::registerAll();  // statements call the host's routines
         o.days = 4;
         o.endDate = QDate(2026, 3, 10);
-        const QString file = dir.filePath(QStringLiteral("demo.db"));
+        file = dir.filePath(QStringLiteral("demo.db"));
         hostdb::create(file, o);
         hostdb::createOnServer(server.address(), o);
-        embedded = db::driver::connect({QStringLiteral("SERVER NAME=") + file});
-        onServer = db::driver::connect({QStringLiteral("SERVER NAME=") + server.address()});
+        embedded = connect(file);
+        onServer = connect(server.address());
+    }
+
+    static std::unique_ptr<db::Connection> connect(const QString& where)
+    {
+        return db::driver::connect({QStringLiteral("SERVER NAME=") + where});
     }
 };
 

@@ -1,6 +1,7 @@
 // ZUVRA_PEC.PKG_BOLETIM_ABATE through the module's own blocks, and the
 // accounting inconsistency package.
 
+#include "Blocks.h"
 #include "HostDbFixture.h"
 #include "bulletin/BoletimAbateSQL.h"
 
@@ -8,16 +9,6 @@ using namespace hostdb;
 using namespace hostdb::test;
 
 namespace {
-
-const QString kGerar = QStringLiteral(
-    "BEGIN \n  ZUVRA_PEC.PKG_BOLETIM_ABATE.GERAR_BOLETIM_ABATE(:DATA, :EMPRESA, :GERAR_AGRUPADO_GRUPO_ESPECIE, :TIPO_ABATE);\n"
-    "  COMMIT;\nEND; ");
-const QString kRelBoletim = QStringLiteral(
-    "BEGIN\n  ZUVRA_PEC.PKG_BOLETIM_ABATE.RELATORIO_BOLETIM_ABATE(:P_BOLETIM_ABATE, :P_DATA, :P_CODIGO_EMPRESA, "
-    ":P_GRUPO_ESPECIE, :P_GERAR_AGRUPADO_GRUPO_ESPECIE, :TIPO_ABATE);\n  COMMIT;\nEND;");
-const QString kRelDemonst = QStringLiteral(
-    "BEGIN\n  ZUVRA_PEC.PKG_BOLETIM_ABATE.RELATORIO_DEMONST_ICMS(:P_BOLETIM_ABATE, :P_DATA, :P_CODIGO_EMPRESA, "
-    ":P_GRUPO_ESPECIE, :P_UF, :P_GERAR_AGRUPADO_GRUPO_ESPECIE, :TIPO_ABATE);\n  COMMIT;\nEND;");
 
 struct Bulletin {
     double id, numero, ano, grupo, agrupado, saldo;

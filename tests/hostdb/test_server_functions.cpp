@@ -57,8 +57,8 @@ protected:
     }
     void user(const char* name)
     {
-        hostdb::setConnectionUser(*embedded, QString::fromUtf8(name));
-        hostdb::setConnectionUser(*onServer, QString::fromUtf8(name));
+        hostdb::setSessionUser(*embedded, QString::fromUtf8(name));
+        hostdb::setSessionUser(*onServer, QString::fromUtf8(name));
     }
 };
 
@@ -108,8 +108,8 @@ TEST_F(ServerFunctions, CurrentCompanyIsTheSessionsAndOutlivesARollback)
     const QString get = QStringLiteral("select ZUVRA.PKG_ZUVRA.Get_Empresa EMPRESA from dual");
     const QString set = QStringLiteral("BEGIN ZUVRA.PKG_ZUVRA.SET_EMPRESA(:empresa); END;");
     EXPECT_EQ(both(get), QStringLiteral("NULL"));
-    hostdb::setConnectionCompany(*embedded, 2.0);
-    hostdb::setConnectionCompany(*onServer, 2.0);
+    hostdb::setCurrentCompany(*embedded, 2.0);
+    hostdb::setCurrentCompany(*onServer, 2.0);
     EXPECT_EQ(both(get), QStringLiteral("2"));
     // Made current by the host's procedure inside a transaction that is
     // rolled back: the company stays, as package state does.

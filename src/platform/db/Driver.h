@@ -99,12 +99,21 @@ public:
     virtual void rollback() = 0;
     virtual bool inTransaction() const = 0;
 
+    // Takes a lock named key for the rest of the current transaction: work
+    // that must not run twice at once (numbering a day's bulletins) waits here
+    // until another session's transaction holding the same key ends. The
+    // server locks the key; the embedded file holds its write lock, which
+    // already serialises every writer. A transaction must be active.
+    virtual void lockForTransaction(const QString& key) = 0;
+
+    // The connection's session: the state its routines keep (package
+    // variables) that outlives a rollback and is private to the connection.
+    virtual Session& session() = 0;
+
     // The native handle (sqlite3* for the embedded driver, PGconn* for the server's).
     virtual void* nativeHandle() const = 0;
     // True when the handle belongs to someone else and must not be closed.
     virtual bool ownsHandle() const = 0;
-    // The session's variables, the same the catalog routines are handed.
-    virtual Session& session() = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -185,7 +194,8 @@ private:
 // Driver entry points.
 namespace driver {
 
-// Attach to a native handle that someone else owns (sqlite3*). Closing the
+// Attach to a native handle that someone else owns (sqlite3*, or the PGconn*
+// of a server connection this process opened). Closing the
 // returned connection never closes the handle.
 std::unique_ptr<Connection> attach(void* nativeHandle);
 

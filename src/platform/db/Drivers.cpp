@@ -7,7 +7,14 @@
 
 namespace db::driver {
 
-std::unique_ptr<Connection> attach(void* nativeHandle) { return sqlite::attachHandle(nativeHandle); }
+// A handle of a server session opened in this process, else the embedded
+// database's handle.
+std::unique_ptr<Connection> attach(void* nativeHandle)
+{
+    if (auto c = postgresql::attachHandle(nativeHandle))
+        return c;
+    return sqlite::attachHandle(nativeHandle);
+}
 
 std::unique_ptr<Connection> connect(const QStringList& params)
 {

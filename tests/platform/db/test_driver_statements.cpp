@@ -440,6 +440,21 @@ TEST_F(DriverTest, TransactionsCommitAndRollBack)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(1) FROM ZUVRA_PEC.REL_BOLETIM_ABATE")).toInt(), 3);
 }
 
+// A lock for the transaction is the file's write lock: a transaction begun
+// without it (a bare BEGIN) takes it, and outside a transaction the lock is
+// refused rather than taken for nothing.
+TEST_F(DriverTest, LockForTheTransactionHoldsTheWriteLock)
+{
+    sqlite3* h = static_cast<sqlite3*>(conn->nativeHandle());
+    EXPECT_THROW(conn->lockForTransaction(QStringLiteral("K")), db::DbError);
+    ASSERT_EQ(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+    scalar(QStringLiteral("SELECT COUNT(1) FROM ZUVRA_PEC.REL_BOLETIM_ABATE"));
+    EXPECT_EQ(sqlite3_txn_state(h, "main"), SQLITE_TXN_READ);
+    conn->lockForTransaction(QStringLiteral("K"));
+    EXPECT_EQ(sqlite3_txn_state(h, "main"), SQLITE_TXN_WRITE);
+    conn->rollback();
+}
+
 }  // namespace
 
 namespace {

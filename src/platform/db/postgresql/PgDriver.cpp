@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QLocale>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <QVariantMap>
@@ -248,49 +249,58 @@ Oid typeOf(const BoundParam& p)
 
 class PgConnection;
 
-// Per-session state handed to catalog routines. A number or a text is also
-// the server setting "zuvra.<key>" of the session, which the server's own
-// functions read (current_setting('zuvra.empresa', true)). The server undoes
-// a setting with the transaction that made it; package state of the host's
-// server outlives a rollback, so the connection puts them back after one.
+// Per-session state handed to catalog routines. Variables holding a number or
+// a text are also published to the server as the setting "zuvra.<name>"
+// (current_setting('zuvra.empresa', true)), so that functions running inside
+// the server read the same state. A rollback on the server undoes a setting
+// made in its transaction; the connection publishes them again after one, so
+// that they outlive it as package variables do.
 class PgSession : public Session {
 public:
     explicit PgSession(PgConnection& c) : conn_(c) {}
     Connection& connection() override;
     Value get(const QString& key) const override { return vars_.value(key.toUpper()); }
     void set(const QString& key, const Value& v) override;
-    // Writes every mirrored variable to the server again.
-    void restore();
-
-    static QString settingName(const QString& key) { return QStringLiteral("zuvra.") + key.toLower(); }
-    static bool mirrored(const Value& v)
-    {
-        switch (v.typeId()) {
-        case QMetaType::UnknownType: case QMetaType::Double: case QMetaType::Int: case QMetaType::LongLong:
-        case QMetaType::QString:
-            return true;
-        default:
-            return false;
-        }
-    }
-    static QString settingValue(const Value& v)
-    {
-        if (!v.isValid())
-            return {};
-        if (v.typeId() == QMetaType::QString)
-            return v.toString();
-        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
-    }
+    // Publishes every published variable again (after a rollback).
+    void republish();
 
 private:
     PgConnection& conn_;
     QVariantMap vars_;
+
+    static bool published(const QString& key, const Value& v);
+    void publish(const QString& key, const Value& v);
 };
+
+// The connections this process opened, by handle, for attachHandle().
+QMutex& openMutex()
+{
+    static QMutex m;
+    return m;
+}
+
+QHash<void*, Connection*>& openConnections()
+{
+    static QHash<void*, Connection*> open;
+    return open;
+}
 
 class PgConnection : public Connection {
 public:
-    explicit PgConnection(PGconn* c) : conn_(c), session_(*this) {}
-    ~PgConnection() override { PQfinish(conn_); }
+    explicit PgConnection(PGconn* c) : conn_(c), session_(*this)
+    {
+        QMutexLocker lock(&openMutex());
+        openConnections().insert(c, this);
+    }
+    Session& session() override { return session_; }
+    ~PgConnection() override
+    {
+        {
+            QMutexLocker lock(&openMutex());
+            openConnections().remove(conn_);
+        }
+        PQfinish(conn_);
+    }
 
     std::unique_ptr<Cursor> open(const QString& sql, const std::vector<BoundParam>& params) override
     {
@@ -346,19 +356,31 @@ public:
         const bool failed = PQtransactionStatus(conn_) == PQTRANS_INERROR;
         command("COMMIT");
         if (failed)
-            session_.restore();
+            session_.republish();
     }
     void rollback() override
     {
         if (inTransaction()) {
             command("ROLLBACK");
-            session_.restore();
+            session_.republish();
         }
     }
     bool inTransaction() const override { return PQtransactionStatus(conn_) != PQTRANS_IDLE; }
+
+    // An advisory lock of the transaction on a number made from the key.
+    void lockForTransaction(const QString& key) override
+    {
+        if (!inTransaction())
+            throw oraError(600, QStringLiteral("internal error code, arguments: [a lock needs a transaction]"));
+        const QByteArray k = key.toUtf8();
+        const char* values[] = {k.constData()};
+        Result r(PQexecParams(conn_, "SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", 1, nullptr, values,
+                              nullptr, nullptr, 0));
+        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+            throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), nullptr);
+    }
     void* nativeHandle() const override { return conn_; }
     bool ownsHandle() const override { return true; }
-    Session& session() override { return session_; }
 
     // Runs a text of utility statements (no parameters, no results).
     void command(const char* sql)
@@ -369,10 +391,10 @@ public:
             throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), nullptr);
     }
 
-    void setting(const char* name, const QString& value)
+    void setting(const QByteArray& name, const QString& value)
     {
         const QByteArray v = value.toUtf8();
-        const char* values[] = {name, v.constData()};
+        const char* values[] = {name.constData(), v.constData()};
         Result r(PQexecParams(conn_, "SELECT set_config($1, $2, false)", 2, nullptr, values, nullptr, nullptr, 0));
         if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
             throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), nullptr);
@@ -544,66 +566,150 @@ private:
         return r;
     }
 
+    // Runs "BEGIN ... END;" atomically, as the embedded driver does: outside
+    // a transaction in one of its own, committed at its end; a failing step
+    // undoes what the block did (savepoint) and the error propagates; COMMIT
+    // and ROLLBACK end the transaction and the block goes on in a new one.
     void runBlock(const Translation& block, const std::vector<BoundParam>& params)
     {
-        for (const BlockStep& step : block.steps) {
-            switch (step.kind) {
-            case BlockStep::Kind::Null:
-                break;
-            case BlockStep::Kind::Commit:
-                commit();
-                break;
-            case BlockStep::Kind::Rollback:
-                rollback();
-                break;
-            case BlockStep::Kind::Sql:
-                execute(step.text, params);
-                break;
-            case BlockStep::Kind::Call: {
-                const ProcedureDef* def = Catalog::instance().procedure(step.procedure);
-                if (!def)
-                    throw oraError(6550, QStringLiteral("line %1, column %2:\nPLS-00201: identifier '%3' must be declared")
-                                             .arg(step.line).arg(step.column).arg(step.procedure), block.redacted);
-                if (int(step.args.size()) < def->minArgs || int(step.args.size()) > def->maxArgs)
-                    throw oraError(6550, QStringLiteral("line %1, column %2:\nPLS-00306: wrong number or types of "
-                                                        "arguments in call to '%3'")
-                                             .arg(step.line).arg(step.column).arg(step.procedure), block.redacted);
-                RoutineArgs args;
-                if (!step.args.isEmpty()) {
-                    auto c = open(QStringLiteral("SELECT ") + step.args.join(QLatin1String(", ")) + QStringLiteral(" FROM DUAL"),
-                                  params);
-                    c->next();
-                    for (int k = 0; k < int(step.args.size()); ++k)
-                        args.push_back(c->value(k));
+        bool own = !inTransaction();
+        if (own)
+            command("BEGIN");
+        command("SAVEPOINT zuvra_block");
+        bool open = true;
+        try {
+            for (const BlockStep& step : block.steps) {
+                switch (step.kind) {
+                case BlockStep::Kind::Null:
+                    break;
+                case BlockStep::Kind::Commit:
+                case BlockStep::Kind::Rollback:
+                    open = false;
+                    if (step.kind == BlockStep::Kind::Commit)
+                        command("COMMIT");
+                    else
+                        rollback();
+                    own = true;
+                    command("BEGIN; SAVEPOINT zuvra_block");
+                    open = true;
+                    break;
+                case BlockStep::Kind::Sql:
+                    execute(step.text, params);
+                    break;
+                case BlockStep::Kind::Call:
+                    call(block, step, params);
+                    break;
                 }
-                def->fn(session_, args);
-                break;
             }
+        } catch (const DbError& e) {
+            try {
+                if (open && inTransaction())
+                    command("ROLLBACK TO SAVEPOINT zuvra_block; RELEASE SAVEPOINT zuvra_block");
+                if (own && inTransaction())
+                    command("ROLLBACK");
+                session_.republish();
+            } catch (const DbError&) {
             }
+            throw DbError(e.code(), e.message(), block.redacted);
         }
+        command("RELEASE SAVEPOINT zuvra_block");
+        if (own)
+            command("COMMIT");
+    }
+
+    void call(const Translation& block, const BlockStep& step, const std::vector<BoundParam>& params)
+    {
+        const ProcedureDef& def = sql::procedureOf(step, block.redacted);
+        RoutineArgs args;
+        if (!step.args.isEmpty()) {
+            auto c = open(QStringLiteral("SELECT ") + step.args.join(QLatin1String(", ")) + QStringLiteral(" FROM DUAL"),
+                          params);
+            c->next();
+            for (int k = 0; k < int(step.args.size()); ++k)
+                args.push_back(c->value(k));
+        }
+        sql::callProcedure(def, step, session_, args, block.redacted);
     }
 };
 
-Connection& PgSession::connection() { return conn_; }
+// Another component's view of an open session: every call goes to the
+// connection that owns the handle.
+class AttachedConnection : public Connection {
+public:
+    explicit AttachedConnection(Connection& owner) : owner_(owner) {}
+    std::unique_ptr<Cursor> open(const QString& sql, const std::vector<BoundParam>& params) override
+    {
+        return owner_.open(sql, params);
+    }
+    long long execute(const QString& sql, const std::vector<BoundParam>& params) override
+    {
+        return owner_.execute(sql, params);
+    }
+    void startTransaction() override { owner_.startTransaction(); }
+    void commit() override { owner_.commit(); }
+    void rollback() override { owner_.rollback(); }
+    bool inTransaction() const override { return owner_.inTransaction(); }
+    void lockForTransaction(const QString& key) override { owner_.lockForTransaction(key); }
+    Session& session() override { return owner_.session(); }
+    void* nativeHandle() const override { return owner_.nativeHandle(); }
+    bool ownsHandle() const override { return false; }
+
+private:
+    Connection& owner_;
+};
+
+Connection& PgSession::connection()
+{
+    return conn_;
+}
+
+bool PgSession::published(const QString& key, const Value& v)
+{
+    static const QRegularExpression name(QStringLiteral("^[A-Z_][A-Z0-9_]*$"));
+    if (!name.match(key).hasMatch())
+        return false;
+    switch (v.typeId()) {
+    case QMetaType::UnknownType: case QMetaType::Double: case QMetaType::Int: case QMetaType::LongLong:
+    case QMetaType::QString:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void PgSession::publish(const QString& key, const Value& v)
+{
+    // A null is published as the empty text (current_setting gives '').
+    const QString text = v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest)
+                                                         : v.toString();
+    conn_.setting("zuvra." + key.toLower().toUtf8(), text);
+}
 
 void PgSession::set(const QString& key, const Value& v)
 {
     const QString k = key.toUpper();
-    if (mirrored(v))
-        conn_.setting(settingName(k).toUtf8().constData(), settingValue(v));
-    else if (mirrored(vars_.value(k)))
-        conn_.setting(settingName(k).toUtf8().constData(), QString());
     vars_.insert(k, v);
+    if (published(k, v))
+        publish(k, v);
 }
 
-void PgSession::restore()
+void PgSession::republish()
 {
-    for (auto it = vars_.constBegin(); it != vars_.constEnd(); ++it)
-        if (mirrored(it.value()))
-            conn_.setting(settingName(it.key()).toUtf8().constData(), settingValue(it.value()));
+    for (auto it = vars_.cbegin(); it != vars_.cend(); ++it)
+        if (published(it.key(), it.value()))
+            publish(it.key(), it.value());
 }
 
 }  // namespace
+
+std::unique_ptr<Connection> attachHandle(void* nativeHandle)
+{
+    QMutexLocker lock(&openMutex());
+    Connection* owner = openConnections().value(nativeHandle);
+    if (!owner)
+        return nullptr;
+    return std::make_unique<AttachedConnection>(*owner);
+}
 
 bool isServerAddress(const QString& text)
 {

@@ -24,6 +24,12 @@ QString describeAddress(const QString& address);
 // (ORA-12154 for a bad address, ORA-01017 when the server refuses the login).
 std::unique_ptr<Connection> connect(const QString& address);
 
+// A connection on the session of a handle that a connection of this process
+// opened (the host's), sharing its session, prepared statements and
+// transaction; closing it never closes the handle. Null when the handle is
+// not such a session.
+std::unique_ptr<Connection> attachHandle(void* nativeHandle);
+
 // The dialect's functions and operators on the server; connect() installs or
 // updates them when missing (which needs the right to create a schema).
 extern const int kDialectVersion;

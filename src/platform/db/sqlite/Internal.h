@@ -54,7 +54,8 @@ void ensureSequenceTable(sqlite3* db);
 // Session view handed to catalog routines.
 class SessionImpl : public Session {
 public:
-    SessionImpl(sqlite3* db, std::shared_ptr<HandleState> st);
+    // owner: the connection whose session this is (null: the handle's).
+    SessionImpl(sqlite3* db, std::shared_ptr<HandleState> st, Connection* owner = nullptr);
     ~SessionImpl() override;
     Connection& connection() override;
     Value get(const QString& key) const override;
@@ -63,6 +64,7 @@ public:
 private:
     sqlite3* db_;
     std::shared_ptr<HandleState> st_;
+    Connection* owner_ = nullptr;
     std::unique_ptr<Connection> own_;
 };
 

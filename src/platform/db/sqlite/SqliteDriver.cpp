@@ -84,13 +84,18 @@ void prepareHandle(sqlite3* db)
 // ---------------------------------------------------------------------------
 // Session
 
-SessionImpl::SessionImpl(sqlite3* db, std::shared_ptr<HandleState> st) : db_(db), st_(std::move(st)) {}
+SessionImpl::SessionImpl(sqlite3* db, std::shared_ptr<HandleState> st, Connection* owner)
+    : db_(db), st_(std::move(st)), owner_(owner)
+{
+}
 SessionImpl::~SessionImpl() = default;
 
 Connection& SessionImpl::connection()
 {
     if (st_->current)
         return *st_->current;
+    if (owner_)
+        return *owner_;
     if (!own_)
         own_ = driver::attach(db_);
     return *own_;
@@ -515,14 +520,30 @@ public:
             exec("ROLLBACK");
     }
     bool inTransaction() const override { return sqlite3_get_autocommit(db_) == 0; }
-    void* nativeHandle() const override { return db_; }
-    bool ownsHandle() const override { return owns_; }
+
+    // One writer at a time holds the file's write lock, so holding it is
+    // holding every key. Transactions of this driver begin with it; one
+    // begun otherwise (a bare SAVEPOINT) takes it with a write that changes
+    // nothing, waiting as long as the busy wait allows.
+    void lockForTransaction(const QString&) override
+    {
+        if (!inTransaction())
+            throw DbError(600, QStringLiteral("ORA-00600: internal error code, arguments: [a lock needs a transaction]"));
+        if (sqlite3_txn_state(db_, "main") != SQLITE_TXN_WRITE) {
+            ensureSequenceTable(db_);
+            exec("UPDATE ORA_SEQUENCES SET NAME = NAME WHERE 0");
+        }
+    }
+
     Session& session() override
     {
         if (!session_)
-            session_ = std::make_unique<SessionImpl>(db_, st_);
+            session_ = std::make_unique<SessionImpl>(db_, st_, this);
         return *session_;
     }
+
+    void* nativeHandle() const override { return db_; }
+    bool ownsHandle() const override { return owns_; }
 
 private:
     sqlite3* db_;
@@ -780,22 +801,7 @@ private:
 
     void call(const Translation& block, const BlockStep& step, const std::vector<BoundParam>& params)
     {
-        const ProcedureDef* proc = Catalog::instance().procedure(step.procedure);
-        if (!proc)
-            throw DbError(6550,
-                          QStringLiteral("ORA-06550: line %1, column %2:\nPLS-00201: identifier '%3' must be declared")
-                              .arg(step.line)
-                              .arg(step.column)
-                              .arg(step.procedure),
-                          block.redacted);
-        if (int(step.args.size()) < proc->minArgs || int(step.args.size()) > proc->maxArgs)
-            throw DbError(6550,
-                          QStringLiteral("ORA-06550: line %1, column %2:\nPLS-00306: wrong number or types of "
-                                         "arguments in call to '%3'")
-                              .arg(step.line)
-                              .arg(step.column)
-                              .arg(step.procedure),
-                          block.redacted);
+        const ProcedureDef& proc = sql::procedureOf(step, block.redacted);
         RoutineArgs args;
         if (!step.args.isEmpty()) {
             // Arguments are expressions: evaluate them through a query.
@@ -806,14 +812,7 @@ private:
                     args.push_back(c->value(i));
         }
         SessionImpl session(db_, st_);
-        try {
-            proc->fn(session, args);
-        } catch (const DbError&) {
-            throw;
-        } catch (const std::exception& e) {
-            throw DbError(6512, QStringLiteral("ORA-06512: at \"%1\": %2").arg(step.procedure, QString::fromUtf8(e.what())),
-                          block.redacted);
-        }
+        sql::callProcedure(proc, step, session, args, block.redacted);
     }
 };
 

@@ -1,0 +1,225 @@
+// The host routines on both targets: the module's own blocks stage and
+// generate the same rows on the server as in the file, the session's state is
+// private to a connection and outlives a rollback, and two workstations
+// generating one day at once never share a number.
+
+#include "Blocks.h"
+#include "ServerFixture.h"
+
+#include "hostdb/Packages.h"
+#include "hostdb/SessionState.h"
+
+#include <libpq-fe.h>
+
+#include <chrono>
+#include <latch>
+#include <thread>
+
+using hostdb::test::rowsOf;
+using hostdb::test::ServerDatabase;
+
+namespace {
+
+std::string shown(const QStringList& rows) { return rows.join(QLatin1Char('\n')).toStdString(); }
+
+db::BoundParam num(const char* name, const db::Value& v) { return {QString::fromLatin1(name), db::ParamType::Float, v}; }
+db::BoundParam day(const char* name, const db::Value& v) { return {QString::fromLatin1(name), db::ParamType::Date, v}; }
+db::BoundParam text(const char* name, const db::Value& v) { return {QString::fromLatin1(name), db::ParamType::String, v}; }
+
+struct Bulletin {
+    db::Value id, data, empresa, grupo, agrupado, tipo;
+};
+
+std::vector<Bulletin> bulletins(db::Connection& c)
+{
+    auto cur = c.open(QStringLiteral("SELECT ID_BOLETIM_ABATE, DATA, CODIGO_EMPRESA, ID_GRUPO_ESPECIE, "
+                                     "AGRUPADO_GRUPO_ESPECIE, NVL(TIPO_ABATE, 'P') FROM ZUVRA_PEC.BOLETIM_ABATE "
+                                     "ORDER BY ID_BOLETIM_ABATE"),
+                      {});
+    std::vector<Bulletin> out;
+    while (cur->next())
+        out.push_back({cur->value(0), cur->value(1), cur->value(2), cur->value(3), cur->value(4), cur->value(5)});
+    return out;
+}
+
+void stage(db::Connection& c, const Bulletin& b)
+{
+    const std::vector<db::BoundParam> p = {num("P_BOLETIM_ABATE", b.id),     day("P_DATA", b.data),
+                                           num("P_CODIGO_EMPRESA", b.empresa), num("P_GRUPO_ESPECIE", b.grupo),
+                                           num("P_GERAR_AGRUPADO_GRUPO_ESPECIE", b.agrupado),
+                                           text("TIPO_ABATE", b.tipo),         text("P_UF", db::Value())};
+    c.execute(kRelBoletim, p);
+    c.execute(kRelDemonst, p);
+}
+
+void gerar(db::Connection& c, double empresa, double data)
+{
+    c.execute(kGerar, {day("DATA", data), num("EMPRESA", empresa), num("GERAR_AGRUPADO_GRUPO_ESPECIE", 1.0),
+                       text("TIPO_ABATE", QStringLiteral("P"))});
+}
+
+// Removes the company's bulletins of a day with everything that hangs on them.
+void dropDay(db::Connection& c, double empresa, double data)
+{
+    const QString of = QStringLiteral(" WHERE ID_BOLETIM_ABATE IN (SELECT ID_BOLETIM_ABATE FROM ZUVRA_PEC.BOLETIM_ABATE "
+                                      "WHERE CODIGO_EMPRESA = :E AND DATA = :D)");
+    const std::vector<db::BoundParam> p = {num("E", empresa), day("D", data)};
+    for (const char* t : {"ZUVRA_PEC.REL_BOLETIM_ABATE", "ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS",
+                          "ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO", "ZUVRA_FIS.LANCAMENTO_CONTABIL"})
+        c.execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t) + of, p);
+    c.execute(QStringLiteral("DELETE FROM ZUVRA_PEC.BOLETIM_ABATE WHERE CODIGO_EMPRESA = :E AND DATA = :D"), p);
+}
+
+const QString kDayBulletins = QStringLiteral(
+    "SELECT CODIGO_EMPRESA, DATA, NUMERO, ANO, ID_GRUPO_ESPECIE, AGRUPADO_GRUPO_ESPECIE, TIPO_ABATE, "
+    "SALDO_PROXIMO_BOLETIM FROM ZUVRA_PEC.BOLETIM_ABATE WHERE CODIGO_EMPRESA = :E AND DATA = :D");
+
+// The last day of the demo with a bulletin of company 1.
+double lastDay(db::Connection& c)
+{
+    auto cur = c.open(QStringLiteral("SELECT MAX(DATA) FROM ZUVRA_PEC.BOLETIM_ABATE WHERE CODIGO_EMPRESA = 1"), {});
+    return cur->next() ? cur->value(0).toDouble() : 0.0;
+}
+
+TEST_F(ServerDatabase, RoutinesStageAndGenerateTheSameRowsOnBothTargets)
+{
+    const auto all = bulletins(*embedded);
+    ASSERT_FALSE(all.empty());
+    for (const Bulletin& b : all) {
+        SCOPED_TRACE(b.id.toString().toStdString());
+        stage(*embedded, b);
+        stage(*onServer, b);
+    }
+    const QString lines = QStringLiteral(
+        "SELECT ID_BOLETIM_ABATE, LOCALIDADE_UF, DESCRICAO_ESPECIE_GRUPO, DESCRICAO_ESPECIE_GADO, QUANTIDADE, "
+        "VALOR_UNITARIO, VALOR_TOTAL, PESO, VALOR_CREDITO FROM ZUVRA_PEC.REL_BOLETIM_ABATE");
+    const QString statement = QStringLiteral(
+        "SELECT ID_BOLETIM_ABATE, DATA_ICMS, ESPECIE_ICMS, SERIE_ICMS, DOCUMENTO_ICMS, CIDADE_ICMS, UF, BASE_CALCULO, "
+        "ALIQUOTA_ICMS, ICMS_PAGO, NUMERO_NFE, SERIE, VALOR_OPERACAO, ICMS_INCIDENTE, CONTA_GRAFICA "
+        "FROM ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS");
+    for (const QString& q : {lines, statement}) {
+        const QStringList a = rowsOf(*embedded, q), s = rowsOf(*onServer, q);
+        EXPECT_FALSE(a.isEmpty()) << q.toStdString();
+        EXPECT_EQ(shown(a), shown(s)) << q.toStdString();
+    }
+
+    // The last day generated again, then refused as already there.
+    const double d = lastDay(*embedded);
+    const std::vector<db::BoundParam> key = {num("E", 1.0), day("D", d)};
+    for (db::Connection* c : {embedded.get(), onServer.get()}) {
+        dropDay(*c, 1, d);
+        gerar(*c, 1, d);
+        try {
+            gerar(*c, 1, d);
+            ADD_FAILURE() << "a second generation of the day went through";
+        } catch (const db::DbError& e) {
+            EXPECT_EQ(e.code(), 20002) << e.message().toStdString();
+        }
+    }
+    const QStringList again = rowsOf(*embedded, kDayBulletins, key);
+    EXPECT_FALSE(again.isEmpty());
+    EXPECT_EQ(shown(rowsOf(*onServer, kDayBulletins, key)), shown(again));
+}
+
+// current_setting() of a published session variable, read on the server.
+std::string serverSetting(db::Connection& c, const char* name)
+{
+    auto* pg = static_cast<PGconn*>(c.nativeHandle());
+    const char* values[] = {name};
+    PGresult* r = PQexecParams(pg, "SELECT current_setting($1, true)", 1, nullptr, values, nullptr, nullptr, 0);
+    const std::string v = PQresultStatus(r) == PGRES_TUPLES_OK && !PQgetisnull(r, 0, 0) ? PQgetvalue(r, 0, 0) : "(none)";
+    PQclear(r);
+    return v;
+}
+
+TEST_F(ServerDatabase, SessionStateIsPrivateToAConnectionAndOutlivesARollback)
+{
+    struct Target {
+        const char* name;
+        QString address;
+        bool server;
+    } targets[] = {{"file", file, false}, {"server", server.address(), true}};
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.name);
+        auto a = connect(t.address), b = connect(t.address);
+        hostdb::setCurrentCompany(*a, 1);
+        hostdb::setCurrentCompany(*b, 3);
+        a->startTransaction();
+        hostdb::setCurrentCompany(*a, 2);
+        hostdb::setSessionUser(*a, QStringLiteral("admin"));
+        hostdb::state::setPendentes(a->session(), {{1, 46000, 10, QStringLiteral("BOI"), QStringLiteral("NF 1/1"),
+                                                    QStringLiteral("sem conta")}});
+        a->rollback();
+        // Another component attached to the handle (the module attached to
+        // the host's session) shares the session and never closes it.
+        auto attached = db::driver::attach(a->nativeHandle());
+        EXPECT_FALSE(attached->ownsHandle());
+        EXPECT_EQ(attached->session().get(QStringLiteral("EMPRESA")).toDouble(), 2);
+        attached.reset();
+        EXPECT_EQ(a->session().get(QStringLiteral("EMPRESA")).toDouble(), 2);
+        EXPECT_EQ(b->session().get(QStringLiteral("EMPRESA")).toDouble(), 3);
+        EXPECT_EQ(hostdb::state::user(a->session()).toStdString(), "ADMIN");
+        EXPECT_EQ(hostdb::state::user(b->session()).toStdString(), "");
+        if (t.server) {
+            // What the server's own functions read.
+            EXPECT_EQ(serverSetting(*a, "zuvra.empresa"), "2");
+            EXPECT_EQ(serverSetting(*a, "zuvra.user"), "ADMIN");
+            EXPECT_EQ(serverSetting(*b, "zuvra.empresa"), "3");
+        }
+        // The reasons of a failed posting are recorded after its rollback,
+        // and removed again by the same session.
+        const QString count = QStringLiteral("SELECT COUNT(*) FROM ZUVRA_FIS.INCONSISTENCIA_CONTABILIZACAO");
+        a->execute(QStringLiteral("BEGIN ZUVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA; END;"), {});
+        EXPECT_EQ(shown(rowsOf(*b, count)), "1");
+        a->execute(QStringLiteral("BEGIN ZUVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA; END;"), {});
+        EXPECT_EQ(shown(rowsOf(*b, count)), "0");
+    }
+}
+
+// Two workstations generate the same day at once (released together by a
+// latch, or one a moment before the other, each way round): one generates,
+// the other is told the day already has its bulletins; no number is taken
+// twice and the day ends as one generation leaves it.
+TEST_F(ServerDatabase, TwoWorkstationsGeneratingOneDayNeverShareANumber)
+{
+    const double d = lastDay(*embedded);
+    const std::vector<db::BoundParam> key = {num("E", 1.0), day("D", d)};
+    for (const QString& where : {file, server.address()}) {
+        SCOPED_TRACE(where.toStdString());
+        auto main = connect(where);
+        dropDay(*main, 1, d);
+        gerar(*main, 1, d);
+        const QStringList once = rowsOf(*main, kDayBulletins, key);
+        ASSERT_FALSE(once.isEmpty());
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            dropDay(*main, 1, d);
+            std::unique_ptr<db::Connection> ws[2] = {connect(where), connect(where)};
+            int codes[2] = {-1, -1};
+            QString messages[2];
+            std::latch start(2);
+            auto run = [&](int i) {
+                start.arrive_and_wait();
+                if (round > 0 && i == round - 1)  // rounds 1 and 2: each one a moment late
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                try {
+                    gerar(*ws[i], 1, d);
+                    codes[i] = 0;
+                } catch (const db::DbError& e) {
+                    codes[i] = e.code();
+                    messages[i] = e.message();
+                }
+            };
+            std::thread t0(run, 0), t1(run, 1);
+            t0.join();
+            t1.join();
+            const int done = (codes[0] == 0) + (codes[1] == 0);
+            EXPECT_EQ(done, 1) << messages[0].toStdString() << " / " << messages[1].toStdString();
+            EXPECT_TRUE(codes[0] == 20002 || codes[1] == 20002)
+                << codes[0] << " " << messages[0].toStdString() << " / " << codes[1] << " " << messages[1].toStdString();
+            EXPECT_EQ(shown(rowsOf(*main, kDayBulletins, key)), shown(once));
+        }
+    }
+}
+
+}  // namespace
