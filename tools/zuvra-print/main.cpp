@@ -1,7 +1,9 @@
 // zuvra-print: prints a printout of a slaughter bulletin without a display.
 //
-//   zuvra-print DBFILE PRINTOUT BULLETIN OUTPUT...
+//   zuvra-print DATABASE PRINTOUT BULLETIN OUTPUT...
 //
+//   DATABASE   the embedded database file, or a server address
+//              (postgresql://... or host=... dbname=...)
 //   PRINTOUT   one of the table below (zuvra-print --list): the pre-printed
 //              "boletim" and "demonstrativo", the report layouts
 //              "boletim-layout" and "demonstrativo-layout"
@@ -25,6 +27,7 @@
 #include "hostdb/Schema.h"
 #include "platform/charprint/Outputs.h"
 #include "platform/db/Dataset.h"
+#include "platform/db/postgresql/PgDriver.h"
 #include "platform/files/AtomicFile.h"
 
 #include <QFile>
@@ -37,6 +40,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -273,20 +277,29 @@ int main(int argc, char** argv) {
         out(QStringLiteral("zuvra-print: --kind is P or T\n"), stderr);
         return 2;
     }
-    if (!QFileInfo::exists(arquivo)) {
+    const bool noServidor = db::postgresql::isServerAddress(arquivo);
+    if (!noServidor && !QFileInfo::exists(arquivo)) {
         out(QStringLiteral("zuvra-print: no database file \"%1\"\n").arg(arquivo), stderr);
         return 1;
     }
 
+    // The printout runs on the host's session: the embedded file's handle, or
+    // a connection of its own to the server.
     sqlite3* h = nullptr;
+    std::unique_ptr<db::Connection> servidor;
     int rc = 0;
     {
         db::Database base;
         try {
-            h = hostdb::open(arquivo);
             hostdb::registerAll();
             base.setAliasName(QStringLiteral("Data_Base"));
-            base.attach(h);
+            if (noServidor) {
+                servidor = db::driver::connect({QStringLiteral("SERVER NAME=") + arquivo});
+                base.attach(servidor->nativeHandle());
+            } else {
+                h = hostdb::open(arquivo);
+                base.attach(h);
+            }
             bool ok = true;
             double chave = id.toDouble(&ok);
             if (id.isEmpty()) {
@@ -310,6 +323,7 @@ int main(int argc, char** argv) {
         }
         base.detach();
     }
+    servidor.reset();
     if (h)
         sqlite3_close_v2(h);
     return rc;
