@@ -7,6 +7,7 @@
 #include "ModuleLoader.h"
 #include "hostdb/Packages.h"
 #include "hostdb/Schema.h"
+#include "platform/db/postgresql/PgDriver.h"
 #include "platform/files/AtomicFile.h"
 
 #include <sqlite3.h>
@@ -31,7 +32,9 @@ int fail(const QString& text, bool gui)
 
 // Every option of the host; filled from the command line.
 struct Options {
-    QCommandLineOption db{QStringLiteral("db"), QStringLiteral("Database file (created with demo data when missing)."),
+    QCommandLineOption db{QStringLiteral("db"),
+                          QStringLiteral("Database file (created with demo data when missing), or a server address "
+                                         "(postgresql://... or host=... dbname=...)."),
                           QStringLiteral("FILE"), QStringLiteral("demo.db")};
     QCommandLineOption user{QStringLiteral("user"), QStringLiteral("User of the session."), QStringLiteral("USER"),
                             QStringLiteral("ADMIN")};
@@ -105,7 +108,11 @@ int main(int argc, char** argv)
     parser.process(app);
 
     HostSession session;
-    session.databasePath = QFileInfo(parser.value(opt.db)).absoluteFilePath();
+    // A server address is kept as given (shown without anything but host,
+    // port, database and user); anything else is a database file.
+    const bool onServer = db::postgresql::isServerAddress(parser.value(opt.db));
+    session.databasePath = onServer ? db::postgresql::describeAddress(parser.value(opt.db))
+                                    : QFileInfo(parser.value(opt.db)).absoluteFilePath();
     session.user = parser.value(opt.user).trimmed().toUpper();
     session.libraryPath = parser.value(opt.library);
     bool ok = false;
@@ -130,29 +137,48 @@ int main(int argc, char** argv)
     }
     const bool boxes = !parser.isSet(opt.automate);  // a scripted run never waits for a user
 
-    sqlite3* handle = nullptr;
+    // The host's session: a connection of its own on the server, or the
+    // embedded file's handle. The module attaches to its native handle.
+    std::unique_ptr<db::Connection> server;
+    sqlite3* file = nullptr;
+    void* handle = nullptr;
+    auto close = [&] {
+        server.reset();
+        if (file)
+            sqlite3_close_v2(file);
+        file = nullptr;
+    };
     try {
-        if (!QFileInfo::exists(session.databasePath)) {
-            std::fprintf(stderr, "zuvra-host: creating demo database %s (%d days)\n",
-                         qPrintable(session.databasePath), days);
-            hostdb::DemoOptions options;
-            options.days = days;
-            try {
-                hostdb::create(session.databasePath, options);
-            } catch (const std::exception&) {
-                // Another host created it meanwhile: use that one.
-                if (!QFileInfo::exists(session.databasePath))
-                    throw;
+        std::unique_ptr<db::Connection> conn;
+        if (onServer) {
+            hostdb::registerAll();
+            server = db::driver::connect({QStringLiteral("SERVER NAME=") + parser.value(opt.db)});
+            handle = server->nativeHandle();
+            conn = db::driver::attach(handle);
+        } else {
+            if (!QFileInfo::exists(session.databasePath)) {
+                std::fprintf(stderr, "zuvra-host: creating demo database %s (%d days)\n",
+                             qPrintable(session.databasePath), days);
+                hostdb::DemoOptions options;
+                options.days = days;
+                try {
+                    hostdb::create(session.databasePath, options);
+                } catch (const std::exception&) {
+                    // Another host created it meanwhile: use that one.
+                    if (!QFileInfo::exists(session.databasePath))
+                        throw;
+                }
             }
+            file = hostdb::open(session.databasePath);
+            handle = file;
+            conn = db::driver::attach(handle);
         }
-        handle = hostdb::open(session.databasePath);
-        hostdb::setSessionUser(handle, session.user);
-        hostdb::setCurrentCompany(handle, session.company);
-        hostdb::writeSessionParameters(handle, {{QStringLiteral("LANGUAGE"), QString::number(session.language)},
-                                                {QStringLiteral("DEFAULT COMPANY"), QString::number(session.company)}});
+        hostdb::setSessionUser(*conn, session.user);
+        hostdb::setCurrentCompany(*conn, session.company);
+        hostdb::writeSessionParameters(*conn, {{QStringLiteral("LANGUAGE"), QString::number(session.language)},
+                                               {QStringLiteral("DEFAULT COMPANY"), QString::number(session.company)}});
     } catch (const std::exception& e) {
-        if (handle)
-            sqlite3_close_v2(handle);
+        close();
         return fail(QString::fromLocal8Bit(e.what()), boxes);
     }
     std::fprintf(stderr, "zuvra-host: session user %s, company %g, language %d\n", qPrintable(session.user),
@@ -174,7 +200,7 @@ int main(int argc, char** argv)
         }
         if (!error.isNull()) {
             module.unload();
-            sqlite3_close_v2(handle);
+            close();
             return fail(error, boxes);
         }
         HostWindow window(session, module);
@@ -184,6 +210,6 @@ int main(int argc, char** argv)
         rc = app.exec();
         module.unload();  // LibExit, then dlclose
     }
-    sqlite3_close_v2(handle);
+    close();
     return rc;
 }

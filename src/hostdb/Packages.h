@@ -34,7 +34,8 @@ void setSessionUser(sqlite3* h, const QString& user);
 // Makes a company current for the session (as ZUVRA.PKG_ZUVRA.SET_EMPRESA).
 void setCurrentCompany(db::Connection& c, double codigoEmpresa);
 void setCurrentCompany(sqlite3* h, double codigoEmpresa);
-// Leaves parameters for the module in ZUVRA.ZUVRA_SESSION: one row per
+// Leaves parameters for the module in ZUVRA.ZUVRA_SESSION (in place of what
+// the session held there): one row per
 // name=value, name prefixed by "*BDE*", ordered by n_value as given.
 void writeSessionParameters(db::Connection& c, const QList<QPair<QString, QString>>& params);
 void writeSessionParameters(sqlite3* h, const QList<QPair<QString, QString>>& params);

@@ -163,6 +163,9 @@ void setCurrentCompany(sqlite3* h, double codigoEmpresa)
 
 void writeSessionParameters(db::Connection& c, const QList<QPair<QString, QString>>& params)
 {
+    // On the server a session's rows are told apart by its process number,
+    // which a later session may get again: whatever an ended one left goes.
+    c.execute(QStringLiteral("DELETE FROM ZUVRA.ZUVRA_SESSION"), {});
     Statement st(c, QStringLiteral("INSERT INTO ZUVRA.ZUVRA_SESSION (NAME, C_VALUE, N_VALUE) VALUES (:1, :2, :3)"));
     double order = 1;
     for (const auto& [name, value] : params) {

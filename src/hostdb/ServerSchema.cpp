@@ -171,6 +171,17 @@ void createOnServer(const QString& address, const DemoOptions& options)
             copyTable(*from, *to, tableOf(t));
         for (const QString& f : serverFunctionStatements())
             command(*to, f);
+        // The session parameters the host leaves for the module: each server
+        // session sees and clears its own rows only (a temporary table in the
+        // embedded file).
+        command(*to, QStringLiteral(R"(CREATE UNLOGGED TABLE "ZUVRA"."ZUVRA_SESSION_ROWS" (
+            "SID" integer NOT NULL DEFAULT pg_backend_pid(),
+            "NAME" varchar(100) NOT NULL,
+            "C_VALUE" varchar(4000),
+            "N_VALUE" numeric))"));
+        command(*to, QStringLiteral(R"(CREATE INDEX "ZUVRA_SESSION_ROWS_SID" ON "ZUVRA"."ZUVRA_SESSION_ROWS" ("SID"))"));
+        command(*to, QStringLiteral(R"(CREATE VIEW "ZUVRA"."ZUVRA_SESSION" AS
+            SELECT "NAME", "C_VALUE", "N_VALUE" FROM "ZUVRA"."ZUVRA_SESSION_ROWS" WHERE "SID" = pg_backend_pid())"));
         // Sequences go on from where the demo left them.
         auto seq = from->open(QStringLiteral("SELECT NAME, LAST_VALUE FROM ORA_SEQUENCES"), {});
         while (seq->next())

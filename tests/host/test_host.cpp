@@ -4,6 +4,9 @@
 #include "host/Run.h"
 
 #include "hostdb/Schema.h"
+#include "hostdb/ServerSchema.h"
+#include "platform/db/Driver.h"
+#include "platform/db/test_server.h"
 
 #include <sqlite3.h>
 
@@ -87,6 +90,32 @@ TEST_F(Host, ModuleWithoutAnExportIsNamedAndRefused)
     EXPECT_EQ(r.status, QProcess::NormalExit) << r.err.toStdString();
     EXPECT_EQ(r.code, 1) << r.err.toStdString();
     EXPECT_THAT(r.err.toStdString(), ::testing::HasSubstr("export Ex_F_BoletimAbate missing"));
+}
+
+// The host opens a server address: the module attaches to the host's session
+// there and runs its screens; the session's parameters stay private to it.
+TEST_F(Host, OpensAServerAddress)
+{
+    drivertest::ServerDatabase server;
+    if (!server.make()) {
+        if (qEnvironmentVariableIsEmpty("BA_TEST_PG"))
+            GTEST_SKIP() << server.why();
+        FAIL() << server.why();
+    }
+    hostdb::DemoOptions o;
+    o.days = 2;
+    hostdb::createOnServer(server.address(), o);
+    QStringList args = hostArgs(QStringLiteral("modal,modeless,close,quit"));
+    args[1] = server.address();
+    const HostRun r = runHost(args, env);
+    EXPECT_EQ(r.status, QProcess::NormalExit);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_THAT(r.err.toStdString(), ::testing::HasSubstr("DBSync"));
+    auto c = db::driver::connect({QStringLiteral("SERVER NAME=") + server.address()});
+    c->execute(QStringLiteral("INSERT INTO ZUVRA.ZUVRA_SESSION (NAME, C_VALUE, N_VALUE) VALUES ('*BDE*LANGUAGE', '2', 1)"), {});
+    auto other = db::driver::connect({QStringLiteral("SERVER NAME=") + server.address()});
+    EXPECT_FALSE(other->open(QStringLiteral("SELECT NAME FROM ZUVRA.ZUVRA_SESSION"), {})->next());
+    EXPECT_TRUE(c->open(QStringLiteral("SELECT NAME FROM ZUVRA.ZUVRA_SESSION"), {})->next());
 }
 
 TEST_F(Host, CommandLineErrorsAndHelp)
