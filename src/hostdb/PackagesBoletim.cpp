@@ -722,6 +722,9 @@ void relatorioBoletimAbate(db::Session& session, double idBoletim, double data, 
             appError(20004, QStringLiteral("Boletim de abate %1 não encontrado.").arg(idBoletim));
     }
     RoutineTransaction tx(c);
+    // Two workstations staging one bulletin at once would each clear the
+    // lines the other has not committed yet and both insert theirs.
+    c.lockForTransaction(QStringLiteral("ZUVRA_PEC.REL_BOLETIM_ABATE %1").arg(idBoletim));
     {
         Statement del(c, QStringLiteral(R"(DELETE FROM ZUVRA_PEC.REL_BOLETIM_ABATE WHERE "ID_BOLETIM_ABATE" = :1)"));
         del.bind(1, idBoletim);
@@ -860,6 +863,7 @@ void relatorioDemonstIcms(db::Session& session, double idBoletim, double data, d
     const int contador = boletinsDoDia(c, empresa, day);
 
     RoutineTransaction tx(c);
+    c.lockForTransaction(QStringLiteral("ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS %1").arg(idBoletim));
     {
         Statement del(c, QStringLiteral(R"(DELETE FROM ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS WHERE "ID_BOLETIM_ABATE" = :1)"));
         del.bind(1, idBoletim);

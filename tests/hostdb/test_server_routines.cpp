@@ -222,4 +222,46 @@ TEST_F(ServerDatabase, TwoWorkstationsGeneratingOneDayNeverShareANumber)
     }
 }
 
+// Two workstations print the same bulletin at once, so both stage it: its
+// staged lines end as one staging leaves them, never twice.
+TEST_F(ServerDatabase, TwoWorkstationsStagingOneBulletinStageItOnce)
+{
+    const auto all = bulletins(*embedded);
+    ASSERT_FALSE(all.empty());
+    const Bulletin& b = all.front();
+    const std::vector<db::BoundParam> key = {num("ID", b.id)};
+    const QString staged = QStringLiteral(
+        "SELECT 'L', LOCALIDADE_UF, DESCRICAO_ESPECIE_GADO, QUANTIDADE, VALOR_TOTAL FROM ZUVRA_PEC.REL_BOLETIM_ABATE "
+        "WHERE ID_BOLETIM_ABATE = :ID UNION ALL SELECT 'D', DOCUMENTO_ICMS, UF, BASE_CALCULO, ICMS_PAGO "
+        "FROM ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS WHERE ID_BOLETIM_ABATE = :ID");
+    for (const QString& where : {file, server.address()}) {
+        SCOPED_TRACE(where.toStdString());
+        auto main = connect(where);
+        stage(*main, b);
+        const QStringList once = rowsOf(*main, staged, key);
+        ASSERT_FALSE(once.isEmpty());
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE(round);
+            std::unique_ptr<db::Connection> ws[2] = {connect(where), connect(where)};
+            QString failures[2];
+            std::latch start(2);
+            auto run = [&](int i) {
+                start.arrive_and_wait();
+                if (round % 2 == 1 && i == round / 2)  // rounds 1 and 3: each one a moment late
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                try {
+                    stage(*ws[i], b);
+                } catch (const db::DbError& e) {
+                    failures[i] = e.message();
+                }
+            };
+            std::thread t0(run, 0), t1(run, 1);
+            t0.join();
+            t1.join();
+            EXPECT_EQ(failures[0].toStdString() + failures[1].toStdString(), "");
+            EXPECT_EQ(shown(rowsOf(*main, staged, key)), shown(once));
+        }
+    }
+}
+
 }  // namespace
