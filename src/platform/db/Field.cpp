@@ -110,6 +110,20 @@ Value Field::lookupValueAt(int recNo) const
     return r ? *r : Value();
 }
 
+// The number a stored cell holds (0 for null); false when the cell holds
+// something else or there is none.
+static bool storedNumber(const StoredCell* c, double& out)
+{
+    if (!c)
+        return false;
+    switch (c->tag) {
+    case StoredCell::Null: out = 0; return true;
+    case StoredCell::Double: out = c->d; return true;
+    case StoredCell::Int: out = double(c->i); return true;
+    default: return false;
+    }
+}
+
 // The stored cell behind the field on the current row when the row is read
 // straight from the row store: the common reads take it without a variant.
 #define BA_STORED_CELL(name) \
@@ -179,14 +193,8 @@ QString Field::textOf(const Value& v) const
 double Field::asFloatSlow() const
 {
     BA_STORED_CELL(c)
-    if (c) {
-        switch (c->tag) {
-        case StoredCell::Null: return 0;
-        case StoredCell::Double: return c->d;
-        case StoredCell::Int: return double(c->i);
-        default: break;
-        }
-    }
+    if (double d = 0; storedNumber(c, d))
+        return d;
     BA_FIELD_VALUE(v)
     if (isNullValue(v))
         return 0;
@@ -214,14 +222,8 @@ qint64 Field::asInteger() const
 double Field::asDateTimeSlow() const
 {
     BA_STORED_CELL(c)
-    if (c) {
-        switch (c->tag) {
-        case StoredCell::Null: return 0;
-        case StoredCell::Double: return c->d;
-        case StoredCell::Int: return double(c->i);
-        default: break;
-        }
-    }
+    if (double d = 0; storedNumber(c, d))
+        return d;
     BA_FIELD_VALUE(v)
     if (isNullValue(v))
         return 0;

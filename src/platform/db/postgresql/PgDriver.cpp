@@ -597,7 +597,7 @@ private:
                     execute(step.text, params);
                     break;
                 case BlockStep::Kind::Call:
-                    call(block, step, params);
+                    sql::callStep(*this, session_, block, step, params);
                     break;
                 }
             }
@@ -615,20 +615,6 @@ private:
         command("RELEASE SAVEPOINT zuvra_block");
         if (own)
             command("COMMIT");
-    }
-
-    void call(const Translation& block, const BlockStep& step, const std::vector<BoundParam>& params)
-    {
-        const ProcedureDef& def = sql::procedureOf(step, block.redacted);
-        RoutineArgs args;
-        if (!step.args.isEmpty()) {
-            auto c = open(QStringLiteral("SELECT ") + step.args.join(QLatin1String(", ")) + QStringLiteral(" FROM DUAL"),
-                          params);
-            c->next();
-            for (int k = 0; k < int(step.args.size()); ++k)
-                args.push_back(c->value(k));
-        }
-        sql::callProcedure(def, step, session_, args, block.redacted);
     }
 };
 

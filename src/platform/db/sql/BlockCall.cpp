@@ -2,6 +2,8 @@
 
 namespace db::sql {
 
+namespace {
+
 const ProcedureDef& procedureOf(const BlockStep& step, const QString& redacted)
 {
     const ProcedureDef* def = Catalog::instance().procedure(step.procedure);
@@ -17,9 +19,22 @@ const ProcedureDef& procedureOf(const BlockStep& step, const QString& redacted)
     return *def;
 }
 
-void callProcedure(const ProcedureDef& def, const BlockStep& step, Session& session, const RoutineArgs& args,
-                   const QString& redacted)
+}  // namespace
+
+void callStep(Connection& c, Session& session, const Translation& block, const BlockStep& step,
+              const std::vector<BoundParam>& params)
 {
+    const QString& redacted = block.redacted;
+    const ProcedureDef& def = procedureOf(step, redacted);
+    RoutineArgs args;
+    if (!step.args.isEmpty()) {
+        // Arguments are expressions: evaluate them through a query.
+        auto cur = c.open(QStringLiteral("SELECT ") + step.args.join(QLatin1String(", ")) + QStringLiteral(" FROM DUAL"),
+                          params);
+        if (cur->next())
+            for (int i = 0; i < int(cur->columns().size()); ++i)
+                args.push_back(cur->value(i));
+    }
     try {
         def.fn(session, args);
     } catch (const DbError&) {

@@ -48,13 +48,12 @@ struct Translation {
     QString redacted;                  // statement text safe to show in errors
 };
 
-// The catalog procedure a block's Call step names, with as many arguments as
-// it takes; ORA-06550 (PLS-00201, PLS-00306) otherwise.
-const ProcedureDef& procedureOf(const BlockStep& step, const QString& redacted);
-// Runs the procedure of a Call step; an exception that is not a database
-// error comes out as ORA-06512 naming the procedure.
-void callProcedure(const ProcedureDef& def, const BlockStep& step, Session& session, const RoutineArgs& args,
-                   const QString& redacted);
+// Runs a block's Call step on c: its arguments are evaluated through c, then
+// the catalog procedure it names runs with session. An unknown procedure or a
+// wrong number of arguments is ORA-06550 (PLS-00201, PLS-00306); an exception
+// of the procedure that is not a database error comes out as ORA-06512.
+void callStep(Connection& c, Session& session, const Translation& block, const BlockStep& step,
+              const std::vector<BoundParam>& params);
 
 }  // namespace db::sql
 

@@ -777,9 +777,11 @@ private:
                 case BlockStep::Kind::Sql:
                     execute(step.text, params);
                     break;
-                case BlockStep::Kind::Call:
-                    call(tr, step, params);
+                case BlockStep::Kind::Call: {
+                    SessionImpl session(db_, st_);
+                    sql::callStep(*this, session, tr, step, params);
                     break;
+                }
                 }
             }
             if (open && commitsAtEnd)
@@ -797,22 +799,6 @@ private:
             exec("RELEASE ORA_BLOCK");
         if (own && inTransaction())
             exec("COMMIT");
-    }
-
-    void call(const Translation& block, const BlockStep& step, const std::vector<BoundParam>& params)
-    {
-        const ProcedureDef& proc = sql::procedureOf(step, block.redacted);
-        RoutineArgs args;
-        if (!step.args.isEmpty()) {
-            // Arguments are expressions: evaluate them through a query.
-            const QString q = QStringLiteral("SELECT ") + step.args.join(QLatin1String(", ")) + QStringLiteral(" FROM DUAL");
-            auto c = open(q, params);
-            if (c->next())
-                for (int i = 0; i < int(c->columns().size()); ++i)
-                    args.push_back(c->value(i));
-        }
-        SessionImpl session(db_, st_);
-        sql::callProcedure(proc, step, session, args, block.redacted);
     }
 };
 
