@@ -65,26 +65,48 @@ QString ImpressaoLayout::ufDaEmpresa(double codigoEmpresa) {
     return q->fieldByName(QStringLiteral("UF")).asString();
 }
 
-bool ImpressaoLayout::preparaBoletim(const EntradaLayout& e) {
+bool ImpressaoLayout::estagiaBoletim(const EntradaLayout& e) {
     boletim_ = leBoletim(e.idBoletim);
-    bool gerou = false;
-    {
-        auto q = consulta(sql::layout::existeLinhaBoletim());
-        q->paramByName(QStringLiteral("P_BOLETIM_ABATE")).setAsFloat(boletim_.id);
-        q->open();
-        if (q->isEmpty()) {
-            q->close();
-            q->setSql(sql::layout::relatorioBoletim());
-            q->paramByName(QStringLiteral("P_BOLETIM_ABATE")).setAsFloat(boletim_.id);
-            q->paramByName(QStringLiteral("P_DATA")).setAsDate(boletim_.data);
-            q->paramByName(QStringLiteral("P_CODIGO_EMPRESA")).setAsFloat(e.codigoEmpresa);
-            q->paramByName(QStringLiteral("P_GRUPO_ESPECIE")).setAsFloat(boletim_.grupoEspecie);
-            q->paramByName(QStringLiteral("P_GERAR_AGRUPADO_GRUPO_ESPECIE")).setAsFloat(e.agrupado);
-            q->paramByName(QStringLiteral("TIPO_ABATE")).setAsString(codigoTipoAbate(boletim_.abate));
-            q->execSQL();
-            gerou = true;
-        }
-    }
+    auto q = consulta(sql::layout::existeLinhaBoletim());
+    q->paramByName(QStringLiteral("P_BOLETIM_ABATE")).setAsFloat(boletim_.id);
+    q->open();
+    if (!q->isEmpty())
+        return false;
+    q->close();
+    q->setSql(sql::layout::relatorioBoletim());
+    q->paramByName(QStringLiteral("P_BOLETIM_ABATE")).setAsFloat(boletim_.id);
+    q->paramByName(QStringLiteral("P_DATA")).setAsDate(boletim_.data);
+    q->paramByName(QStringLiteral("P_CODIGO_EMPRESA")).setAsFloat(e.codigoEmpresa);
+    q->paramByName(QStringLiteral("P_GRUPO_ESPECIE")).setAsFloat(boletim_.grupoEspecie);
+    q->paramByName(QStringLiteral("P_GERAR_AGRUPADO_GRUPO_ESPECIE")).setAsFloat(e.agrupado);
+    q->paramByName(QStringLiteral("TIPO_ABATE")).setAsString(codigoTipoAbate(boletim_.abate));
+    q->execSQL();
+    return true;
+}
+
+bool ImpressaoLayout::estagiaDemonstrativo(const EntradaLayout& e) {
+    boletim_ = leBoletim(e.idBoletim);
+    auto q = consulta(sql::layout::existeLinhaDemonstrativo());
+    q->paramByName(QStringLiteral("P_BOLETIM_ABATE")).setAsFloat(boletim_.id);
+    q->open();
+    if (!q->isEmpty())
+        return false;
+    const QString uf = e.ufEmpresa.isEmpty() ? ufDaEmpresa(e.codigoEmpresa) : e.ufEmpresa;
+    q->close();
+    q->setSql(sql::layout::relatorioDemonstrativo());
+    q->paramByName(QStringLiteral("P_BOLETIM_ABATE")).setAsFloat(boletim_.id);
+    q->paramByName(QStringLiteral("P_DATA")).setAsDateTime(boletim_.dataHora);
+    q->paramByName(QStringLiteral("P_CODIGO_EMPRESA")).setAsFloat(e.codigoEmpresa);
+    q->paramByName(QStringLiteral("P_GRUPO_ESPECIE")).setAsFloat(boletim_.grupoEspecie);
+    q->paramByName(QStringLiteral("P_UF")).setAsString(uf);
+    q->paramByName(QStringLiteral("P_GERAR_AGRUPADO_GRUPO_ESPECIE")).setAsFloat(e.agrupado);
+    q->paramByName(QStringLiteral("TIPO_ABATE")).setAsString(codigoTipoAbate(boletim_.abate));
+    q->execSQL();
+    return true;
+}
+
+bool ImpressaoLayout::preparaBoletim(const EntradaLayout& e) {
+    const bool gerou = estagiaBoletim(e);
     // The certificates join the lines of the layout that has credit sections.
     const double certificados = escolheLayout(e.codigoEmpresa) == LayoutBoletim::Completo ? 1 : 0;
     for (db::Query* q : {&Q_For_Empresa, &Q_For_OutraUF}) {
@@ -97,27 +119,7 @@ bool ImpressaoLayout::preparaBoletim(const EntradaLayout& e) {
 }
 
 bool ImpressaoLayout::preparaDemonstrativo(const EntradaLayout& e) {
-    boletim_ = leBoletim(e.idBoletim);
-    bool gerou = false;
-    {
-        auto q = consulta(sql::layout::existeLinhaDemonstrativo());
-        q->paramByName(QStringLiteral("P_BOLETIM_ABATE")).setAsFloat(boletim_.id);
-        q->open();
-        if (q->isEmpty()) {
-            const QString uf = e.ufEmpresa.isEmpty() ? ufDaEmpresa(e.codigoEmpresa) : e.ufEmpresa;
-            q->close();
-            q->setSql(sql::layout::relatorioDemonstrativo());
-            q->paramByName(QStringLiteral("P_BOLETIM_ABATE")).setAsFloat(boletim_.id);
-            q->paramByName(QStringLiteral("P_DATA")).setAsDateTime(boletim_.dataHora);
-            q->paramByName(QStringLiteral("P_CODIGO_EMPRESA")).setAsFloat(e.codigoEmpresa);
-            q->paramByName(QStringLiteral("P_GRUPO_ESPECIE")).setAsFloat(boletim_.grupoEspecie);
-            q->paramByName(QStringLiteral("P_UF")).setAsString(uf);
-            q->paramByName(QStringLiteral("P_GERAR_AGRUPADO_GRUPO_ESPECIE")).setAsFloat(e.agrupado);
-            q->paramByName(QStringLiteral("TIPO_ABATE")).setAsString(codigoTipoAbate(boletim_.abate));
-            q->execSQL();
-            gerou = true;
-        }
-    }
+    const bool gerou = estagiaDemonstrativo(e);
     Q_For_DemonstrativoCreditoICMS.close();
     Q_For_DemonstrativoCreditoICMS.paramByName(QStringLiteral("ID_BOLETIM_ABATE")).setAsFloat(boletim_.id);
     Q_For_DemonstrativoCreditoICMS.open();

@@ -66,13 +66,19 @@ public:
     // Company state by code; an unknown company is a clear error.
     static QString ufDaEmpresa(double codigoEmpresa);
 
-    // Stages the bulletin lines when the bulletin has none (true when it ran)
-    // and reopens Q_For_Empresa and Q_For_OutraUF on the bulletin; for the
-    // layout with credit sections each query ends with the certificates of
-    // its section (II, IV), counted in its credit total.
+    // Stages the bulletin lines when the bulletin has none (true when it
+    // ran); the staging commits.
+    bool estagiaBoletim(const EntradaLayout& e);
+    // Stages the statement lines when there are none (true when it ran).
+    bool estagiaDemonstrativo(const EntradaLayout& e);
+
+    // Stages the bulletin lines when needed (true when it ran) and reopens
+    // Q_For_Empresa and Q_For_OutraUF on the bulletin; for the layout with
+    // credit sections each query ends with the certificates of its section
+    // (II, IV), counted in its credit total.
     bool preparaBoletim(const EntradaLayout& e);
-    // Stages the statement lines when there are none (true when it ran) and
-    // reopens Q_For_DemonstrativoCreditoICMS.
+    // Stages the statement lines when needed (true when it ran) and reopens
+    // Q_For_DemonstrativoCreditoICMS.
     bool preparaDemonstrativo(const EntradaLayout& e);
 
     // ppReport3 when the company's PORTARIA_BOLETIM_ABATE is not 0, else

@@ -341,7 +341,11 @@ void mostra(rpt::Report& report, QWidget* parent) {
 
 }  // namespace
 
+// The staging commits first; then every query of the printout, up to its last
+// page (in the preview, until it closes), reads one state of the database.
 QString imprimeBoletim(RelatoriosLayout& r, const EntradaLayout& e, Saida saida, const QString& alvo) {
+    r.dados.estagiaBoletim(e);
+    const db::ReadSnapshot leitura(QStringLiteral("Data_Base"));
     rpt::Report& rel = r.preparaBoletim(e);
     if (saida == Saida::Tela) {
         mostra(rel, e.parent);
@@ -351,6 +355,8 @@ QString imprimeBoletim(RelatoriosLayout& r, const EntradaLayout& e, Saida saida,
 }
 
 QString imprimeDemonstrativo(RelatoriosLayout& r, const EntradaLayout& e, Saida saida, const QString& alvo) {
+    r.dados.estagiaDemonstrativo(e);
+    const db::ReadSnapshot leitura(QStringLiteral("Data_Base"));
     rpt::Report& rel = r.preparaDemonstrativo(e);
     if (saida == Saida::Tela) {
         mostra(rel, e.parent);

@@ -90,6 +90,8 @@ ImpressaoBoletim::ImpressaoBoletim(db::Query* mesmaUF, db::Query* outrasUF)
 bool ImpressaoBoletim::Imprime(const Entrada& e, EstadoFormulario& estado) {
     if (e.boletim.vazio())
         return false;
+    // Every query of the printout reads one state of the database.
+    const db::ReadSnapshot leitura(QStringLiteral("Data_Base"));
 
     Qtde_MesmaUF = Qtde_MesmaUF2 = Qtde_OutrasUF = Qtde_OutrasUF4 = 0;
     Qtde_Imprimir = ImpressaoAtual = LinhasMesmaUF = LinhasOutrasUF = 0;

@@ -42,6 +42,8 @@ ImpressaoDemonstrativo::ImpressaoDemonstrativo() {
 bool ImpressaoDemonstrativo::Imprime(const Entrada& e, EstadoFormulario& estado) {
     if (e.boletim.vazio())
         return false;
+    // Every query of the printout reads one state of the database.
+    const db::ReadSnapshot leitura(QStringLiteral("Data_Base"));
     SomaVlrTot_NFPs = SomaICMS_NFPs = SomaTotalTransporte = 0;
     SomaIcmsComRegime = 0;
     RDprint2.TamanhoQteLinhas = 50;

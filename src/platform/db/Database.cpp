@@ -150,6 +150,35 @@ void Database::rollback()
 
 bool Database::inTransaction() const { return conn_ && conn_->inTransaction(); }
 
+ReadSnapshot::ReadSnapshot(Database& database) { begin(database); }
+
+ReadSnapshot::ReadSnapshot(const QString& alias)
+{
+    if (Database* d = Database::find(alias))
+        begin(*d);
+}
+
+void ReadSnapshot::begin(Database& database)
+{
+    Connection& c = database.connection();
+    if (c.inTransaction())
+        return;
+    c.startSnapshot();
+    conn_ = &c;
+}
+
+ReadSnapshot::~ReadSnapshot()
+{
+    if (!conn_)
+        return;
+    try {
+        conn_->rollback();
+    } catch (...) {
+        // Nothing was written; a connection that failed meanwhile has no
+        // transaction left to end.
+    }
+}
+
 const std::vector<Dataset*>& Database::datasets() const { return datasets_; }
 
 void Database::closeDatasets()

@@ -108,6 +108,28 @@ private:
     std::vector<Dataset*> datasets_;
 };
 
+// The reads of one state of a database: while it lives, the statements of the
+// database's connection run in a read-only transaction whose reads all see
+// the database as it was at its first read, so figures read one after another
+// (a printout's queries) never mix in a change another session commits
+// meanwhile. Inside a transaction already active it adds nothing: the reads
+// belong to that transaction. Ends (a read-only rollback) when destroyed,
+// which must come before the database's connection closes.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(Database& database);
+    // The database of an alias; none by that name: no snapshot (the
+    // statements themselves report the missing database).
+    explicit ReadSnapshot(const QString& alias);
+    ~ReadSnapshot();
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+private:
+    void begin(Database& database);
+    Connection* conn_ = nullptr;  // set when this snapshot began the transaction
+};
+
 // ---------------------------------------------------------------------------
 class Field {
 public:
@@ -293,9 +315,15 @@ public:
     void apply(Dataset& ds, UpdateStatus kind);
     // Runs the statement of the given kind with the given new and old values
     // (one per column of the dataset's row buffer). A statement made only of
-    // blanks and comments is skipped.
+    // blanks and comments is skipped. An update or delete is refused ("changed
+    // or deleted by another user") when the row is gone or another session
+    // changed what the dataset read of it.
     void execute(Dataset& ds, UpdateStatus kind, const std::vector<Value>& values,
                  const std::vector<Value>& oldValues) const;
+
+private:
+    void checkUnchanged(Connection& conn, const Dataset& ds, const QString& sql, const std::vector<BoundParam>& params,
+                        const std::vector<Value>& oldValues) const;
 };
 
 struct LocateOptions {

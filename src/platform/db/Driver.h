@@ -98,6 +98,11 @@ public:
     virtual void commit() = 0;
     virtual void rollback() = 0;
     virtual bool inTransaction() const = 0;
+    // Starts a read-only transaction whose statements all see the database
+    // as it was at its first statement: reads made one after another never
+    // mix in a change another session commits meanwhile. commit() or
+    // rollback() ends it. A transaction must not be active.
+    virtual void startSnapshot() = 0;
 
     // Takes a lock named key for the rest of the current transaction: work
     // that must not run twice at once (numbering a day's bulletins) waits here

@@ -9,7 +9,9 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace db {
@@ -312,6 +314,100 @@ void Query::writeThrough(UpdateStatus kind, Row& row) { Dataset::writeThrough(ki
 // ===========================================================================
 // UpdateSQL
 
+namespace {
+
+// A stored value and the value the dataset read for it are the same: numbers
+// and dates to their last digits (a number may come back through a decimal
+// column as a double), text as text, null as null or empty text.
+bool sameValue(const Value& stored, const Value& read)
+{
+    const bool storedNull = isNull(stored) || (stored.typeId() == QMetaType::QString && stored.toString().isEmpty());
+    const bool readNull = isNull(read) || (read.typeId() == QMetaType::QString && read.toString().isEmpty());
+    if (storedNull || readNull)
+        return storedNull == readNull;
+    const auto number = [](const Value& v, bool* ok) {
+        switch (v.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+        case QMetaType::Bool:
+            *ok = true;
+            return v.toDouble();
+        default:
+            *ok = false;
+            return 0.0;
+        }
+    };
+    bool a = false, b = false;
+    const double x = number(stored, &a), y = number(read, &b);
+    if (a && b)
+        return std::fabs(x - y) <= 1e-9 * std::max({1.0, std::fabs(x), std::fabs(y)});
+    if (stored.typeId() == QMetaType::QByteArray || read.typeId() == QMetaType::QByteArray)
+        return stored.toByteArray() == read.toByteArray();
+    return stored.toString() == read.toString();
+}
+
+}  // namespace
+
+// The row an update or delete is about to write must still hold what the
+// dataset read: the columns the modify statement sets, compared with the old
+// values of the fields it sets them from. Another session that changed one of
+// them meanwhile would otherwise see its change overwritten without a word.
+// The row is read for update, so the check holds until the write commits.
+// Statements of another shape (no "update T set ... where" / "delete from T
+// where") are judged by their row count only.
+void UpdateSQL::checkUnchanged(Connection& conn, const Dataset& ds, const QString& sql,
+                               const std::vector<BoundParam>& params, const std::vector<Value>& oldValues) const
+{
+    static const QRegularExpression target(
+        QStringLiteral(R"(^\s*(?:update|delete(?:\s+/\*.*?\*/)?\s+from)(?:\s+/\*.*?\*/)?\s+([\w.$#"]+)\s+(?:set\s+.*?\s+)?where\s+(.+)$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression setPart(
+        QStringLiteral(R"(\bset\s+(.*?)\s+where\s)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression assignment(QStringLiteral(R"((?:^|,)\s*([\w$#]+)\s*=\s*:([\w$#]+)\s*(?=,|$))"));
+    const QRegularExpressionMatch m = target.match(sql);
+    const QRegularExpressionMatch sets = setPart.match(modifySQL.join(QLatin1Char('\n')));
+    if (!m.hasMatch() || !sets.hasMatch())
+        return;
+
+    // Stored column -> the dataset column whose old value it must still hold.
+    QStringList columns;
+    std::vector<int> sources;
+    auto it = assignment.globalMatch(sets.captured(1).trimmed());
+    while (it.hasNext()) {
+        const QRegularExpressionMatch a = it.next();
+        const Field* f = ds.findField(a.captured(2));
+        if (!f || f->role() != Field::Role::Data || f->column_ < 0 || size_t(f->column_) >= oldValues.size())
+            continue;
+        columns << a.captured(1);
+        sources.push_back(f->column_);
+    }
+    if (columns.isEmpty())
+        return;
+
+    const QString where = m.captured(2);
+    std::vector<BoundParam> whereParams;
+    scanSql(where, [&](const QString& name) {
+        for (const BoundParam& p : params)
+            if (p.name.compare(name, Qt::CaseInsensitive) == 0) {
+                whereParams.push_back(p);
+                return;
+            }
+    });
+    auto cursor = conn.open(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                                m.captured(1) + QStringLiteral(" WHERE ") + where + QStringLiteral(" FOR UPDATE"),
+                            whereParams);
+    if (!cursor->next())
+        throw Error(msg::text(msg::Id::UpdateRowChanged));
+    for (int i = 0; i < int(sources.size()); ++i)
+        if (!sameValue(cursor->value(i), oldValues[size_t(sources[size_t(i)])]))
+            throw Error(msg::text(msg::Id::UpdateRowChanged));
+}
+
 void UpdateSQL::apply(Dataset& ds, UpdateStatus kind)
 {
     const int ri = ds.currentIndex();
@@ -361,6 +457,8 @@ void UpdateSQL::execute(Dataset& ds, UpdateStatus kind, const std::vector<Value>
     Database* db = Database::find(databaseName);
     if (!db)
         throw Error(msg::text(msg::Id::UpdateDatabaseNotFound, {databaseName, ds.displayName()}));
+    if (kind != UpdateStatus::Inserted && !isBlock(sql))
+        checkUnchanged(db->connection(), ds, sql, params, oldValues);
     const long long changed = db->connection().execute(sql, params);
     // An update or delete of a row that another workstation deleted, or whose
     // key it changed, finds no row: the change would be lost without a word.

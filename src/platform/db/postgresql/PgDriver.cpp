@@ -348,6 +348,12 @@ public:
             throw oraError(600, QStringLiteral("internal error code, arguments: [a transaction is already active]"));
         command("BEGIN");
     }
+    void startSnapshot() override
+    {
+        if (inTransaction())
+            throw oraError(600, QStringLiteral("internal error code, arguments: [a transaction is already active]"));
+        command("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    }
     void commit() override
     {
         if (!inTransaction())
@@ -632,6 +638,7 @@ public:
         return owner_.execute(sql, params);
     }
     void startTransaction() override { owner_.startTransaction(); }
+    void startSnapshot() override { owner_.startSnapshot(); }
     void commit() override { owner_.commit(); }
     void rollback() override { owner_.rollback(); }
     bool inTransaction() const override { return owner_.inTransaction(); }

@@ -507,6 +507,15 @@ public:
         // write while another process holds the lock.
         exec("BEGIN IMMEDIATE");
     }
+    // A deferred transaction that only reads sees the file as at its first
+    // read. In write-ahead-log mode (the host's files) other processes go on
+    // writing meanwhile; otherwise their commits wait for it to end.
+    void startSnapshot() override
+    {
+        if (inTransaction())
+            throw DbError(600, QStringLiteral("ORA-00600: internal error code, arguments: [a transaction is already active]"));
+        exec("BEGIN DEFERRED");
+    }
     void commit() override
     {
         if (inTransaction()) {
