@@ -105,8 +105,8 @@ bool ImpressaoLayout::estagiaDemonstrativo(const EntradaLayout& e) {
     return true;
 }
 
-bool ImpressaoLayout::preparaBoletim(const EntradaLayout& e) {
-    const bool gerou = estagiaBoletim(e);
+void ImpressaoLayout::abreBoletim(const EntradaLayout& e) {
+    boletim_ = leBoletim(e.idBoletim);
     // The certificates join the lines of the layout that has credit sections.
     const double certificados = escolheLayout(e.codigoEmpresa) == LayoutBoletim::Completo ? 1 : 0;
     for (db::Query* q : {&Q_For_Empresa, &Q_For_OutraUF}) {
@@ -115,14 +115,24 @@ bool ImpressaoLayout::preparaBoletim(const EntradaLayout& e) {
         q->paramByName(QStringLiteral("P_CERTIFICADOS")).setAsFloat(certificados);
         q->open();
     }
+}
+
+void ImpressaoLayout::abreDemonstrativo(const EntradaLayout& e) {
+    boletim_ = leBoletim(e.idBoletim);
+    Q_For_DemonstrativoCreditoICMS.close();
+    Q_For_DemonstrativoCreditoICMS.paramByName(QStringLiteral("ID_BOLETIM_ABATE")).setAsFloat(boletim_.id);
+    Q_For_DemonstrativoCreditoICMS.open();
+}
+
+bool ImpressaoLayout::preparaBoletim(const EntradaLayout& e) {
+    const bool gerou = estagiaBoletim(e);
+    abreBoletim(e);
     return gerou;
 }
 
 bool ImpressaoLayout::preparaDemonstrativo(const EntradaLayout& e) {
     const bool gerou = estagiaDemonstrativo(e);
-    Q_For_DemonstrativoCreditoICMS.close();
-    Q_For_DemonstrativoCreditoICMS.paramByName(QStringLiteral("ID_BOLETIM_ABATE")).setAsFloat(boletim_.id);
-    Q_For_DemonstrativoCreditoICMS.open();
+    abreDemonstrativo(e);
     return gerou;
 }
 

@@ -72,13 +72,16 @@ public:
     // Stages the statement lines when there are none (true when it ran).
     bool estagiaDemonstrativo(const EntradaLayout& e);
 
-    // Stages the bulletin lines when needed (true when it ran) and reopens
-    // Q_For_Empresa and Q_For_OutraUF on the bulletin; for the layout with
-    // credit sections each query ends with the certificates of its section
-    // (II, IV), counted in its credit total.
+    // Reads the bulletin and reopens Q_For_Empresa and Q_For_OutraUF on it;
+    // for the layout with credit sections each query ends with the
+    // certificates of its section (II, IV), counted in its credit total.
+    // Writes nothing.
+    void abreBoletim(const EntradaLayout& e);
+    // Reads the bulletin and reopens Q_For_DemonstrativoCreditoICMS on it.
+    void abreDemonstrativo(const EntradaLayout& e);
+
+    // Stages when needed (true when it ran), then opens.
     bool preparaBoletim(const EntradaLayout& e);
-    // Stages the statement lines when needed (true when it ran) and reopens
-    // Q_For_DemonstrativoCreditoICMS.
     bool preparaDemonstrativo(const EntradaLayout& e);
 
     // ppReport3 when the company's PORTARIA_BOLETIM_ABATE is not 0, else

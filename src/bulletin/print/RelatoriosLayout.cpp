@@ -254,8 +254,18 @@ static QString tituloDaImpressao(const QString& impressao, const BoletimLido& b)
 }
 
 rpt::Report& RelatoriosLayout::preparaBoletim(const EntradaLayout& e) {
+    dados.estagiaBoletim(e);
+    return abreBoletim(e);
+}
+
+rpt::Report& RelatoriosLayout::preparaDemonstrativo(const EntradaLayout& e) {
+    dados.estagiaDemonstrativo(e);
+    return abreDemonstrativo(e);
+}
+
+rpt::Report& RelatoriosLayout::abreBoletim(const EntradaLayout& e) {
     entrada_ = e;
-    dados.preparaBoletim(e);
+    dados.abreBoletim(e);
     // The boxes show the printed bulletin's own kind, whatever the list shows.
     marcaTipoAbate(dados.boletim().abate);
     rpt::Report& r = ImpressaoLayout::escolheLayout(e.codigoEmpresa) == LayoutBoletim::Portaria ? ppReport3 : ppReport1;
@@ -264,9 +274,9 @@ rpt::Report& RelatoriosLayout::preparaBoletim(const EntradaLayout& e) {
     return r;
 }
 
-rpt::Report& RelatoriosLayout::preparaDemonstrativo(const EntradaLayout& e) {
+rpt::Report& RelatoriosLayout::abreDemonstrativo(const EntradaLayout& e) {
     entrada_ = e;
-    dados.preparaDemonstrativo(e);
+    dados.abreDemonstrativo(e);
     ppReport2.title = tituloDaImpressao(QStringLiteral("Demonstrativo ICMS"), dados.boletim());
     ppReport2.deviceType = QStringLiteral("Screen");
     return ppReport2;
@@ -346,7 +356,7 @@ void mostra(rpt::Report& report, QWidget* parent) {
 QString imprimeBoletim(RelatoriosLayout& r, const EntradaLayout& e, Saida saida, const QString& alvo) {
     r.dados.estagiaBoletim(e);
     const db::ReadSnapshot leitura(QStringLiteral("Data_Base"));
-    rpt::Report& rel = r.preparaBoletim(e);
+    rpt::Report& rel = r.abreBoletim(e);
     if (saida == Saida::Tela) {
         mostra(rel, e.parent);
         return {};
@@ -357,7 +367,7 @@ QString imprimeBoletim(RelatoriosLayout& r, const EntradaLayout& e, Saida saida,
 QString imprimeDemonstrativo(RelatoriosLayout& r, const EntradaLayout& e, Saida saida, const QString& alvo) {
     r.dados.estagiaDemonstrativo(e);
     const db::ReadSnapshot leitura(QStringLiteral("Data_Base"));
-    rpt::Report& rel = r.preparaDemonstrativo(e);
+    rpt::Report& rel = r.abreDemonstrativo(e);
     if (saida == Saida::Tela) {
         mostra(rel, e.parent);
         return {};

@@ -36,6 +36,9 @@ public:
     rpt::Report& preparaBoletim(const EntradaLayout& e);
     // Stages and feeds the statement; returns ppReport2.
     rpt::Report& preparaDemonstrativo(const EntradaLayout& e);
+    // The same, feeding from what is staged already (writes nothing).
+    rpt::Report& abreBoletim(const EntradaLayout& e);
+    rpt::Report& abreDemonstrativo(const EntradaLayout& e);
 
     // Figures set by the last movement event.
     const Movimento& movimento() const { return movimento_; }
