@@ -304,6 +304,7 @@ public:
 
     std::unique_ptr<Cursor> open(const QString& sql, const std::vector<BoundParam>& params) override
     {
+        trace::statement(sql, params);
         auto tr = translateCached(sql);
         if (tr->kind != Translation::Kind::Query)
             throw oraError(900, QStringLiteral("invalid SQL statement (not a query)"), tr->redacted);
@@ -316,6 +317,7 @@ public:
 
     long long execute(const QString& sql, const std::vector<BoundParam>& params) override
     {
+        trace::statement(sql, params);
         auto tr = translateCached(sql);
         switch (tr->kind) {
         case Translation::Kind::Block:
@@ -347,6 +349,7 @@ public:
         if (inTransaction())
             throw oraError(600, QStringLiteral("internal error code, arguments: [a transaction is already active]"));
         command("BEGIN");
+        trace::transaction(trace::Event::Kind::Begin);
     }
     void commit() override
     {
@@ -355,6 +358,7 @@ public:
         // COMMIT of a failed transaction rolls it back.
         const bool failed = PQtransactionStatus(conn_) == PQTRANS_INERROR;
         command("COMMIT");
+        trace::transaction(trace::Event::Kind::Commit);
         if (failed)
             session_.republish();
     }
@@ -362,6 +366,7 @@ public:
     {
         if (inTransaction()) {
             command("ROLLBACK");
+            trace::transaction(trace::Event::Kind::Rollback);
             session_.republish();
         }
     }
@@ -573,8 +578,10 @@ private:
     void runBlock(const Translation& block, const std::vector<BoundParam>& params)
     {
         bool own = !inTransaction();
-        if (own)
+        if (own) {
             command("BEGIN");
+            trace::transaction(trace::Event::Kind::Begin);
+        }
         command("SAVEPOINT zuvra_block");
         bool open = true;
         try {
@@ -585,12 +592,15 @@ private:
                 case BlockStep::Kind::Commit:
                 case BlockStep::Kind::Rollback:
                     open = false;
-                    if (step.kind == BlockStep::Kind::Commit)
+                    if (step.kind == BlockStep::Kind::Commit) {
                         command("COMMIT");
-                    else
+                        trace::transaction(trace::Event::Kind::Commit);
+                    } else {
                         rollback();
+                    }
                     own = true;
                     command("BEGIN; SAVEPOINT zuvra_block");
+                    trace::transaction(trace::Event::Kind::Begin);
                     open = true;
                     break;
                 case BlockStep::Kind::Sql:
@@ -613,8 +623,10 @@ private:
             throw DbError(e.code(), e.message(), block.redacted);
         }
         command("RELEASE SAVEPOINT zuvra_block");
-        if (own)
+        if (own) {
             command("COMMIT");
+            trace::transaction(trace::Event::Kind::Commit);
+        }
     }
 };
 
