@@ -9,9 +9,11 @@
 // the host routines included, and the transactions) is what the bare side
 // replays, each statement translated and prepared once (sqlite3_prepare_v3 /
 // PQprepare), then bound and run as recorded, every value of every row read.
-// Then the module and the bare replay run alternately, several times; the
-// table gives the medians (wall time: the server's work is in another
-// process) and the ratios module/bare on each target and server/embedded.
+// Then the module, the same statements through the database layer and the
+// bare replay run in turn, several times; the table gives the medians (CPU
+// time of the thread on the embedded file, wall time on the server, whose
+// work is in another process) and the ratios to bare on each target and
+// server/embedded.
 // Target: module within 1.3x of bare on both targets.
 //
 // The server half runs when BA_TEST_PG names a PostgreSQL server (bash
@@ -48,6 +50,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -360,7 +363,12 @@ QByteArray textoDoDia(double d, bool soDia)
 class BarePg : public Bare {
 public:
     explicit BarePg(PGconn* c) : c_(c) {}
-    ~BarePg() override { PQclear(PQexec(c_, "DEALLOCATE PREPARE ALL")); }
+    // Its own statements only: the session is the module's too.
+    ~BarePg() override
+    {
+        for (const QByteArray& n : nomes_)
+            PQclear(PQexec(c_, ("DEALLOCATE \"" + n + "\"").constData()));
+    }
 
 protected:
     std::shared_ptr<const db::sql::Translation> traduz(const QString& sql) override
@@ -455,6 +463,46 @@ private:
     int serie_ = 0;
 };
 
+// The same recorded statements through the database layer's connection
+// (open and fetch every row, or execute): the layer's share of the module's
+// time, without the screens' or the printouts' own work.
+class Camada {
+public:
+    Camada(db::Connection& c, const std::vector<Event>& gravacao) : c_(c)
+    {
+        for (const Event& e : gravacao)
+            if (e.kind != Event::Kind::Statement || enviado(*db::sqlite::translateCached(e.sql)))
+                passos_.push_back(e);
+    }
+    void roda()
+    {
+        db::RowStore linhas;
+        for (const Event& e : passos_) {
+            switch (e.kind) {
+            case Event::Kind::Statement:
+                if (db::sqlite::translateCached(e.sql)->kind == db::sql::Translation::Kind::Query)
+                    c_.open(e.sql, e.params)->fetchAll(linhas);
+                else
+                    c_.execute(e.sql, e.params);
+                break;
+            case Event::Kind::Begin:
+                c_.startTransaction();
+                break;
+            case Event::Kind::Commit:
+                c_.commit();
+                break;
+            case Event::Kind::Rollback:
+                c_.rollback();
+                break;
+            }
+        }
+    }
+
+private:
+    db::Connection& c_;
+    std::vector<Event> passos_;
+};
+
 std::unique_ptr<Bare> bare(Alvo& a)
 {
     if (a.servidor())
@@ -482,8 +530,35 @@ struct Cenario {
 };
 
 struct Medida {
-    double modulo = 0, bare = 0;
+    double modulo = 0, camada = 0, bare = 0;
     size_t comandos = 0;
+};
+
+// Milliseconds of a run: CPU time of this thread on the embedded file (all
+// its work is here, and the shared machine's load stays out of it), wall
+// time on the server (whose work is in another process).
+class Cronometro {
+public:
+    explicit Cronometro(bool parede) : parede_(parede) { restart(); }
+    void restart()
+    {
+        if (parede_)
+            t_.start();
+        else
+            inicio_ = cpu();
+    }
+    double ms() const { return parede_ ? double(t_.nsecsElapsed()) / 1e6 : (cpu() - inicio_) / 1e6; }
+
+private:
+    static double cpu()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
+    }
+    bool parede_;
+    QElapsedTimer t_;
+    double inicio_ = 0;
 };
 
 double mediana(std::vector<double> v)
@@ -497,6 +572,8 @@ Medida mede(Cenario& c, int vezes)
     usa(*c.alvo);
     if (c.prepara)
         c.prepara();
+    if (c.limpa)
+        c.limpa();
     // Warm-up of the module, recorded.
     std::vector<Event> gravacao;
     db::trace::setSink([&](const Event& e) { gravacao.push_back(e); });
@@ -514,23 +591,31 @@ Medida mede(Cenario& c, int vezes)
     b->roda();  // warm-up
     if (c.limpa)
         c.limpa();
-    std::vector<double> tm, tb;
+    Camada camada(c.alvo->conexao(), gravacao);
+    camada.roda();  // warm-up
+    if (c.limpa)
+        c.limpa();
+    std::vector<double> tm, tc, tb;
     for (int i = 0; i < vezes; ++i) {
-        QElapsedTimer t;
-        t.start();
+        Cronometro t(c.alvo->servidor());
         c.modulo();
-        tm.push_back(double(t.nsecsElapsed()) / 1e6);
+        tm.push_back(t.ms());
+        if (c.limpa)
+            c.limpa();
+        t.restart();
+        camada.roda();
+        tc.push_back(t.ms());
         if (c.limpa)
             c.limpa();
         t.restart();
         b->roda();
-        tb.push_back(double(t.nsecsElapsed()) / 1e6);
+        tb.push_back(t.ms());
         if (c.limpa)
             c.limpa();
     }
     if (c.fim)
         c.fim();
-    return {mediana(tm), mediana(tb), b->comandos()};
+    return {mediana(tm), mediana(tc), mediana(tb), b->comandos()};
 }
 
 // The list on the last month of the demo, as a user leaves it after "&Localiza".
@@ -587,7 +672,8 @@ std::vector<Cenario> cenariosDeTela(Alvo& a)
         };
         c.modulo = [lista] {
             if (!(*lista)->B_Novo->isEnabled())
-                throw std::runtime_error("\"&Gerar\" is not enabled on the new day");
+                throw falha(QStringLiteral("\"&Gerar\" is not enabled on the new day (%1 bulletins listed)")
+                                .arg((*lista)->MainTable.recordCount()));
             (*lista)->B_Novo->click();
             if ((*lista)->MainTable.recordCount() == 0)
                 throw std::runtime_error("generation created nothing");
@@ -669,9 +755,15 @@ std::vector<Cenario> cenariosDeImpressao(Alvo& a)
     }
     {
         Cenario c;
-        c.nome = "layout statement (staging)";
+        c.nome = "layout statement (first)";
         c.alvo = &a;
         auto l = std::make_shared<boletim::print::ImpressoesLayout>();
+        c.prepara = [&a, id] { *id = boletimPesado(a.conexao()); };
+        // The first printout of the bulletin: its lines are staged every time.
+        c.limpa = [&a, id] {
+            a.conexao().execute(QStringLiteral("DELETE FROM ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS WHERE ID_BOLETIM_ABATE = :1"),
+                                {{QStringLiteral("1"), db::ParamType::Float, *id}});
+        };
         c.modulo = [l, id] {
             boletim::print::EntradaLayout e;
             e.idBoletim = *id;
@@ -716,16 +808,22 @@ int main(int argc, char** argv)
         std::vector<std::pair<Alvo*, bool>> bancos;  // target, heavy
         alvos.push_back(arquivo(30, 1000));
         bancos.push_back({alvos.back().get(), false});
-        alvos.push_back(arquivo(2, kCabecasPesado));
-        bancos.push_back({alvos.back().get(), true});
+        // The heavy demo only when a printout runs.
+        const bool impressoes = so.empty() || std::string("pre-printed statement layout statement (first)").find(so) != std::string::npos;
+        if (impressoes) {
+            alvos.push_back(arquivo(2, kCabecasPesado));
+            bancos.push_back({alvos.back().get(), true});
+        }
         if (qEnvironmentVariableIsEmpty("BA_TEST_PG")) {
             std::fprintf(stderr, "BA_TEST_PG is not set: the server half is skipped "
                                  "(bash scripts/pg-cluster build/bench/bench_targets runs it)\n");
         } else {
             alvos.push_back(servidor(QStringLiteral("ba_bench_demo"), 30, 1000));
             bancos.push_back({alvos.back().get(), false});
-            alvos.push_back(servidor(QStringLiteral("ba_bench_heavy"), 2, kCabecasPesado));
-            bancos.push_back({alvos.back().get(), true});
+            if (impressoes) {
+                alvos.push_back(servidor(QStringLiteral("ba_bench_heavy"), 2, kCabecasPesado));
+                bancos.push_back({alvos.back().get(), true});
+            }
         }
         for (auto [alvo, pesado] : bancos) {
             std::vector<Cenario> cs = pesado ? cenariosDeImpressao(*alvo) : cenariosDeTela(*alvo);
@@ -733,8 +831,8 @@ int main(int argc, char** argv)
                 if (!so.empty() && c.nome.find(so) == std::string::npos)
                     continue;
                 const Medida m = mede(c, vezes);
-                std::fprintf(stderr, "  %-8s %-30s module %9.2f ms  bare %9.2f ms  (%zu statements)\n",
-                             qPrintable(alvo->nome), c.nome.c_str(), m.modulo, m.bare, m.comandos);
+                std::fprintf(stderr, "  %-8s %-30s module %9.2f ms  layer %9.2f ms  bare %9.2f ms  (%zu statements)\n",
+                             qPrintable(alvo->nome), c.nome.c_str(), m.modulo, m.camada, m.bare, m.comandos);
                 linhas.push_back({c.nome, alvo->nome.toStdString(), m});
             }
         }
@@ -755,29 +853,34 @@ int main(int argc, char** argv)
             ordem.push_back(l.cenario);
         t[l.cenario][l.alvo] = l.m;
     }
-    std::printf("\nmedians of %d runs (ms)\n", vezes);
-    std::printf("%-30s %6s | %9s %9s %6s | %9s %9s %6s | %8s\n", "scenario", "stmts", "emb.mod", "emb.bare", "ratio",
-                "srv.mod", "srv.bare", "ratio", "srv/emb");
+    // module: the whole action; layer: its statements through the layer;
+    // bare: the same statements on the bare API.
+    std::printf("\nmedians of %d runs (ms); mod = the module's action, layer = its statements through the database layer, "
+                "bare = the same statements prepared once on the bare API\n", vezes);
+    std::printf("%-28s %5s | %8s %8s %8s %6s %6s | %8s %8s %8s %6s %6s | %7s\n", "scenario", "stmts", "emb.mod",
+                "emb.layer", "emb.bare", "mod/b", "lay/b", "srv.mod", "srv.layer", "srv.bare", "mod/b", "lay/b", "srv/emb");
     bool dentro = true;
     for (const auto& nome : ordem) {
         const auto& porAlvo = t[nome];
         const auto e = porAlvo.find("embedded");
         const auto s = porAlvo.find("server");
-        std::printf("%-30s %6zu |", nome.c_str(), e != porAlvo.end() ? e->second.comandos : s->second.comandos);
+        std::printf("%-28s %5zu |", nome.c_str(), e != porAlvo.end() ? e->second.comandos : s->second.comandos);
         for (auto it : {e, s}) {
             if (it == porAlvo.end()) {
-                std::printf(" %9s %9s %6s |", "-", "-", "-");
+                std::printf(" %8s %8s %8s %6s %6s |", "-", "-", "-", "-", "-");
                 continue;
             }
-            const double r = it->second.modulo / it->second.bare;
-            dentro = dentro && r <= 1.3;
-            std::printf(" %9.2f %9.2f %5.2fx |", it->second.modulo, it->second.bare, r);
+            const Medida& m = it->second;
+            dentro = dentro && m.modulo / m.bare <= 1.3;
+            std::printf(" %8.2f %8.2f %8.2f %5.2fx %5.2fx |", m.modulo, m.camada, m.bare, m.modulo / m.bare,
+                        m.camada / m.bare);
         }
         if (e != porAlvo.end() && s != porAlvo.end())
-            std::printf(" %7.2fx\n", s->second.modulo / e->second.modulo);
+            std::printf(" %6.2fx\n", s->second.modulo / e->second.modulo);
         else
-            std::printf(" %8s\n", "-");
+            std::printf(" %7s\n", "-");
     }
-    std::printf("module within 1.3x of bare everywhere: %s\n", dentro ? "yes" : "NO");
+    if (rc == 0)
+        std::printf("module within 1.3x of bare everywhere: %s\n", dentro ? "yes" : "NO");
     return rc;
 }
