@@ -18,7 +18,9 @@
 //
 // The server half runs when BA_TEST_PG names a PostgreSQL server (bash
 // scripts/pg-cluster build/bench/bench_targets); without it, it is skipped.
-// Options: --runs N (default 7), --only NAME (one scenario).
+// Options: --runs N (default 7), --only NAME (one scenario). The server's
+// session plans every execution for its values (plan_cache_mode), so that
+// both sides run the same plans.
 
 #include "bulletin/U_BoletimAbate.h"
 #include "bulletin/U_BoletimAbateDetalhe.h"
@@ -141,6 +143,13 @@ std::unique_ptr<Alvo> servidor(const QString& nomeBanco, int dias, double cabeca
     auto a = std::make_unique<Alvo>();
     a->nome = QStringLiteral("server");
     a->propria = db::driver::connect({QStringLiteral("SERVER NAME=") + endereco});
+    // One plan for every execution of a prepared statement, on both sides:
+    // left to itself the server switches a statement to its generic plan
+    // after a few runs, at a moment that differs between the module's
+    // statement and the bare one (on the detail screen's query of a day's
+    // entries, 140 ms against 7 ms).
+    PGresult* modo = PQexec(static_cast<PGconn*>(a->propria->nativeHandle()), "SET plan_cache_mode = force_custom_plan");
+    PQclear(modo);
     hostdb::setSessionUser(*a->propria, QStringLiteral("ADMIN"));
     hostdb::setCurrentCompany(*a->propria, 1);
     return a;
@@ -387,7 +396,16 @@ protected:
             case db::ParamType::Date: case db::ParamType::DateTime: tipos.push_back(1114); break;
             case db::ParamType::Blob: tipos.push_back(17); break;
             case db::ParamType::Float: case db::ParamType::Integer: tipos.push_back(1700); break;
-            default: tipos.push_back(bp.value.typeId() == QMetaType::QString ? 25 : 1700);
+            case db::ParamType::Unknown:
+                // By the value, as the driver does; a null of no type is left to the server.
+                switch (bp.value.typeId()) {
+                case QMetaType::Double: case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt:
+                case QMetaType::ULongLong: case QMetaType::Float: tipos.push_back(1700); break;
+                case QMetaType::QString: tipos.push_back(25); break;
+                case QMetaType::QByteArray: tipos.push_back(17); break;
+                case QMetaType::QDate: case QMetaType::QDateTime: tipos.push_back(1114); break;
+                default: tipos.push_back(0);
+                }
             }
         }
         const QByteArray nome = "bare_" + QByteArray::number(++serie_);
@@ -412,9 +430,12 @@ protected:
                 case db::ParamType::DateTime: t = textoDoDia(diaDe(bp.value), false); break;
                 case db::ParamType::Blob: t = bp.value.toByteArray(); break;
                 default:
-                    t = bp.value.typeId() == QMetaType::QString
-                            ? bp.value.toString().toUtf8()
-                            : QByteArray::number(bp.value.toDouble(), 'g', QLocale::FloatingPointShortest);
+                    if (bp.value.typeId() == QMetaType::QDate || bp.value.typeId() == QMetaType::QDateTime)
+                        t = textoDoDia(diaDe(bp.value), bp.value.typeId() == QMetaType::QDate);
+                    else if (bp.value.typeId() == QMetaType::QString)
+                        t = bp.value.toString().toUtf8();
+                    else
+                        t = QByteArray::number(bp.value.toDouble(), 'g', QLocale::FloatingPointShortest);
                 }
                 n = t.isEmpty();
             }
