@@ -19,8 +19,8 @@
 // The server half runs when BA_TEST_PG names a PostgreSQL server (bash
 // scripts/pg-cluster build/bench/bench_targets); without it, it is skipped.
 // Options: --runs N (default 7), --only NAME (one scenario). The server's
-// session plans every execution for its values (plan_cache_mode), so that
-// both sides run the same plans.
+// session keeps one generic plan per prepared statement (plan_cache_mode),
+// so that both sides run the same plans.
 
 #include "bulletin/U_BoletimAbate.h"
 #include "bulletin/U_BoletimAbateDetalhe.h"
@@ -147,8 +147,9 @@ std::unique_ptr<Alvo> servidor(const QString& nomeBanco, int dias, double cabeca
     // left to itself the server switches a statement to its generic plan
     // after a few runs, at a moment that differs between the module's
     // statement and the bare one (on the detail screen's query of a day's
-    // entries, 140 ms against 7 ms).
-    PGresult* modo = PQexec(static_cast<PGconn*>(a->propria->nativeHandle()), "SET plan_cache_mode = force_custom_plan");
+    // entries, 140 ms with the plan for the values against 7 ms generic).
+    // The generic plan is what a statement run for every row settles on.
+    PGresult* modo = PQexec(static_cast<PGconn*>(a->propria->nativeHandle()), "SET plan_cache_mode = force_generic_plan");
     PQclear(modo);
     hostdb::setSessionUser(*a->propria, QStringLiteral("ADMIN"));
     hostdb::setCurrentCompany(*a->propria, 1);
