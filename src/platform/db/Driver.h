@@ -194,7 +194,8 @@ private:
 // Statement trace: a process-wide sink that sees every statement a driver is
 // asked to run, with its bound values (the statements a block's routines run
 // included), and every transaction a driver begins or ends. For diagnostics
-// and replays; off unless a sink is set. Sinks run on the calling thread.
+// and replays; off unless a sink is set. Sinks run on the calling thread
+// and must not run statements themselves.
 namespace trace {
 
 struct Event {
