@@ -18,10 +18,12 @@
 
 namespace bench {
 
-inline sqlite3* abreDemo(int dias, const QDate& fim, QString* caminho = nullptr) {
+inline sqlite3* abreDemo(int dias, const QDate& fim, QString* caminho = nullptr, double cabecasPorDia = 1000) {
     const QString pasta = QDir::temp().filePath(QStringLiteral("ba_bench_bulletin"));
     QDir().mkpath(pasta);
-    const QString path = QDir(pasta).filePath(QStringLiteral("demo-%1-%2.db").arg(dias).arg(fim.toString(Qt::ISODate)));
+    const QString sufixo = cabecasPorDia == 1000 ? QString() : QStringLiteral("-%1head").arg(cabecasPorDia, 0, 'f', 0);
+    const QString path =
+        QDir(pasta).filePath(QStringLiteral("demo-%1-%2%3.db").arg(dias).arg(fim.toString(Qt::ISODate), sufixo));
     hostdb::registerAll();
     if (QFileInfo::exists(path)) {
         sqlite3* t = nullptr;
@@ -35,6 +37,7 @@ inline sqlite3* abreDemo(int dias, const QDate& fim, QString* caminho = nullptr)
         hostdb::DemoOptions o;
         o.days = dias;
         o.endDate = fim;
+        o.headPerDay = cabecasPorDia;
         QElapsedTimer t;
         t.start();
         hostdb::create(path, o);

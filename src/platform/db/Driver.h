@@ -196,6 +196,31 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+// Statement trace: a process-wide sink that sees every statement a driver is
+// asked to run, with its bound values (the statements a block's routines run
+// included), and every transaction a driver begins or ends. For diagnostics
+// and replays; off unless a sink is set. Sinks run on the calling thread
+// and must not run statements themselves.
+namespace trace {
+
+struct Event {
+    enum class Kind { Statement, Begin, Commit, Rollback };
+    Kind kind = Kind::Statement;
+    QString sql;                     // Statement: the Oracle text as given
+    std::vector<BoundParam> params;  // Statement: its bound values
+};
+using Sink = std::function<void(const Event&)>;
+
+// Sets the sink (an empty one turns the trace off).
+void setSink(Sink sink);
+bool active();
+// Called by the drivers.
+void statement(const QString& sql, const std::vector<BoundParam>& params);
+void transaction(Event::Kind kind);
+
+}  // namespace trace
+
+// ---------------------------------------------------------------------------
 // Driver entry points.
 namespace driver {
 

@@ -88,6 +88,12 @@ struct Growth {
 
 void Block::append(const Block& b, double dx, double dy)
 {
+    if (items.capacity() < items.size() + b.items.size()) {
+        // Doubling at least: a subreport appends one row's block at a time.
+        const size_t n = std::max(items.size() + b.items.size(), items.capacity() * 2);
+        items.reserve(n);
+        sys.reserve(n);
+    }
     for (size_t i = 0; i < b.items.size(); ++i) {
         Primitive p = b.items[i];
         moveBy(p, dx, dy);
@@ -128,11 +134,12 @@ Block splitBlock(Block& first, double y)
     for (size_t i = 0; i < first.items.size(); ++i) {
         Primitive& p = first.items[i];
         const Extent e = extentOf(p);
+        // first is replaced by keep at the end: its items are moved, not copied.
         if (e.bottom <= y + kEps || (isUnbreakable(p) && e.top < y - kEps)) {
-            keep.add(p, first.sys[i]);
+            keep.add(std::move(p), first.sys[i]);
         } else if (e.top >= y - kEps) {
             moveBy(p, 0, -y);
-            rest.add(p, first.sys[i]);
+            rest.add(std::move(p), first.sys[i]);
         } else if (auto* l = std::get_if<LineItem>(&p)) {
             // A vertical or slanted line crossing the cut: two segments.
             LineItem a = *l, b = *l;

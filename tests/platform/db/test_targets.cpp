@@ -6,6 +6,8 @@
 
 #include "platform/db/Dataset.h"
 
+#include <functional>
+
 using namespace targettest;
 using db::FieldKind;
 
@@ -215,6 +217,37 @@ TEST_P(DialectOnTargets, FailedStatementInsideATransactionLeavesItUsable)
     ASSERT_EQ(r.rows.size(), 4u);
     EXPECT_EQ(r.rows[2][0].toDouble(), 3.0);
     EXPECT_EQ(r.rows[3][0].toDouble(), 4.0);
+}
+
+// A statement run again inside a transaction (prepared by then) fails alone
+// too, with the server's error, whether it writes or reads.
+TEST_P(DialectOnTargets, RepeatedStatementFailingInsideATransactionUndoesItselfOnly)
+{
+    const QString insert = QStringLiteral("INSERT INTO ZUVRA_PEC.GRUPO_ESPECIE VALUES (:ID, :D)");
+    const QString divide = QStringLiteral("SELECT 10 / :N FROM DUAL");
+    const auto put = [&](double id) {
+        conn->execute(insert, {P("ID", db::ParamType::Float, id), P("D", db::ParamType::String, QStringLiteral("G"))});
+    };
+    const auto codeOf = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const db::DbError& e) {
+            return e.code();
+        }
+        return 0;
+    };
+    conn->startTransaction();
+    for (int round = 0; round < 3; ++round) {
+        put(10 + round);
+        EXPECT_EQ(codeOf([&] { put(1); }), 1) << round;
+        EXPECT_EQ(query(divide, {P("N", db::ParamType::Float, 5.0)}).rows.at(0).at(0).toDouble(), 2.0) << round;
+        EXPECT_EQ(codeOf([&] { query(divide, {P("N", db::ParamType::Float, 0.0)}); }), 1476) << round;
+    }
+    EXPECT_TRUE(conn->inTransaction());
+    conn->commit();
+    Rows r = query(QStringLiteral("SELECT ID_GRUPO_ESPECIE FROM ZUVRA_PEC.GRUPO_ESPECIE WHERE ID_GRUPO_ESPECIE >= 10 ORDER BY 1"));
+    ASSERT_EQ(r.rows.size(), 3u);
+    EXPECT_EQ(r.rows[2][0].toDouble(), 12.0);
 }
 
 

@@ -304,18 +304,18 @@ public:
 
     std::unique_ptr<Cursor> open(const QString& sql, const std::vector<BoundParam>& params) override
     {
+        trace::statement(sql, params);
         auto tr = translateCached(sql);
         if (tr->kind != Translation::Kind::Query)
             throw oraError(900, QStringLiteral("invalid SQL statement (not a query)"), tr->redacted);
-        return statementLevel([&] {
-            Prepared p = prepare(*tr, params);
-            Result r = run(*tr, p, params);
-            return std::unique_ptr<Cursor>(std::make_unique<PgCursor>(std::move(r), p.columns));
-        });
+        std::vector<ColumnInfo> columns;
+        Result r = runStatement(*tr, params, &columns);
+        return std::make_unique<PgCursor>(std::move(r), std::move(columns));
     }
 
     long long execute(const QString& sql, const std::vector<BoundParam>& params) override
     {
+        trace::statement(sql, params);
         auto tr = translateCached(sql);
         switch (tr->kind) {
         case Translation::Kind::Block:
@@ -334,12 +334,9 @@ public:
         default:
             break;
         }
-        return statementLevel([&] {
-            Prepared p = prepare(*tr, params);
-            Result r = run(*tr, p, params);
-            const char* n = PQcmdTuples(r.get());
-            return tr->kind == Translation::Kind::Query || !n || !*n ? 0LL : QByteArray(n).toLongLong();
-        });
+        Result r = runStatement(*tr, params, nullptr);
+        const char* n = PQcmdTuples(r.get());
+        return tr->kind == Translation::Kind::Query || !n || !*n ? 0LL : QByteArray(n).toLongLong();
     }
 
     void startTransaction() override
@@ -347,6 +344,7 @@ public:
         if (inTransaction())
             throw oraError(600, QStringLiteral("internal error code, arguments: [a transaction is already active]"));
         command("BEGIN");
+        trace::transaction(trace::Event::Kind::Begin);
     }
     void startSnapshot() override
     {
@@ -361,6 +359,7 @@ public:
         // COMMIT of a failed transaction rolls it back.
         const bool failed = PQtransactionStatus(conn_) == PQTRANS_INERROR;
         command("COMMIT");
+        trace::transaction(trace::Event::Kind::Commit);
         if (failed)
             session_.republish();
     }
@@ -368,6 +367,7 @@ public:
     {
         if (inTransaction()) {
             command("ROLLBACK");
+            trace::transaction(trace::Event::Kind::Rollback);
             session_.republish();
         }
     }
@@ -439,6 +439,12 @@ private:
         std::vector<ColumnInfo> columns;
         std::vector<Oid> types;
     };
+    // Parameter values ready for libpq; values point into data.
+    struct Encoded {
+        std::vector<QByteArray> data;
+        std::vector<const char*> values;
+        std::vector<int> lengths, formats;
+    };
 
     PGconn* conn_;
     PgSession session_;
@@ -468,9 +474,82 @@ private:
         }
     }
 
-    Prepared prepare(const Translation& tr, const std::vector<BoundParam>& params)
+    // Runs a statement; inside a transaction under a savepoint of its own.
+    // A statement already prepared goes in one round trip with its savepoint
+    // (SAVEPOINT, the statement and RELEASE sent at once, in pipeline mode);
+    // one still to prepare goes step by step, as its preparation may fail.
+    Result runStatement(const Translation& tr, const std::vector<BoundParam>& params, std::vector<ColumnInfo>* columns)
     {
-        std::vector<Oid> types;
+        if (inTransaction()) {
+            std::vector<Oid> types;
+            auto it = prepared_.constFind(preparedKey(tr, params, types));
+            if (it != prepared_.constEnd()) {
+                const Prepared p = it.value();
+                if (columns)
+                    *columns = p.columns;
+                return pipelined(tr, p, encode(tr, p, params));
+            }
+        }
+        return statementLevel([&] {
+            Prepared p = prepare(tr, params);
+            if (columns)
+                *columns = p.columns;
+            return run(tr, p, params);
+        });
+    }
+
+    Result pipelined(const Translation& tr, const Prepared& p, const Encoded& e)
+    {
+        if (PQenterPipelineMode(conn_) != 1)
+            return statementLevel([&] { return exec(tr, p, e); });
+        static const char* const kSavepoint = "SAVEPOINT zuvra_statement";
+        static const char* const kRelease = "RELEASE SAVEPOINT zuvra_statement";
+        const int n = int(e.values.size());
+        bool complete = PQsendQueryParams(conn_, kSavepoint, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1
+                        && PQsendQueryPrepared(conn_, p.name.constData(), n, e.values.data(), e.lengths.data(),
+                                               e.formats.data(), 0) == 1
+                        && PQsendQueryParams(conn_, kRelease, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1
+                        && PQpipelineSync(conn_) == 1;
+        Result results[3];
+        for (Result& r : results) {
+            if (!complete)
+                break;
+            r.reset(PQgetResult(conn_));
+            complete = bool(r);
+            while (PGresult* end = PQgetResult(conn_))  // each query's results end with a null
+                PQclear(end);
+        }
+        if (complete) {
+            Result sync(PQgetResult(conn_));
+            complete = sync && PQresultStatus(sync.get()) == PGRES_PIPELINE_SYNC;
+        }
+        PQexitPipelineMode(conn_);
+        if (!complete)
+            throw mapError(nullptr, QString::fromUtf8(PQerrorMessage(conn_)), &tr);
+        const auto ok = [](const Result& r) {
+            const ExecStatusType st = PQresultStatus(r.get());
+            return st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+        };
+        if (!ok(results[0]))
+            throw mapError(results[0].get(), QString::fromUtf8(PQresultErrorMessage(results[0].get())), nullptr);
+        if (!ok(results[1])) {
+            // Oracle undoes the failed statement only.
+            if (PQtransactionStatus(conn_) == PQTRANS_INERROR || PQtransactionStatus(conn_) == PQTRANS_INTRANS) {
+                try {
+                    command("ROLLBACK TO SAVEPOINT zuvra_statement; RELEASE SAVEPOINT zuvra_statement");
+                } catch (const DbError&) {
+                }
+            }
+            throw mapError(results[1].get(), QString::fromUtf8(PQresultErrorMessage(results[1].get())), &tr);
+        }
+        if (!ok(results[2]))
+            throw mapError(results[2].get(), QString::fromUtf8(PQresultErrorMessage(results[2].get())), nullptr);
+        return std::move(results[1]);
+    }
+
+    // The key of a statement's preparation: its text and its parameters' types.
+    static QString preparedKey(const Translation& tr, const std::vector<BoundParam>& params, std::vector<Oid>& types)
+    {
         QString key = tr.source;
         key += QChar(0x1f);
         for (const QString& name : tr.params) {
@@ -480,6 +559,13 @@ private:
             types.push_back(typeOf(*bp));
             key += QString::number(types.back()) + QLatin1Char(',');
         }
+        return key;
+    }
+
+    Prepared prepare(const Translation& tr, const std::vector<BoundParam>& params)
+    {
+        std::vector<Oid> types;
+        const QString key = preparedKey(tr, params, types);
         auto it = prepared_.constFind(key);
         if (it != prepared_.constEnd())
             return it.value();
@@ -514,10 +600,32 @@ private:
 
     Result run(const Translation& tr, const Prepared& p, const std::vector<BoundParam>& params)
     {
+        return exec(tr, p, encode(tr, p, params));
+    }
+
+    Result exec(const Translation& tr, const Prepared& p, const Encoded& e)
+    {
+        Result r(PQexecPrepared(conn_, p.name.constData(), int(e.values.size()), e.values.data(), e.lengths.data(),
+                                e.formats.data(), 0));
+        const ExecStatusType st = PQresultStatus(r.get());
+        if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK)
+            throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), &tr);
+        return r;
+    }
+
+    // The parameters' values as the server reads them (text; binary for bytea).
+    Encoded encode(const Translation& tr, const Prepared& p, const std::vector<BoundParam>& params)
+    {
         const int n = int(tr.params.size());
-        std::vector<QByteArray> data(static_cast<size_t>(n));
-        std::vector<const char*> values(size_t(n), nullptr);
-        std::vector<int> lengths(size_t(n), 0), formats(size_t(n), 0);
+        Encoded out;
+        std::vector<QByteArray>& data = out.data;
+        std::vector<const char*>& values = out.values;
+        std::vector<int>& lengths = out.lengths;
+        std::vector<int>& formats = out.formats;
+        data.resize(size_t(n));
+        values.assign(size_t(n), nullptr);
+        lengths.assign(size_t(n), 0);
+        formats.assign(size_t(n), 0);
         for (int i = 0; i < n; ++i) {
             const BoundParam& bp = *findParam(params, tr.params[i]);
             const Value& v = bp.value;
@@ -565,11 +673,7 @@ private:
             }
             values[size_t(i)] = d.constData();
         }
-        Result r(PQexecPrepared(conn_, p.name.constData(), n, values.data(), lengths.data(), formats.data(), 0));
-        const ExecStatusType st = PQresultStatus(r.get());
-        if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK)
-            throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), &tr);
-        return r;
+        return out;
     }
 
     // Runs "BEGIN ... END;" atomically, as the embedded driver does: outside
@@ -579,8 +683,10 @@ private:
     void runBlock(const Translation& block, const std::vector<BoundParam>& params)
     {
         bool own = !inTransaction();
-        if (own)
+        if (own) {
             command("BEGIN");
+            trace::transaction(trace::Event::Kind::Begin);
+        }
         command("SAVEPOINT zuvra_block");
         bool open = true;
         try {
@@ -591,12 +697,15 @@ private:
                 case BlockStep::Kind::Commit:
                 case BlockStep::Kind::Rollback:
                     open = false;
-                    if (step.kind == BlockStep::Kind::Commit)
+                    if (step.kind == BlockStep::Kind::Commit) {
                         command("COMMIT");
-                    else
+                        trace::transaction(trace::Event::Kind::Commit);
+                    } else {
                         rollback();
+                    }
                     own = true;
                     command("BEGIN; SAVEPOINT zuvra_block");
+                    trace::transaction(trace::Event::Kind::Begin);
                     open = true;
                     break;
                 case BlockStep::Kind::Sql:
@@ -619,8 +728,10 @@ private:
             throw DbError(e.code(), e.message(), block.redacted);
         }
         command("RELEASE SAVEPOINT zuvra_block");
-        if (own)
+        if (own) {
             command("COMMIT");
+            trace::transaction(trace::Event::Kind::Commit);
+        }
     }
 };
 

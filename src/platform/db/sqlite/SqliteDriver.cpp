@@ -451,6 +451,7 @@ public:
 
     std::unique_ptr<Cursor> open(const QString& sql, const std::vector<BoundParam>& params) override
     {
+        trace::statement(sql, params);
         auto tr = translateCached(sql);
         if (tr->kind != Translation::Kind::Query)
             throw DbError(900, QStringLiteral("ORA-00900: invalid SQL statement (not a query)"), tr->redacted);
@@ -463,6 +464,7 @@ public:
 
     long long execute(const QString& sql, const std::vector<BoundParam>& params) override
     {
+        trace::statement(sql, params);
         auto tr = translateCached(sql);
         if (tr->kind != Translation::Kind::Commit)
             fault::check(fault::Point::Statement);
@@ -506,6 +508,7 @@ public:
         // busy wait applies; a deferred one would fail at once on its first
         // write while another process holds the lock.
         exec("BEGIN IMMEDIATE");
+        trace::transaction(trace::Event::Kind::Begin);
     }
     // A deferred transaction that only reads sees the file as at its first
     // read. In write-ahead-log mode (the host's files) other processes go on
@@ -521,12 +524,15 @@ public:
         if (inTransaction()) {
             fault::check(fault::Point::Commit);
             exec("COMMIT");
+            trace::transaction(trace::Event::Kind::Commit);
         }
     }
     void rollback() override
     {
-        if (inTransaction())
+        if (inTransaction()) {
             exec("ROLLBACK");
+            trace::transaction(trace::Event::Kind::Rollback);
+        }
     }
     bool inTransaction() const override { return sqlite3_get_autocommit(db_) == 0; }
 
@@ -753,8 +759,10 @@ private:
         // failure point, unless the block committed its work itself).
         bool own = !inTransaction();
         bool commitsAtEnd = own;
-        if (own)
+        if (own) {
             exec("BEGIN IMMEDIATE");
+            trace::transaction(trace::Event::Kind::Begin);
+        }
         exec("SAVEPOINT ORA_BLOCK");
         bool open = true;
         try {
@@ -768,17 +776,22 @@ private:
                     commitsAtEnd = false;
                     exec("RELEASE ORA_BLOCK");
                     open = false;
-                    if (inTransaction())
+                    if (inTransaction()) {
                         exec("COMMIT");
+                        trace::transaction(trace::Event::Kind::Commit);
+                    }
                     exec("BEGIN IMMEDIATE");
+                    trace::transaction(trace::Event::Kind::Begin);
                     own = true;
                     exec("SAVEPOINT ORA_BLOCK");
                     open = true;
                     break;
                 case BlockStep::Kind::Rollback:
                     exec("ROLLBACK");  // drops the savepoint too
+                    trace::transaction(trace::Event::Kind::Rollback);
                     open = false;
                     exec("BEGIN IMMEDIATE");
+                    trace::transaction(trace::Event::Kind::Begin);
                     own = true;
                     exec("SAVEPOINT ORA_BLOCK");
                     open = true;
@@ -806,8 +819,10 @@ private:
         }
         if (open)
             exec("RELEASE ORA_BLOCK");
-        if (own && inTransaction())
+        if (own && inTransaction()) {
             exec("COMMIT");
+            trace::transaction(trace::Event::Kind::Commit);
+        }
     }
 };
 
