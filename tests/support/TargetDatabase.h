@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <unistd.h>
@@ -85,6 +86,7 @@ public:
             PQfinish(conn_);
             throw std::runtime_error("test server unreachable: " + m);
         }
+        PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);  // "does not exist, skipping"
     }
     ~Admin() { PQfinish(conn_); }
     Admin(const Admin&) = delete;
@@ -253,9 +255,32 @@ public:
             throw std::runtime_error(m + " in " + onServer.toStdString());
     }
 
+    // The last value a sequence ("ZUVRA_PEC.SQ_X") gave, read without taking one.
+    double lastValue(const QString& sequence)
+    {
+        if (file_) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(file_, "SELECT LAST_VALUE FROM ORA_SEQUENCES WHERE NAME = ?", -1, &st, nullptr);
+            const QByteArray n = sequence.toUtf8();
+            sqlite3_bind_text(st, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+            const double v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_double(st, 0) : std::nan("");
+            sqlite3_finalize(st);
+            return v;
+        }
+        PGconn* c = PQconnectdb(where_.toUtf8().constData());
+        const QByteArray sql = "SELECT CASE WHEN is_called THEN last_value ELSE last_value - 1 END FROM " +
+                               serverName(sequence).toUtf8();
+        PGresult* r = PQexec(c, sql.constData());
+        const double v = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 ? std::atof(PQgetvalue(r, 0, 0))
+                                                                                   : std::nan("");
+        PQclear(r);
+        PQfinish(c);
+        return v;
+    }
+
     // A table of the test's own, declared as the embedded file declares its
-    // tables ("SCHEMA.TABLE" and the column list); the server gets the same
-    // table as its schema would have it.
+    // tables ("SCHEMA.TABLE", then the column list with quoted upper-case
+    // names); the server gets the same table as its schema would have it.
     void createTable(const QString& name, const QString& columns)
     {
         const QString embedded = QStringLiteral("CREATE TABLE \"%1\" %2").arg(name, columns);
