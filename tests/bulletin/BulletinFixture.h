@@ -22,8 +22,9 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include "support/TargetDatabase.h"
+
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <cmath>
 #include <functional>
@@ -86,15 +87,11 @@ protected:
     void SetUp() override {
         app();
         ASSERT_TRUE(dir.isValid());
-        const hostdb::DemoOptions o = opcoesBanco();
-        const QString path = dir.filePath(QStringLiteral("boletim.db"));
-        hostdb::create(path, o);
-        h = hostdb::open(path);
-        hostdb::registerAll();
+        banco.make(opcoesBanco());
         database.setAliasName(QStringLiteral("Data_Base"));
-        database.attach(h);
+        database.attach(banco.handle());
         usuario(QStringLiteral("ADMIN"));
-        hostdb::setCurrentCompany(h, 1);
+        hostdb::setCurrentCompany(banco.connection(), 1);
         ui::setDialogService(&dialogos);
         F_Erro = new TF_Erro;
         ui::Application::instance().setExceptionHook(
@@ -109,7 +106,7 @@ protected:
         F_Erro = nullptr;
         ui::setDialogService(nullptr);
         database.detach();
-        sqlite3_close(h);
+        banco.close();
     }
 
     // The database a test starts from: master data only, unless a fixture
@@ -120,7 +117,7 @@ protected:
         return o;
     }
 
-    void usuario(const QString& u) { hostdb::setSessionUser(h, u); }
+    void usuario(const QString& u) { hostdb::setSessionUser(banco.connection(), u); }
 
     // Opens the detail screen on the listed bulletin id ("&Altera") and runs
     // fn inside it; a window fn leaves open is closed without saving.
@@ -142,36 +139,19 @@ protected:
         EXPECT_TRUE(aberta);
     }
 
-    void exec(const QString& sql) {
-        char* err = nullptr;
-        if (sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-            const QString m = QString::fromUtf8(err ? err : "?");
-            sqlite3_free(err);
-            throw std::runtime_error(("fixture: " + m + " in " + sql).toStdString());
+    // Statements and queries of the fixture, through the test's own session
+    // on the database (Oracle SQL, dates bound as parameters).
+    void exec(const QString& sql, const std::vector<db::BoundParam>& p = {}) {
+        try {
+            banco.exec(sql, p);
+        } catch (const std::exception& e) {
+            throw std::runtime_error(("fixture: " + QString::fromUtf8(e.what()) + " in " + sql).toStdString());
         }
     }
 
     // First column of the first row (NaN for no row or NULL).
-    double numero(const QString& sql) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(h));
-        double r = std::nan("");
-        if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
-            r = sqlite3_column_double(st, 0);
-        sqlite3_finalize(st);
-        return r;
-    }
-    QString texto(const QString& sql) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(h));
-        QString r;
-        if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
-            r = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-        return r;
-    }
+    double numero(const QString& sql, const std::vector<db::BoundParam>& p = {}) { return banco.number(sql, p); }
+    QString texto(const QString& sql, const std::vector<db::BoundParam>& p = {}) { return banco.text(sql, p); }
 
     // A bulletin row; nulls for the columns given as NaN / empty.
     struct Boletim {
@@ -188,67 +168,72 @@ protected:
     };
     void boletim(const Boletim& b) {
         const int ano = b.ano ? b.ano : fmt::yearOf(b.data);
-        exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.BOLETIM_ABATE\"(ID_BOLETIM_ABATE, CODIGO_EMPRESA, DATA, NUMERO, ANO, "
+        exec(QStringLiteral("INSERT INTO ZUVRA_PEC.BOLETIM_ABATE(ID_BOLETIM_ABATE, CODIGO_EMPRESA, DATA, NUMERO, ANO, "
                             "ID_GRUPO_ESPECIE, AGRUPADO_GRUPO_ESPECIE, TIPO_ABATE, QTDE_SAIDA_EMPE, QUANTIDADE_SAIDA1, "
-                            "QUANTIDADE_SAIDA2, SALDO_PROXIMO_BOLETIM) VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11, %12)")
-                 .arg(b.id).arg(b.empresa).arg(b.data, 0, 'f', 6).arg(b.numero).arg(ano).arg(b.grupo)
-                 .arg(b.agrupado, b.tipo, b.saidaEmPe, b.saida1, b.saida2, b.saldo));
+                            "QUANTIDADE_SAIDA2, SALDO_PROXIMO_BOLETIM) VALUES (%1, %2, :D, %3, %4, %5, %6, %7, %8, %9, %10, %11)")
+                 .arg(b.id).arg(b.empresa).arg(b.numero).arg(ano).arg(b.grupo)
+                 .arg(b.agrupado, b.tipo, b.saidaEmPe, b.saida1, b.saida2, b.saldo),
+             {testdb::dateParam(QStringLiteral("D"), b.data)});
     }
 
     // Rural properties of the demo master data: one in SP, one elsewhere.
     int propriedade(bool sp) {
         return int(numero(QStringLiteral(
-            "SELECT MIN(P.ID_PROPRIEDADE_RURAL) FROM \"ZUVRA_PEC.PROPRIEDADE_RURAL\" P JOIN \"ZUVRA_FIN.CEP\" C "
-            "ON C.CEP = P.CEP JOIN \"ZUVRA_FIN.CIDADE\" CI ON CI.ID_CIDADE = C.CODIGO_CIDADE WHERE CI.UF %1 'SP'")
+            "SELECT MIN(P.ID_PROPRIEDADE_RURAL) FROM ZUVRA_PEC.PROPRIEDADE_RURAL P JOIN ZUVRA_FIN.CEP C "
+            "ON C.CEP = P.CEP JOIN ZUVRA_FIN.CIDADE CI ON CI.ID_CIDADE = C.CODIGO_CIDADE WHERE CI.UF %1 'SP'")
                               .arg(sp ? QStringLiteral("=") : QStringLiteral("<>"))));
     }
     int dono(int prop) {
-        return int(numero(QStringLiteral("SELECT ID_ENTIDADE FROM \"ZUVRA_PEC.PROPRIEDADE_RURAL\" WHERE "
+        return int(numero(QStringLiteral("SELECT ID_ENTIDADE FROM ZUVRA_PEC.PROPRIEDADE_RURAL WHERE "
                                          "ID_PROPRIEDADE_RURAL = %1").arg(prop)));
     }
 
     // A purchase order slaughtered on day, of company and kind, with or
     // without a cattle reception.
     void ordem(int id, double dia, const QString& tipo = QStringLiteral("P"), bool recebida = true, int empresa = 1) {
-        exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.ORDEM_COMPRA_GADO\"(ID_ORDEM_COMPRA_GADO, CODIGO_EMPRESA, DATA_ORDEM, "
-                            "DATA_ABATE, TIPO_ABATE) VALUES (%1, %2, %3, %3, '%4')")
-                 .arg(id).arg(empresa).arg(dia, 0, 'f', 6).arg(tipo));
+        exec(QStringLiteral("INSERT INTO ZUVRA_PEC.ORDEM_COMPRA_GADO(ID_ORDEM_COMPRA_GADO, CODIGO_EMPRESA, DATA_ORDEM, "
+                            "DATA_ABATE, TIPO_ABATE) VALUES (%1, %2, :D, :D, '%3')")
+                 .arg(id).arg(empresa).arg(tipo),
+             {testdb::dateParam(QStringLiteral("D"), dia)});
         if (recebida)
-            exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.RECEBIMENTO_GADO\"(ID_RECEBIMENTO_GADO, ID_ORDEM_COMPRA_GADO, "
-                                "DATA_RECEBIMENTO) VALUES (%1, %1, %2)").arg(id).arg(dia, 0, 'f', 6));
+            exec(QStringLiteral("INSERT INTO ZUVRA_PEC.RECEBIMENTO_GADO(ID_RECEBIMENTO_GADO, ID_ORDEM_COMPRA_GADO, "
+                                "DATA_RECEBIMENTO) VALUES (%1, %1, :D)").arg(id),
+                 {testdb::dateParam(QStringLiteral("D"), dia)});
     }
     // A producer invoice of an order, from a property, with one item.
     void notaProdutor(int id, int ordemId, int prop, double dia, int especie, double quantidade) {
-        exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.NOTA_FISCAL_PRODUTOR\"(ID_NOTA_FISCAL_PRODUTOR, ID_ORDEM_COMPRA_GADO, "
+        exec(QStringLiteral("INSERT INTO ZUVRA_PEC.NOTA_FISCAL_PRODUTOR(ID_NOTA_FISCAL_PRODUTOR, ID_ORDEM_COMPRA_GADO, "
                             "ID_ENTIDADE, ID_PROPRIEDADE_RURAL, NUMERO_NOTA_FISCAL_PRODUTOR, DATA_EMISSAO, ALIQUOTA_ICMS) "
-                            "VALUES (%1, %2, %3, %4, %1, %5, 12)")
-                 .arg(id).arg(ordemId).arg(dono(prop)).arg(prop).arg(dia, 0, 'f', 6));
-        exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.ITEM_NOTA_FISCAL_PRODUTOR\"(ID_ITEM_NOTA_FISCAL_PRODUTOR, "
+                            "VALUES (%1, %2, %3, %4, %1, :D, 12)")
+                 .arg(id).arg(ordemId).arg(dono(prop)).arg(prop),
+             {testdb::dateParam(QStringLiteral("D"), dia)});
+        exec(QStringLiteral("INSERT INTO ZUVRA_PEC.ITEM_NOTA_FISCAL_PRODUTOR(ID_ITEM_NOTA_FISCAL_PRODUTOR, "
                             "ID_NOTA_FISCAL_PRODUTOR, ID_ESPECIE_GADO, QUANTIDADE, VALOR) VALUES (%1, %1, %2, %3, 1000)")
                  .arg(id).arg(especie).arg(quantidade));
     }
     // A settlement of an order with one slaughter lot; returns nothing, keys = id.
     void acerto(int id, int ordemId, int cancelado = 0) {
-        exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.ACERTO\"(ID_ACERTO, ID_ORDEM_COMPRA_GADO, VALOR_BRUTO, ICMS_ORIGEM, "
+        exec(QStringLiteral("INSERT INTO ZUVRA_PEC.ACERTO(ID_ACERTO, ID_ORDEM_COMPRA_GADO, VALOR_BRUTO, ICMS_ORIGEM, "
                             "CANCELADO) VALUES (%1, %2, 10000, 0, %3)").arg(id).arg(ordemId).arg(cancelado));
-        exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.LOTE_ABATE\"(ID_LOTE_ABATE, ID_ORDEM_COMPRA_GADO, NUMERO_LOTE) "
+        exec(QStringLiteral("INSERT INTO ZUVRA_PEC.LOTE_ABATE(ID_LOTE_ABATE, ID_ORDEM_COMPRA_GADO, NUMERO_LOTE) "
                             "VALUES (%1, %2, %1)").arg(id).arg(ordemId));
-        exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.ACERTO_LOTE\"(ID_ACERTO, ID_LOTE_ABATE) VALUES (%1, %1)").arg(id));
+        exec(QStringLiteral("INSERT INTO ZUVRA_PEC.ACERTO_LOTE(ID_ACERTO, ID_LOTE_ABATE) VALUES (%1, %1)").arg(id));
     }
     // An entry invoice of the plant issued on day, linked to a settlement,
     // with one species item (and the lot price of that species).
     void notaEntrada(int seq, int acertoId, int prop, double dia, int especie, double quantidade,
                      int complemento = 0) {
         const int forn = dono(prop);
-        exec(QStringLiteral("INSERT INTO \"ZUVRA_MAT.NOTA_ENTRADA\"(SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, "
-                            "DATA_EMISSAO, CODIGO_FORNECEDOR, ID_PROPRIEDADE_RURAL, COMPLEMENTO) VALUES (%1, 1, %1, %2, %3, "
-                            "%4, %5)").arg(seq).arg(dia, 0, 'f', 6).arg(forn).arg(prop).arg(complemento));
-        exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.ACERTO_NOTA_FISCAL\"(ID_ACERTO, SEQUENCIAL_NOTA_ENTRADA) VALUES (%1, %2)")
+        exec(QStringLiteral("INSERT INTO ZUVRA_MAT.NOTA_ENTRADA(SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, "
+                            "DATA_EMISSAO, CODIGO_FORNECEDOR, ID_PROPRIEDADE_RURAL, COMPLEMENTO) VALUES (%1, 1, %1, :D, %2, "
+                            "%3, %4)").arg(seq).arg(forn).arg(prop).arg(complemento),
+             {testdb::dateParam(QStringLiteral("D"), dia)});
+        exec(QStringLiteral("INSERT INTO ZUVRA_PEC.ACERTO_NOTA_FISCAL(ID_ACERTO, SEQUENCIAL_NOTA_ENTRADA) VALUES (%1, %2)")
                  .arg(acertoId).arg(seq));
-        exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.ITEM_ESPECIE_NOTA\"(ID_ITEM_ESPECIE_NOTA, SEQUENCIAL_NOTA_ENTRADA, "
+        exec(QStringLiteral("INSERT INTO ZUVRA_PEC.ITEM_ESPECIE_NOTA(ID_ITEM_ESPECIE_NOTA, SEQUENCIAL_NOTA_ENTRADA, "
                             "ID_ESPECIE_GADO, QUANTIDADE, VALOR_UNITARIO, ALIQUOTA_ICMS, VALOR_TOTAL) VALUES (%1, %1, %2, "
                             "%3, 100, 12, 1000)").arg(seq).arg(especie).arg(quantidade));
-        exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.LOTE_ABATE_PRECO\"(ID_LOTE_ABATE_PRECO, ID_LOTE_ABATE, "
+        exec(QStringLiteral("INSERT INTO ZUVRA_PEC.LOTE_ABATE_PRECO(ID_LOTE_ABATE_PRECO, ID_LOTE_ABATE, "
                             "ID_ESPECIE_GADO_NOTA, QUANTIDADE, PESO) VALUES (%1, %2, %3, %4, 500)")
                  .arg(seq).arg(acertoId).arg(especie).arg(quantidade));
     }
@@ -297,7 +282,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    sqlite3* h = nullptr;
+    testdb::TargetDatabase banco;
     db::Database database;
     ui::ScriptedDialogs dialogos;
     TF_BoletimAbate* tela = nullptr;

@@ -13,21 +13,18 @@ protected:
     void SetUp() override {
         app();
         ASSERT_TRUE(dir.isValid());
-        const QString path = dir.filePath(QStringLiteral("demo.db"));
-        hostdb::create(path, opcoes());
-        h = hostdb::open(path);
-        hostdb::registerAll();
-        hostdb::setSessionUser(h, QStringLiteral("ADMIN"));
-        hostdb::setCurrentCompany(h, 1);
+        banco.make(opcoes());
+        hostdb::setSessionUser(banco.connection(), QStringLiteral("ADMIN"));
+        hostdb::setCurrentCompany(banco.connection(), 1);
         database.setAliasName(QStringLiteral("Data_Base"));
-        database.attach(h);
+        database.attach(banco.handle());
     }
     void TearDown() override {
         database.detach();
-        sqlite3_close(h);
+        banco.close();
     }
     QTemporaryDir dir;
-    sqlite3* h = nullptr;
+    testdb::TargetDatabase banco;
     db::Database database;
 };
 

@@ -59,12 +59,10 @@ protected:
     }
 
     double conta(const QString& tabela, const QString& onde = QString()) {
-        return numero(QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE ID_BOLETIM_ABATE = %2 %3")
+        return numero(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID_BOLETIM_ABATE = %2 %3")
                           .arg(tabela).arg(kBoletim).arg(onde));
     }
-    double proximaChave(const QString& sequencia) {
-        return numero(QStringLiteral("SELECT LAST_VALUE FROM ORA_SEQUENCES WHERE NAME = '%1'").arg(sequencia));
-    }
+    double proximaChave(const QString& sequencia) { return banco.lastValue(sequencia); }
 
     // Opens a maintenance window with the given button and runs fn in it
     // (from the window's own modal loop); the window is closed afterwards if

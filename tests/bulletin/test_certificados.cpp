@@ -25,17 +25,10 @@ protected:
     };
     std::vector<Linha> gravados() {
         std::vector<Linha> out;
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(h,
-                           "SELECT ID_BOLETIM_ABATE_CERTIFICADO, TIPO, NUMERO_CERTIFICADO, UF, VALOR_CREDITO FROM "
-                           "\"ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO\" WHERE ID_BOLETIM_ABATE = 10 ORDER BY 1",
-                           -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            out.push_back({sqlite3_column_double(st, 0), sqlite3_column_int(st, 1),
-                           QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))),
-                           QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))),
-                           sqlite3_column_double(st, 4)});
-        sqlite3_finalize(st);
+        for (const auto& r : banco.rows(QStringLiteral(
+                 "SELECT ID_BOLETIM_ABATE_CERTIFICADO, TIPO, NUMERO_CERTIFICADO, UF, VALOR_CREDITO FROM "
+                 "ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO WHERE ID_BOLETIM_ABATE = 10 ORDER BY 1")))
+            out.push_back({r[0].toDouble(), r[1].toInt(), r[2].toString(), r[3].toString(), r[4].toDouble()});
         return out;
     }
 
@@ -74,8 +67,7 @@ protected:
     }
 
     double ultimaChave() {
-        return numero(QStringLiteral("SELECT LAST_VALUE FROM ORA_SEQUENCES WHERE NAME = "
-                                     "'ZUVRA_PEC.SQ_BOLETIM_ABATE_CERTIFICADO'"));
+        return banco.lastValue(QStringLiteral("ZUVRA_PEC.SQ_BOLETIM_ABATE_CERTIFICADO"));
     }
 };
 
@@ -130,8 +122,8 @@ TEST_F(Certificados, AddedInBothSectionsAreSavedAtOnceAndSurviveLeavingWithoutSa
 }
 
 TEST_F(Certificados, ChangedAbandonedAndDeleted) {
-    exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO\" VALUES (501, 10, 1, 'A1', 'SP', 5)"));
-    exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO\" VALUES (502, 10, 0, 'B1', 'GO', 7)"));
+    exec(QStringLiteral("INSERT INTO ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO VALUES (501, 10, 1, 'A1', 'SP', 5)"));
+    exec(QStringLiteral("INSERT INTO ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO VALUES (502, 10, 0, 'B1', 'GO', 7)"));
     const double chave = ultimaChave();
     naTelaDetalhe([&](TF_BoletimAbateDetalhe* w) {
         // Changed: section II by its button, section IV by a double-click on its grid.
@@ -175,7 +167,7 @@ TEST_F(Certificados, ChangedAbandonedAndDeleted) {
     EXPECT_DOUBLE_EQ(linhas[0].valor, 8);
     // The abandoned certificate consumed a key.
     EXPECT_EQ(ultimaChave(), chave + 1);
-    EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM \"ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO\" WHERE "
+    EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO WHERE "
                                     "NUMERO_CERTIFICADO = 'A2'")), 0);
 }
 
@@ -258,8 +250,8 @@ TEST_F(Certificados, AChangedThousandsAmountIsStoredOnEveryWayOut) {
     };
     for (const auto& [nome, sai] : saidas) {
         SCOPED_TRACE(nome);
-        exec(QStringLiteral("DELETE FROM \"ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO\""));
-        exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO\" VALUES (501, 10, 1, 'A1', 'SP', 1234.5)"));
+        exec(QStringLiteral("DELETE FROM ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO"));
+        exec(QStringLiteral("INSERT INTO ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO VALUES (501, 10, 1, 'A1', 'SP', 1234.5)"));
         naTelaDetalhe([&, &nome = nome, &sai = sai](TF_BoletimAbateDetalhe* w) {
             noDialogo<TF_BoletimAbateCertificadoII>([&] { w->SpeedButton5->click(); }, [&](TF_BoletimAbateCertificadoII* d) {
                 QApplication::setActiveWindow(d);

@@ -100,7 +100,7 @@ TEST_F(Detalhe, FiguresComputedByHand) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        exec(QStringLiteral("DELETE FROM \"ZUVRA_PEC.BOLETIM_ABATE\""));
+        exec(QStringLiteral("DELETE FROM ZUVRA_PEC.BOLETIM_ABATE"));
         if (c.comAnterior)
             anterior();
         boletim(c.boletim);
@@ -151,7 +151,7 @@ TEST_F(Detalhe, FiguresFollowTheBulletinsOwnCompanyAndKind) {
             w->B_Sair->click();  // nothing changed: nothing to ask
         });
         EXPECT_TRUE(dialogos.calls.empty());
-        EXPECT_EQ(numero(QStringLiteral("SELECT SALDO_PROXIMO_BOLETIM FROM \"ZUVRA_PEC.BOLETIM_ABATE\" WHERE "
+        EXPECT_EQ(numero(QStringLiteral("SELECT SALDO_PROXIMO_BOLETIM FROM ZUVRA_PEC.BOLETIM_ABATE WHERE "
                                         "ID_BOLETIM_ABATE = 10")),
                   6.25);
     }
@@ -224,11 +224,11 @@ TEST_F(Detalhe, ExitsRecomputeWhileTypingAndGravaSaves) {
         EXPECT_FALSE(w->isVisible());
         EXPECT_EQ(w->lblSaidasSoma->text(), QStringLiteral("23"));
     });
-    EXPECT_DOUBLE_EQ(numero(QStringLiteral("SELECT SALDO_PROXIMO_BOLETIM FROM \"ZUVRA_PEC.BOLETIM_ABATE\" WHERE ID_BOLETIM_ABATE = 10")),
+    EXPECT_DOUBLE_EQ(numero(QStringLiteral("SELECT SALDO_PROXIMO_BOLETIM FROM ZUVRA_PEC.BOLETIM_ABATE WHERE ID_BOLETIM_ABATE = 10")),
                      23.25 - 23);
-    EXPECT_EQ(numero(QStringLiteral("SELECT QTDE_SAIDA_EMPE FROM \"ZUVRA_PEC.BOLETIM_ABATE\" WHERE ID_BOLETIM_ABATE = 10")), 5);
-    EXPECT_EQ(numero(QStringLiteral("SELECT QUANTIDADE_SAIDA2 FROM \"ZUVRA_PEC.BOLETIM_ABATE\" WHERE ID_BOLETIM_ABATE = 10")), 3);
-    EXPECT_EQ(texto(QStringLiteral("SELECT DESCRICAO_SAIDA1 FROM \"ZUVRA_PEC.BOLETIM_ABATE\" WHERE ID_BOLETIM_ABATE = 10")),
+    EXPECT_EQ(numero(QStringLiteral("SELECT QTDE_SAIDA_EMPE FROM ZUVRA_PEC.BOLETIM_ABATE WHERE ID_BOLETIM_ABATE = 10")), 5);
+    EXPECT_EQ(numero(QStringLiteral("SELECT QUANTIDADE_SAIDA2 FROM ZUVRA_PEC.BOLETIM_ABATE WHERE ID_BOLETIM_ABATE = 10")), 3);
+    EXPECT_EQ(texto(QStringLiteral("SELECT DESCRICAO_SAIDA1 FROM ZUVRA_PEC.BOLETIM_ABATE WHERE ID_BOLETIM_ABATE = 10")),
               QStringLiteral("MORTE"));
     EXPECT_EQ(tela->MainTable.state(), db::DataState::Browse);
     EXPECT_FALSE(tela->MainTable.updatesPending());
@@ -251,7 +251,7 @@ TEST_F(Detalhe, LettersInAQuantityShowOneMessageOnGrava) {
         w->DBEdit1->selectAll();
         QTest::keyClicks(w->DBEdit1, QStringLiteral("2"));
     });
-    EXPECT_EQ(numero(QStringLiteral("SELECT QTDE_SAIDA_EMPE FROM \"ZUVRA_PEC.BOLETIM_ABATE\" WHERE ID_BOLETIM_ABATE = 10")), 2);
+    EXPECT_EQ(numero(QStringLiteral("SELECT QTDE_SAIDA_EMPE FROM ZUVRA_PEC.BOLETIM_ABATE WHERE ID_BOLETIM_ABATE = 10")), 2);
 }
 
 TEST_F(Detalhe, ClosingAsksOnlyWhenTheStoredBalanceDiffers) {
@@ -262,7 +262,7 @@ TEST_F(Detalhe, ClosingAsksOnlyWhenTheStoredBalanceDiffers) {
     boletim({.id = 11, .numero = 6, .agrupado = "1", .saidaEmPe = "2", .saida1 = "1", .saldo = "100"});
     const QString pergunta = QStringLiteral("Dados alterados. Deseja gravar o registro?");
     auto saldo = [&](int id) {
-        return numero(QStringLiteral("SELECT SALDO_PROXIMO_BOLETIM FROM \"ZUVRA_PEC.BOLETIM_ABATE\" WHERE "
+        return numero(QStringLiteral("SELECT SALDO_PROXIMO_BOLETIM FROM ZUVRA_PEC.BOLETIM_ABATE WHERE "
                                      "ID_BOLETIM_ABATE = %1").arg(id));
     };
 

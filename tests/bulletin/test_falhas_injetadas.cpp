@@ -29,9 +29,41 @@ template <typename Base>
 class ComFalhas : public Base {
 protected:
     using Base::database;
-    using Base::h;
     using Base::tela;
-    using Base::texto;
+
+    // The fixture's statements go to the file directly, past the fault points.
+    void exec(const QString& sql) {
+        char* err = nullptr;
+        if (sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+            const QString m = QString::fromUtf8(err ? err : "?");
+            sqlite3_free(err);
+            throw std::runtime_error(("fixture: " + m + " in " + sql).toStdString());
+        }
+    }
+    db::Value primeiro(const QString& sql) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(h));
+        db::Value r;
+        if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
+            r = sqlite3_column_type(st, 0) == SQLITE_TEXT
+                    ? db::Value(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))))
+                    : db::Value(sqlite3_column_double(st, 0));
+        sqlite3_finalize(st);
+        return r;
+    }
+    double numero(const QString& sql) {
+        const db::Value v = primeiro(sql);
+        return v.isValid() ? v.toDouble() : std::nan("");
+    }
+    QString texto(const QString& sql) { return primeiro(sql).toString(); }
+
+    // SQLite's own fault points, file backups and integrity check.
+    void SetUp() override {
+        TESTDB_FILE_ONLY("faults injected into SQLite calls, undone from an in-memory backup of the file");
+        Base::SetUp();
+        h = Base::banco.file();
+    }
 
     void TearDown() override {
         db::fault::disarm();
@@ -188,6 +220,7 @@ protected:
         ASSERT_EQ(estadoBanco(), antes);
     }
     sqlite3* copia = nullptr;
+    sqlite3* h = nullptr;
 
     static void informa(const char* caminho, const Pontos& p) {
         std::printf("[ pontos   ] %s: %d (%d after the commit)\n", caminho, p.total, p.depoisDoCommit);

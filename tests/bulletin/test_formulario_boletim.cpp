@@ -24,7 +24,7 @@ protected:
     // user, a predecessor 4/2026 with 7 head carried.
     void umaFolha() {
         const double d = dia(2026, 3, 10);
-        exec(QStringLiteral("UPDATE \"ZUVRA_PEC.ESPECIE_GADO\" SET DESCRICAO = 'VACA DE DESCARTE 20A' WHERE ID_ESPECIE_GADO = 3"));
+        exec(QStringLiteral("UPDATE ZUVRA_PEC.ESPECIE_GADO SET DESCRICAO = 'VACA DE DESCARTE 20A' WHERE ID_ESPECIE_GADO = 3"));
         for (int i = 1; i <= 17; ++i) {
             Compra c;
             c.id = i;
@@ -52,7 +52,7 @@ protected:
         semIcms.fazenda = kFazendaRegime;
         semIcms.notasProdutor = {};
         compra(semIcms);
-        exec(QStringLiteral("UPDATE \"ZUVRA_PEC.ACERTO_NOTA_FISCAL\" SET TIPO_NOTA = 'C' WHERE ID_ACERTO = 103"));
+        exec(QStringLiteral("UPDATE ZUVRA_PEC.ACERTO_NOTA_FISCAL SET TIPO_NOTA = 'C' WHERE ID_ACERTO = 103"));
         Compra ordemZero = normal;
         ordemZero.id = 0;
         ordemZero.notasProdutor = {};
@@ -66,7 +66,7 @@ protected:
         b.saidaEmPe = QStringLiteral("2");
         b.saida1 = QStringLiteral("3");
         boletim(b);
-        exec(QStringLiteral("UPDATE \"ZUVRA_PEC.BOLETIM_ABATE\" SET DESCRICAO_SAIDA1 = 'MORTE NO CURRAL' WHERE ID_BOLETIM_ABATE = 1"));
+        exec(QStringLiteral("UPDATE ZUVRA_PEC.BOLETIM_ABATE SET DESCRICAO_SAIDA1 = 'MORTE NO CURRAL' WHERE ID_BOLETIM_ABATE = 1"));
         Boletim anterior = b;
         anterior.id = 2;
         anterior.data = d - 1;

@@ -52,7 +52,7 @@ protected:
         lista.data = d;
         lista.icmsOrigem = 250;
         lista.notasProdutor = {101, 102, 103, 107};
-        lista.dataIcms = QString::number(dia(2026, 3, 8), 'f', 6);
+        lista.dataIcms = dia(2026, 3, 8);
         lista.especieIcms = QStringLiteral("GNRE");
         lista.serieIcms = QStringLiteral("UNICA");
         lista.cidadeIcms = QStringLiteral("TRES LAGOAS");
@@ -250,10 +250,10 @@ TEST_F(FormularioDemonstrativoTest, OrderOfTwoSpeciesCountsEachProducerItemOnce)
     // group) at a price of 1.800,00, value 900,00; 4 buffalo at 1.500,00,
     // value 800,00.
     for (auto [id, especie, cabecas, pauta, valor] : {std::tuple{60101, 3, 5, 1800, 900}, std::tuple{60102, 5, 4, 1500, 800}}) {
-        exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.ITEM_ORDEM_COMPRA_GADO\"(ID_ITEM_ORDEM_COMPRA_GADO, ID_ORDEM_COMPRA_GADO, "
+        exec(QStringLiteral("INSERT INTO ZUVRA_PEC.ITEM_ORDEM_COMPRA_GADO(ID_ITEM_ORDEM_COMPRA_GADO, ID_ORDEM_COMPRA_GADO, "
                             "ID_ESPECIE_GADO, QUANTIDADE, VALOR_UNITARIO, VALOR_PAUTA) VALUES (%1, 601, %2, %3, 2000, %4)")
                  .arg(id).arg(especie).arg(cabecas).arg(pauta));
-        exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.ITEM_NOTA_FISCAL_PRODUTOR\"(ID_ITEM_NOTA_FISCAL_PRODUTOR, "
+        exec(QStringLiteral("INSERT INTO ZUVRA_PEC.ITEM_NOTA_FISCAL_PRODUTOR(ID_ITEM_NOTA_FISCAL_PRODUTOR, "
                             "ID_NOTA_FISCAL_PRODUTOR, ID_ESPECIE_GADO, QUANTIDADE, VALOR) VALUES (%1, 60100, %2, %3, %4)")
                  .arg(id).arg(especie).arg(cabecas).arg(valor));
     }

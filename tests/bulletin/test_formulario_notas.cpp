@@ -86,8 +86,8 @@ TEST_F(ConcatenaNFPTest, ListsTheInvoicesAndKeepsTheLastOnesDetails) {
 TEST_F(ConcatenaNFPTest, DatabaseErrorKeepsTheFields) {
     NotasProdutor campos;
     campos.UF_NFP = QStringLiteral("GO");
-    exec(QStringLiteral("DROP TABLE \"ZUVRA_PEC.ITEM_NOTA_FISCAL_PRODUTOR\""));
-    exec(QStringLiteral("DROP TABLE \"ZUVRA_PEC.NOTA_FISCAL_PRODUTOR\""));
+    banco.dropTable(QStringLiteral("ZUVRA_PEC.ITEM_NOTA_FISCAL_PRODUTOR"));
+    banco.dropTable(QStringLiteral("ZUVRA_PEC.NOTA_FISCAL_PRODUTOR"));
     EXPECT_ANY_THROW(Concatena_NFP(campos, 1, 1, 1, QStringLiteral("P")));
     EXPECT_EQ(campos.UF_NFP, QStringLiteral("GO"));
 }

@@ -17,7 +17,7 @@ protected:
         notaProdutor(base + 1, base, propriedade(true), d, 5, 4);
     }
     double boletins(const QString& filtro) {
-        return numero(QStringLiteral("SELECT COUNT(*) FROM \"ZUVRA_PEC.BOLETIM_ABATE\" WHERE %1").arg(filtro));
+        return numero(QStringLiteral("SELECT COUNT(*) FROM ZUVRA_PEC.BOLETIM_ABATE WHERE %1").arg(filtro));
     }
 };
 
@@ -59,7 +59,7 @@ TEST_F(Geracao, TodosGeneratesThirdPartySlaughter) {
     t->B_Localiza->click();
     t->B_Novo->click();
     EXPECT_EQ(boletins(QStringLiteral("TIPO_ABATE = 'T'")), 2);
-    EXPECT_EQ(boletins(QStringLiteral("IFNULL(TIPO_ABATE, 'P') = 'P'")), 0);
+    EXPECT_EQ(boletins(QStringLiteral("NVL(TIPO_ABATE, 'P') = 'P'")), 0);
 }
 
 TEST_F(Geracao, FailureCommitsNothingAndShowsTheTranslatedMessage) {
@@ -77,8 +77,8 @@ TEST_F(Geracao, FailureCommitsNothingAndShowsTheTranslatedMessage) {
 TEST_F(Geracao, FailureInsideTheRoutineRollsBackWhatItWrote) {
     movimento(QStringLiteral("P"), 100);
     // The second bulletin the routine inserts is refused by the database.
-    exec(QStringLiteral("CREATE TRIGGER recusa BEFORE INSERT ON \"ZUVRA_PEC.BOLETIM_ABATE\" WHEN NEW.ID_GRUPO_ESPECIE = 2 "
-                        "BEGIN SELECT RAISE(ABORT, 'recusado'); END"));
+    banco.refuseRows(QStringLiteral("RECUSA"), QStringLiteral("INSERT"), QStringLiteral("ZUVRA_PEC.BOLETIM_ABATE"),
+                     QStringLiteral("NEW.ID_GRUPO_ESPECIE = 2"), QStringLiteral("recusado"));
     auto* t = abreLista();
     const QString mostrado = erroDe([&] { t->B_Novo->click(); });
     EXPECT_FALSE(mostrado.isEmpty());

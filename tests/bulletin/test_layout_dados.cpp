@@ -54,7 +54,7 @@ protected:
     }
 
     int contaLinhas(const char* tabela, double id) {
-        return int(numero(QStringLiteral("SELECT COUNT(*) FROM \"ZUVRA_PEC.%1\" WHERE ID_BOLETIM_ABATE = %2")
+        return int(numero(QStringLiteral("SELECT COUNT(*) FROM ZUVRA_PEC.%1 WHERE ID_BOLETIM_ABATE = %2")
                               .arg(QString::fromLatin1(tabela))
                               .arg(id)));
     }
@@ -111,7 +111,7 @@ TEST_F(LayoutDados, StagingRunsOnceAndLaterPrintoutsUseTheMaintainedLines) {
     EXPECT_TRUE(p.preparaBoletim(entrada()));
     EXPECT_EQ(contaLinhas("REL_BOLETIM_ABATE", 7), 2);
     // The user corrects the this-state line in the maintenance grid.
-    exec(QStringLiteral("UPDATE \"ZUVRA_PEC.REL_BOLETIM_ABATE\" SET QUANTIDADE = 9 "
+    exec(QStringLiteral("UPDATE ZUVRA_PEC.REL_BOLETIM_ABATE SET QUANTIDADE = 9 "
                         "WHERE ID_BOLETIM_ABATE = 7 AND LOCALIDADE_UF = 'DE'"));
     EXPECT_FALSE(p.preparaBoletim(entrada()));
     EXPECT_EQ(contaLinhas("REL_BOLETIM_ABATE", 7), 2);
@@ -121,7 +121,7 @@ TEST_F(LayoutDados, StagingRunsOnceAndLaterPrintoutsUseTheMaintainedLines) {
     EXPECT_TRUE(p.preparaDemonstrativo(entrada()));
     const int linhas = contaLinhas("REL_DEMONSTRATIVO_ICMS", 7);
     ASSERT_GE(linhas, 1);
-    exec(QStringLiteral("UPDATE \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\" SET CONTA_GRAFICA = 12.34 WHERE ID_BOLETIM_ABATE = 7"));
+    exec(QStringLiteral("UPDATE ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS SET CONTA_GRAFICA = 12.34 WHERE ID_BOLETIM_ABATE = 7"));
     EXPECT_FALSE(p.preparaDemonstrativo(entrada()));
     EXPECT_EQ(contaLinhas("REL_DEMONSTRATIVO_ICMS", 7), linhas);
     EXPECT_DOUBLE_EQ(p.Q_For_DemonstrativoCreditoICMS.fieldByName(QStringLiteral("TOTAL_CONTA_GRAFICA")).asFloat(),
@@ -140,9 +140,9 @@ TEST_F(LayoutDados, OrdinanceParameterChoosesTheLayout) {
                           {"NULL", LayoutBoletim::Completo},
                           {nullptr, LayoutBoletim::Completo}};
     for (const auto& c : casos) {
-        exec(QStringLiteral("DELETE FROM \"ZUVRA_PEC.PARAMETROS\" WHERE CODIGO_EMPRESA = 3"));
+        exec(QStringLiteral("DELETE FROM ZUVRA_PEC.PARAMETROS WHERE CODIGO_EMPRESA = 3"));
         if (c.parametro)
-            exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.PARAMETROS\"(CODIGO_EMPRESA, PORTARIA_BOLETIM_ABATE) VALUES (3, %1)")
+            exec(QStringLiteral("INSERT INTO ZUVRA_PEC.PARAMETROS(CODIGO_EMPRESA, PORTARIA_BOLETIM_ABATE) VALUES (3, %1)")
                      .arg(QString::fromLatin1(c.parametro)));
         EXPECT_EQ(ImpressaoLayout::escolheLayout(3), c.esperado) << (c.parametro ? c.parametro : "no row");
     }
@@ -153,14 +153,14 @@ TEST_F(LayoutDados, CompanyWithoutParametersRowPrintsWithItsOwnOrdinance) {
     b.id = 30;
     b.empresa = 3;
     boletim(b);
-    exec(QStringLiteral("DELETE FROM \"ZUVRA_PEC.PARAMETROS\" WHERE CODIGO_EMPRESA = 3"));
+    exec(QStringLiteral("DELETE FROM ZUVRA_PEC.PARAMETROS WHERE CODIGO_EMPRESA = 3"));
     ImpressaoLayout p;
     EntradaLayout e = entrada(30);
     e.codigoEmpresa = 3;
     p.preparaBoletim(e);
     ASSERT_EQ(p.Q_For_Empresa.recordCount(), 1);
     EXPECT_EQ(p.Q_For_Empresa.fieldByName(QStringLiteral("PORTARIA_CAT")).asFloat(),
-              numero(QStringLiteral("SELECT PORTARIA_CAT FROM \"ZUVRA_FIS.EMPRESA\" WHERE CODIGO_EMPRESA = 3")));
+              numero(QStringLiteral("SELECT PORTARIA_CAT FROM ZUVRA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 3")));
     EXPECT_FALSE(p.Q_For_Empresa.fieldByName(QStringLiteral("RAZAO_EMPRESA")).asString().isEmpty());
 }
 

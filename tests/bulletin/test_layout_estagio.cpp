@@ -32,18 +32,18 @@ protected:
         ordem(2, dia);
         notaProdutor(2, 2, fora, dia, especie, 6);
         if (c.bufalo)
-            exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.ITEM_NOTA_FISCAL_PRODUTOR\"(ID_ITEM_NOTA_FISCAL_PRODUTOR, "
+            exec(QStringLiteral("INSERT INTO ZUVRA_PEC.ITEM_NOTA_FISCAL_PRODUTOR(ID_ITEM_NOTA_FISCAL_PRODUTOR, "
                                 "ID_NOTA_FISCAL_PRODUTOR, ID_ESPECIE_GADO, QUANTIDADE, VALOR) VALUES (3, 2, 1, 2, 500)"));
-        exec(QStringLiteral("UPDATE \"ZUVRA_PEC.NOTA_FISCAL_PRODUTOR\" SET VALOR_TOTAL = 1000 WHERE ID_NOTA_FISCAL_PRODUTOR = 2"));
-        exec(QStringLiteral("UPDATE \"ZUVRA_VEN.ENTIDADE\" SET REGIME_ESPECIAL = %1 WHERE ID_ENTIDADE = %2")
+        exec(QStringLiteral("UPDATE ZUVRA_PEC.NOTA_FISCAL_PRODUTOR SET VALOR_TOTAL = 1000 WHERE ID_NOTA_FISCAL_PRODUTOR = 2"));
+        exec(QStringLiteral("UPDATE ZUVRA_VEN.ENTIDADE SET REGIME_ESPECIAL = %1 WHERE ID_ENTIDADE = %2")
                  .arg(c.regime ? 1 : 0)
                  .arg(dono(fora)));
         acerto(2, 2);
-        exec(QStringLiteral("UPDATE \"ZUVRA_PEC.ACERTO\" SET ICMS_ORIGEM = 77.5 WHERE ID_ACERTO = 2"));
+        exec(QStringLiteral("UPDATE ZUVRA_PEC.ACERTO SET ICMS_ORIGEM = 77.5 WHERE ID_ACERTO = 2"));
         notaEntrada(102, 2, fora, dia, especie, 6);
-        exec(QStringLiteral("UPDATE \"ZUVRA_MAT.NOTA_ENTRADA\" SET ALIQUOTA_ICMS = 12 WHERE SEQUENCIAL_NOTA_ENTRADA = 102"));
-        exec(QStringLiteral("UPDATE \"ZUVRA_PEC.ACERTO_NOTA_FISCAL\" SET TIPO_NOTA = 'N'"));
-        exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.ITEM_ORDEM_COMPRA_GADO\"(ID_ITEM_ORDEM_COMPRA_GADO, ID_ORDEM_COMPRA_GADO, "
+        exec(QStringLiteral("UPDATE ZUVRA_MAT.NOTA_ENTRADA SET ALIQUOTA_ICMS = 12 WHERE SEQUENCIAL_NOTA_ENTRADA = 102"));
+        exec(QStringLiteral("UPDATE ZUVRA_PEC.ACERTO_NOTA_FISCAL SET TIPO_NOTA = 'N'"));
+        exec(QStringLiteral("INSERT INTO ZUVRA_PEC.ITEM_ORDEM_COMPRA_GADO(ID_ITEM_ORDEM_COMPRA_GADO, ID_ORDEM_COMPRA_GADO, "
                             "ID_ESPECIE_GADO, QUANTIDADE, VALOR_UNITARIO, VALOR_PAUTA) VALUES (1, 2, %1, 6, 0, 2000)")
                  .arg(especie));
         Boletim b;
@@ -59,8 +59,8 @@ protected:
             boletim(t);
         }
         return numero(QStringLiteral(
-            "SELECT P.DESCONTO_ICMS FROM \"ZUVRA_PEC.PAUTA_COMPRA_GADO\" P, \"ZUVRA_PEC.PROPRIEDADE_RURAL\" R, "
-            "\"ZUVRA_FIN.CEP\" C, \"ZUVRA_FIN.CIDADE\" CI WHERE R.ID_PROPRIEDADE_RURAL = %1 AND C.CEP = R.CEP AND "
+            "SELECT P.DESCONTO_ICMS FROM ZUVRA_PEC.PAUTA_COMPRA_GADO P, ZUVRA_PEC.PROPRIEDADE_RURAL R, "
+            "ZUVRA_FIN.CEP C, ZUVRA_FIN.CIDADE CI WHERE R.ID_PROPRIEDADE_RURAL = %1 AND C.CEP = R.CEP AND "
             "CI.ID_CIDADE = C.CODIGO_CIDADE AND P.UF = CI.UF AND P.ID_ESPECIE_GADO = %2")
                           .arg(fora)
                           .arg(especie));
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EstagioDemonstrativo, CreditIsCappedAtTheEntryRateOnTheSettlement) {
     monta({"", true, false, false});
     // A settlement of 500 at 12 % allows 60 of credit against 120 paid.
-    exec(QStringLiteral("UPDATE \"ZUVRA_PEC.ACERTO\" SET VALOR_BRUTO = 500 WHERE ID_ACERTO = 2"));
+    exec(QStringLiteral("UPDATE ZUVRA_PEC.ACERTO SET VALOR_BRUTO = 500 WHERE ID_ACERTO = 2"));
     ImpressaoLayout p;
     EntradaLayout e;
     e.idBoletim = 7;

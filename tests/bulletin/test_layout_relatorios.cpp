@@ -52,7 +52,7 @@ protected:
         b.saidaEmPe = QStringLiteral("3");
         b.saida1 = QStringLiteral("1");
         boletim(b);
-        exec(QStringLiteral("UPDATE \"ZUVRA_PEC.BOLETIM_ABATE\" SET DESCRICAO_SAIDA1 = 'MORTE NO CURRAL', "
+        exec(QStringLiteral("UPDATE ZUVRA_PEC.BOLETIM_ABATE SET DESCRICAO_SAIDA1 = 'MORTE NO CURRAL', "
                             "OBSERVACAO = 'Abate acompanhado pelo SIF.' WHERE ID_BOLETIM_ABATE = 7"));
         // Lines as the user maintained them.
         linha(1, "DE", "BOI GORDO", 10, 2500, 25000, 5400.5, 3000);
@@ -64,7 +64,7 @@ protected:
 
     void linha(int id, const char* uf, const char* especie, double qt, double unit, double total, double peso,
                double credito) {
-        exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.REL_BOLETIM_ABATE\"(ID_REL_BOLETIM_ABATE, ID_BOLETIM_ABATE, "
+        exec(QStringLiteral("INSERT INTO ZUVRA_PEC.REL_BOLETIM_ABATE(ID_REL_BOLETIM_ABATE, ID_BOLETIM_ABATE, "
                             "LOCALIDADE_UF, DESCRICAO_ESPECIE_GRUPO, DESCRICAO_ESPECIE_GADO, QUANTIDADE, VALOR_UNITARIO, "
                             "VALOR_TOTAL, PESO, VALOR_CREDITO) VALUES (%1, 7, '%2', 'BOVINOS', '%3', %4, %5, %6, %7, %8)")
                  .arg(id).arg(QString::fromLatin1(uf), QString::fromLatin1(especie)).arg(qt).arg(unit).arg(total)
@@ -73,12 +73,13 @@ protected:
 
     void demonstrativo(int id, const char* uf, const char* documento, double base, double aliq, double pago, int nfe,
                        double operacao, double incidente, double conta) {
-        exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\"(ID_REL_DEMONSTRATIVO_ICMS, ID_BOLETIM_ABATE, "
+        exec(QStringLiteral("INSERT INTO ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS(ID_REL_DEMONSTRATIVO_ICMS, ID_BOLETIM_ABATE, "
                             "DATA_ICMS, ESPECIE_ICMS, SERIE_ICMS, DOCUMENTO_ICMS, CIDADE_ICMS, UF, BASE_CALCULO, "
                             "ALIQUOTA_ICMS, ICMS_PAGO, NUMERO_NFE, SERIE, VALOR_OPERACAO, ICMS_INCIDENTE, CONTA_GRAFICA) "
-                            "VALUES (%1, 7, %2, 'NFP', '1', '%3', 'CAMPO GRANDE', '%4', %5, %6, %7, %8, '1', %9, %10, %11)")
-                 .arg(id).arg(dia - 1, 0, 'f', 1).arg(QString::fromLatin1(documento), QString::fromLatin1(uf))
-                 .arg(base).arg(aliq).arg(pago).arg(nfe).arg(operacao).arg(incidente).arg(conta));
+                            "VALUES (%1, 7, :D, 'NFP', '1', '%2', 'CAMPO GRANDE', '%3', %4, %5, %6, %7, '1', %8, %9, %10)")
+                 .arg(id).arg(QString::fromLatin1(documento), QString::fromLatin1(uf))
+                 .arg(base).arg(aliq).arg(pago).arg(nfe).arg(operacao).arg(incidente).arg(conta),
+             {testdb::dateParam(QStringLiteral("D"), dia - 1)});
     }
 
     EntradaLayout entrada(boletim::Abate a = boletim::Abate::Proprio) {
@@ -91,7 +92,7 @@ protected:
     }
 
     void portaria(int valor) {
-        exec(QStringLiteral("UPDATE \"ZUVRA_PEC.PARAMETROS\" SET PORTARIA_BOLETIM_ABATE = %1 WHERE CODIGO_EMPRESA = 1")
+        exec(QStringLiteral("UPDATE ZUVRA_PEC.PARAMETROS SET PORTARIA_BOLETIM_ABATE = %1 WHERE CODIGO_EMPRESA = 1")
                  .arg(valor));
     }
 
@@ -211,7 +212,7 @@ TEST_F(LayoutRelatorios, KindOfSlaughterBoxes) {
     for (const Caso& c : {Caso{"'P'", boletim::Abate::Proprio, true, false}, Caso{"'P'", boletim::Abate::Todos, true, false},
                           Caso{"NULL", boletim::Abate::Todos, true, false}, Caso{"'T'", boletim::Abate::Todos, false, true},
                           Caso{"'T'", boletim::Abate::Terceiro, false, true}}) {
-        exec(QStringLiteral("UPDATE \"ZUVRA_PEC.BOLETIM_ABATE\" SET TIPO_ABATE = %1 WHERE ID_BOLETIM_ABATE = 7")
+        exec(QStringLiteral("UPDATE ZUVRA_PEC.BOLETIM_ABATE SET TIPO_ABATE = %1 WHERE ID_BOLETIM_ABATE = 7")
                  .arg(QString::fromLatin1(c.tipoBoletim)));
         for (int p : {0, 2}) {
             portaria(p);
@@ -372,9 +373,9 @@ TEST(LayoutImagens, CopyDesignationsReadWhole) {
 }
 
 TEST_F(LayoutRelatorios, StatementWrapsLongDocumentNumbersAndMasksTheCnpj) {
-    exec(QStringLiteral("UPDATE \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\" SET DOCUMENTO_ICMS = "
+    exec(QStringLiteral("UPDATE ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS SET DOCUMENTO_ICMS = "
                         "'12345678901234567890 22345678901234567890 32345678901234567890' WHERE ID_REL_DEMONSTRATIVO_ICMS = 2"));
-    exec(QStringLiteral("UPDATE \"ZUVRA_FIS.EMPRESA\" SET CGC = '12345678000195' WHERE CODIGO_EMPRESA = 1"));
+    exec(QStringLiteral("UPDATE ZUVRA_FIS.EMPRESA SET CGC = '12345678000195' WHERE CODIGO_EMPRESA = 1"));
     ImpressaoLayout dados;
     RelatoriosLayout r(dados);
     const rpt::Document doc = gera(r, true);

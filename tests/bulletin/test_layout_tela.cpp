@@ -44,7 +44,7 @@ TEST_F(LayoutTela, ButtonsShowTheLayoutOfTheCompanyInThePreview) {
     EXPECT_TRUE(dump.contains(QStringLiteral("\"BOLETIM DE ABATE\"")));
     EXPECT_TRUE(dump.contains(QStringLiteral(" x [myCheckBox1]")));
 
-    exec(QStringLiteral("UPDATE \"ZUVRA_PEC.PARAMETROS\" SET PORTARIA_BOLETIM_ABATE = 2 WHERE CODIGO_EMPRESA = 1"));
+    exec(QStringLiteral("UPDATE ZUVRA_PEC.PARAMETROS SET PORTARIA_BOLETIM_ABATE = 2 WHERE CODIGO_EMPRESA = 1"));
     EXPECT_EQ(previewDe(t->B_Print).first, QStringLiteral("ppReport3"));
 
     auto [demo, dumpDemo] = previewDe(t->B_ImprimeDemonstrativo);

@@ -25,7 +25,7 @@ QList<double> idsListados(TF_BoletimAbate* t) {
 class Lista : public BulletinTest {};
 
 TEST_F(Lista, ShowingSelectsSessionCompanyServerDateAndDefaults) {
-    hostdb::setCurrentCompany(h, 2);
+    hostdb::setCurrentCompany(banco.connection(), 2);
     auto* t = abreLista();
 
     EXPECT_EQ(F_BoletimAbate, t);
@@ -247,16 +247,16 @@ TEST_F(Lista, GroupingBoxFollowsTheCurrentRow) {
 class Exclusao : public BulletinTest {
 protected:
     void filhos(int boletimId, int base) {
-        exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO\"(ID_BOLETIM_ABATE_CERTIFICADO, "
+        exec(QStringLiteral("INSERT INTO ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO(ID_BOLETIM_ABATE_CERTIFICADO, "
                             "ID_BOLETIM_ABATE, TIPO, NUMERO_CERTIFICADO, UF, VALOR_CREDITO) VALUES (%1, %2, 1, 'X', 'SP', 10)")
                  .arg(base).arg(boletimId));
-        exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.REL_BOLETIM_ABATE\"(ID_REL_BOLETIM_ABATE, ID_BOLETIM_ABATE, "
+        exec(QStringLiteral("INSERT INTO ZUVRA_PEC.REL_BOLETIM_ABATE(ID_REL_BOLETIM_ABATE, ID_BOLETIM_ABATE, "
                             "LOCALIDADE_UF, QUANTIDADE) VALUES (%1, %2, 'DE', 3)").arg(base).arg(boletimId));
-        exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\"(ID_REL_DEMONSTRATIVO_ICMS, ID_BOLETIM_ABATE, "
+        exec(QStringLiteral("INSERT INTO ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS(ID_REL_DEMONSTRATIVO_ICMS, ID_BOLETIM_ABATE, "
                             "UF) VALUES (%1, %2, 'MG')").arg(base).arg(boletimId));
     }
     double conta(const char* tabela, int boletimId) {
-        return numero(QStringLiteral("SELECT COUNT(*) FROM \"ZUVRA_PEC.%1\" WHERE ID_BOLETIM_ABATE = %2")
+        return numero(QStringLiteral("SELECT COUNT(*) FROM ZUVRA_PEC.%1 WHERE ID_BOLETIM_ABATE = %2")
                           .arg(QLatin1String(tabela)).arg(boletimId));
     }
 };
@@ -299,12 +299,14 @@ TEST_F(Exclusao, FailureLeavesBulletinAndChildrenInPlace) {
     boletim({.id = 1});
     filhos(1, 10);
     // A child the screen does not know about makes the bulletin's own deletion fail.
-    exec(QStringLiteral("INSERT INTO \"ZUVRA_FIS.LANCAMENTO_CONTABIL\"(ID_LANCAMENTO_CONTABIL, CODIGO_EMPRESA, DATA, "
-                        "ID_BOLETIM_ABATE, ID_ESPECIE_GADO, CONTA_DEBITO, CONTA_CREDITO, VALOR) VALUES (1, 1, 1, 1, 1, 'D', "
-                        "'C', 1)"));
-    exec(QStringLiteral("CREATE TRIGGER trava BEFORE DELETE ON \"ZUVRA_PEC.BOLETIM_ABATE\" WHEN EXISTS (SELECT 1 FROM "
-                        "\"ZUVRA_FIS.LANCAMENTO_CONTABIL\" L WHERE L.ID_BOLETIM_ABATE = OLD.ID_BOLETIM_ABATE) BEGIN "
-                        "SELECT RAISE(ABORT, 'FOREIGN KEY constraint failed'); END"));
+    exec(QStringLiteral("INSERT INTO ZUVRA_FIS.LANCAMENTO_CONTABIL(ID_LANCAMENTO_CONTABIL, CODIGO_EMPRESA, DATA, "
+                        "ID_BOLETIM_ABATE, ID_ESPECIE_GADO, CONTA_DEBITO, CONTA_CREDITO, VALOR) VALUES (1, 1, :D, 1, 1, 'D', "
+                        "'C', 1)"),
+         {testdb::dateParam(QStringLiteral("D"), 1)});
+    banco.refuseRows(QStringLiteral("TRAVA"), QStringLiteral("DELETE"), QStringLiteral("ZUVRA_PEC.BOLETIM_ABATE"),
+                     QStringLiteral("EXISTS (SELECT 1 FROM ZUVRA_FIS.LANCAMENTO_CONTABIL L WHERE L.ID_BOLETIM_ABATE = "
+                                    "OLD.ID_BOLETIM_ABATE)"),
+                     QStringLiteral("FOREIGN KEY constraint failed"));
     auto* t = abreLista();
     dialogos.answers = {QMessageBox::Yes};
     const QString mostrado = erroDe([&] { t->B_Exclui->click(); });

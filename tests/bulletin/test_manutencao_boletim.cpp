@@ -49,14 +49,14 @@ TEST_F(ManutencaoBoletim, OpensOnTheCurrentBulletinWithTheStagedLines) {
         EXPECT_FALSE(mostrado(w, 0, Especie).isEmpty());
         EXPECT_TRUE(mostrado(w, 0, Quantidade).endsWith(QStringLiteral(",00"))) << mostrado(w, 0, Quantidade).toStdString();
         // Every species is offered, not only those of the bulletin's group.
-        EXPECT_EQ(w->Query2.recordCount(), numero(QStringLiteral("SELECT COUNT(*) FROM \"ZUVRA_PEC.ESPECIE_GADO\"")));
-        EXPECT_GT(numero(QStringLiteral("SELECT COUNT(*) FROM \"ZUVRA_PEC.ESPECIE_GADO\" WHERE ID_GRUPO_ESPECIE <> 1")), 0);
+        EXPECT_EQ(w->Query2.recordCount(), numero(QStringLiteral("SELECT COUNT(*) FROM ZUVRA_PEC.ESPECIE_GADO")));
+        EXPECT_GT(numero(QStringLiteral("SELECT COUNT(*) FROM ZUVRA_PEC.ESPECIE_GADO WHERE ID_GRUPO_ESPECIE <> 1")), 0);
     });
     EXPECT_TRUE(aberta);
 }
 
 TEST_F(ManutencaoBoletim, ButtonsOfTheListDoNothingWithoutBulletins) {
-    exec(QStringLiteral("DELETE FROM \"ZUVRA_PEC.BOLETIM_ABATE\""));
+    exec(QStringLiteral("DELETE FROM ZUVRA_PEC.BOLETIM_ABATE"));
     auto* t = abreLista();
     for (QAbstractButton* b : {static_cast<QAbstractButton*>(t->SpeedButton1), static_cast<QAbstractButton*>(t->SpeedButton2)}) {
         auto espera = quandoAbrir<TCF_ManutencaoLinhas>([](TCF_ManutencaoLinhas* w) {
@@ -128,16 +128,16 @@ TEST_F(ManutencaoBoletim, LineLeftForAnotherIsWrittenAtOnceWithTheChosenTexts) {
     });
     const QString onde = QStringLiteral("WHERE ID_BOLETIM_ABATE = %1 AND DESCRICAO_ESPECIE_GADO = 'VACA' AND "
                                         "LOCALIDADE_UF = 'FE'").arg(kBoletim);
-    EXPECT_EQ(numero("SELECT VALOR_UNITARIO FROM \"ZUVRA_PEC.REL_BOLETIM_ABATE\" " + onde), 1200.5);
-    EXPECT_EQ(numero("SELECT VALOR_CREDITO FROM \"ZUVRA_PEC.REL_BOLETIM_ABATE\" " + onde), 576.24);
-    EXPECT_EQ(texto("SELECT DESCRICAO_ESPECIE_GRUPO FROM \"ZUVRA_PEC.REL_BOLETIM_ABATE\" " + onde),
+    EXPECT_EQ(numero("SELECT VALOR_UNITARIO FROM ZUVRA_PEC.REL_BOLETIM_ABATE " + onde), 1200.5);
+    EXPECT_EQ(numero("SELECT VALOR_CREDITO FROM ZUVRA_PEC.REL_BOLETIM_ABATE " + onde), 576.24);
+    EXPECT_EQ(texto("SELECT DESCRICAO_ESPECIE_GRUPO FROM ZUVRA_PEC.REL_BOLETIM_ABATE " + onde),
               QStringLiteral("BOVINOS"));
 }
 
 TEST_F(ManutencaoBoletim, ChangedLineIsWrittenWhenTheWindowCloses) {
     prepara(true, false);
     abreLista();
-    const double id = numero("SELECT MIN(ID_REL_BOLETIM_ABATE) FROM \"ZUVRA_PEC.REL_BOLETIM_ABATE\"");
+    const double id = numero("SELECT MIN(ID_REL_BOLETIM_ABATE) FROM ZUVRA_PEC.REL_BOLETIM_ABATE");
     janela([&](TF_RelBoletimAbate* w) {
         entra(w);
         ASSERT_TRUE(w->Q_RelBoletimAbate.locate("ID_REL_BOLETIM_ABATE", {id}));
@@ -146,7 +146,7 @@ TEST_F(ManutencaoBoletim, ChangedLineIsWrittenWhenTheWindowCloses) {
         QTest::keyClick(w->DBGrid1, Qt::Key_Escape);  // Esc closes, as "&Sair"
         EXPECT_FALSE(w->isVisible());
     });
-    EXPECT_EQ(numero(QStringLiteral("SELECT PESO FROM \"ZUVRA_PEC.REL_BOLETIM_ABATE\" WHERE ID_REL_BOLETIM_ABATE = %1")
+    EXPECT_EQ(numero(QStringLiteral("SELECT PESO FROM ZUVRA_PEC.REL_BOLETIM_ABATE WHERE ID_REL_BOLETIM_ABATE = %1")
                          .arg(id)), 999);
 }
 
@@ -177,11 +177,10 @@ TEST_F(ManutencaoBoletim, ClosingWithARefusedLineAsksBeforeDroppingIt) {
 TEST_F(ManutencaoBoletim, AWriteRefusedForGoodNeverTrapsTheUser) {
     // A line the database keeps refusing to delete (a child row refers to it).
     prepara(true, false);
-    const double id = numero("SELECT MIN(ID_REL_BOLETIM_ABATE) FROM \"ZUVRA_PEC.REL_BOLETIM_ABATE\"");
-    exec(QStringLiteral("CREATE TRIGGER NAO_EXCLUI BEFORE DELETE ON \"ZUVRA_PEC.REL_BOLETIM_ABATE\" "
-                        "WHEN OLD.ID_REL_BOLETIM_ABATE = %1 BEGIN SELECT RAISE(ABORT, "
-                        "'ORA-02292: integrity constraint (ZUVRA_PEC.FK_FILHO) violated - child record found'); END")
-             .arg(id));
+    const double id = numero("SELECT MIN(ID_REL_BOLETIM_ABATE) FROM ZUVRA_PEC.REL_BOLETIM_ABATE");
+    banco.refuseRows(QStringLiteral("NAO_EXCLUI"), QStringLiteral("DELETE"), QStringLiteral("ZUVRA_PEC.REL_BOLETIM_ABATE"),
+                     QStringLiteral("OLD.ID_REL_BOLETIM_ABATE = %1").arg(id),
+                     QStringLiteral("ORA-02292: integrity constraint (ZUVRA_PEC.FK_FILHO) violated - child record found"));
     const double staged = linhasGravadas();
     abreLista();
     for (const auto resposta : {QMessageBox::No, QMessageBox::Yes}) {
@@ -245,7 +244,7 @@ TEST_F(ManutencaoBoletim, ATypedCellIsWrittenOnEveryWayOut) {
                 EXPECT_FALSE(w->isVisible());
             EXPECT_TRUE(dialogos.calls.empty());
         });
-        EXPECT_EQ(numero(QStringLiteral("SELECT QUANTIDADE FROM \"ZUVRA_PEC.REL_BOLETIM_ABATE\" "
+        EXPECT_EQ(numero(QStringLiteral("SELECT QUANTIDADE FROM ZUVRA_PEC.REL_BOLETIM_ABATE "
                                         "WHERE ID_REL_BOLETIM_ABATE = %1").arg(id)), valor);
     }
 }
@@ -277,7 +276,7 @@ TEST_F(ManutencaoBoletim, ExcluirDeletesWithoutAQuestion) {
     EXPECT_EQ(linhasGravadas(), staged - 1);
 
     // An empty grid: nothing happens.
-    exec(QStringLiteral("DELETE FROM \"ZUVRA_PEC.REL_BOLETIM_ABATE\""));
+    exec(QStringLiteral("DELETE FROM ZUVRA_PEC.REL_BOLETIM_ABATE"));
     janela([&](TF_RelBoletimAbate* w) {
         w->B_Deletar->click();
         EXPECT_EQ(w->Q_RelBoletimAbate.recordCount(), 0);
@@ -287,9 +286,9 @@ TEST_F(ManutencaoBoletim, ExcluirDeletesWithoutAQuestion) {
 
 TEST_F(ManutencaoBoletim, FailedWriteIsShownAndTheLineStaysToBeCorrected) {
     // A server check that refuses implausible head counts.
-    exec(QStringLiteral("CREATE TRIGGER QUANTIDADE_MAXIMA BEFORE INSERT ON \"ZUVRA_PEC.REL_BOLETIM_ABATE\" "
-                        "WHEN NEW.QUANTIDADE > 10000 BEGIN SELECT RAISE(ABORT, "
-                        "'ORA-02290: check constraint (ZUVRA_PEC.QUANTIDADE_MAXIMA) violated'); END"));
+    banco.refuseRows(QStringLiteral("QUANTIDADE_MAXIMA"), QStringLiteral("INSERT"), QStringLiteral("ZUVRA_PEC.REL_BOLETIM_ABATE"),
+                     QStringLiteral("NEW.QUANTIDADE > 10000"),
+                     QStringLiteral("ORA-02290: check constraint (ZUVRA_PEC.QUANTIDADE_MAXIMA) violated"));
     abreLista();
     janela([&](TF_RelBoletimAbate* w) {
         entra(w);
@@ -309,7 +308,7 @@ TEST_F(ManutencaoBoletim, FailedWriteIsShownAndTheLineStaysToBeCorrected) {
         posta(w);
         EXPECT_FALSE(q.updatesPending());
     });
-    EXPECT_EQ(numero(QStringLiteral("SELECT QUANTIDADE FROM \"ZUVRA_PEC.REL_BOLETIM_ABATE\"")), 50);
+    EXPECT_EQ(numero(QStringLiteral("SELECT QUANTIDADE FROM ZUVRA_PEC.REL_BOLETIM_ABATE")), 50);
     EXPECT_EQ(linhasGravadas(), 1);
 }
 

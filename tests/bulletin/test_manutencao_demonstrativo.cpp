@@ -17,7 +17,7 @@ class ManutencaoDemonstrativo : public ManutencaoTest {
 protected:
     double linhasGravadas() { return conta(QStringLiteral("ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS")); }
     QString documentoGravado(double id) {
-        return texto(QStringLiteral("SELECT DOCUMENTO_ICMS FROM \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\" "
+        return texto(QStringLiteral("SELECT DOCUMENTO_ICMS FROM ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS "
                                     "WHERE ID_REL_DEMONSTRATIVO_ICMS = %1").arg(id));
     }
     bool janela(const std::function<void(TF_RelDemonstICMS*)>& fn) {
@@ -26,18 +26,19 @@ protected:
     // A staged line whose document text is 300 characters long; returns its key.
     double linhaComDocumentoLongo() {
         prepara(false, true);
-        const double id = numero("SELECT MIN(ID_REL_DEMONSTRATIVO_ICMS) FROM \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\"");
+        const double id = numero("SELECT MIN(ID_REL_DEMONSTRATIVO_ICMS) FROM ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS");
         EXPECT_FALSE(std::isnan(id)) << "no statement line staged";
         // Fields the staged line may lack get a value, so that it passes the checks.
-        exec(QStringLiteral("UPDATE \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\" SET DOCUMENTO_ICMS = '%1', "
-                            "DATA_ICMS = COALESCE(DATA_ICMS, %3), ESPECIE_ICMS = COALESCE(ESPECIE_ICMS, 'GNRE'), "
+        exec(QStringLiteral("UPDATE ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS SET DOCUMENTO_ICMS = '%1', "
+                            "DATA_ICMS = COALESCE(DATA_ICMS, :D), ESPECIE_ICMS = COALESCE(ESPECIE_ICMS, 'GNRE'), "
                             "SERIE_ICMS = COALESCE(SERIE_ICMS, '1'), CIDADE_ICMS = COALESCE(CIDADE_ICMS, 'CAMPO GRANDE'), "
                             "UF = COALESCE(UF, 'MS'), BASE_CALCULO = COALESCE(BASE_CALCULO, 0), "
                             "ALIQUOTA_ICMS = COALESCE(ALIQUOTA_ICMS, 12), ICMS_PAGO = COALESCE(ICMS_PAGO, 0), "
                             "NUMERO_NFE = COALESCE(NUMERO_NFE, 1), SERIE = COALESCE(SERIE, '1'), "
                             "VALOR_OPERACAO = COALESCE(VALOR_OPERACAO, 0), ICMS_INCIDENTE = COALESCE(ICMS_INCIDENTE, 0), "
                             "CONTA_GRAFICA = COALESCE(CONTA_GRAFICA, 0) WHERE ID_REL_DEMONSTRATIVO_ICMS = %2")
-                 .arg(longo).arg(id).arg(hoje(), 0, 'f', 1));
+                 .arg(longo).arg(id),
+             {testdb::dateParam(QStringLiteral("D"), hoje())});
         return id;
     }
     // Double-clicks a cell of the current line; returns whether the dialog opened.
@@ -83,7 +84,7 @@ TEST_F(ManutencaoDemonstrativo, LongDocumentIsCutInTheGridWholeInTheDialogAndSta
     });
     EXPECT_TRUE(aberta);
     EXPECT_EQ(documentoGravado(id), longo);
-    EXPECT_EQ(texto(QStringLiteral("SELECT CIDADE_ICMS FROM \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\" WHERE "
+    EXPECT_EQ(texto(QStringLiteral("SELECT CIDADE_ICMS FROM ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS WHERE "
                                    "ID_REL_DEMONSTRATIVO_ICMS = %1").arg(id)), QStringLiteral("DOURADOS"));
 }
 
@@ -122,7 +123,7 @@ TEST_F(ManutencaoDemonstrativo, DialogTextReplacesTheDocumentAndTheGridShowsItsS
 
 TEST_F(ManutencaoDemonstrativo, CancelaDropsEveryUnwrittenChangeOfTheLine) {
     const double id = linhaComDocumentoLongo();
-    const QString cidade = texto(QStringLiteral("SELECT CIDADE_ICMS FROM \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\" WHERE "
+    const QString cidade = texto(QStringLiteral("SELECT CIDADE_ICMS FROM ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS WHERE "
                                                 "ID_REL_DEMONSTRATIVO_ICMS = %1").arg(id));
     abreLista();
     janela([&](TF_RelDemonstICMS* w) {
@@ -142,7 +143,7 @@ TEST_F(ManutencaoDemonstrativo, CancelaDropsEveryUnwrittenChangeOfTheLine) {
         w->B_Sair->click();
     });
     EXPECT_EQ(documentoGravado(id), longo);
-    EXPECT_EQ(texto(QStringLiteral("SELECT CIDADE_ICMS FROM \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\" WHERE "
+    EXPECT_EQ(texto(QStringLiteral("SELECT CIDADE_ICMS FROM ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS WHERE "
                                    "ID_REL_DEMONSTRATIVO_ICMS = %1").arg(id)), cidade);
 }
 
@@ -196,7 +197,7 @@ TEST_F(ManutencaoDemonstrativo, NewLineWithTheDocumentOnlyFromTheDialogIsWritten
     });
     EXPECT_TRUE(dialogos.calls.empty());
     EXPECT_EQ(documentoGravado(chave), QStringLiteral("GNRE 1/2026"));
-    EXPECT_EQ(numero(QStringLiteral("SELECT ICMS_PAGO FROM \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\" WHERE "
+    EXPECT_EQ(numero(QStringLiteral("SELECT ICMS_PAGO FROM ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS WHERE "
                                     "ID_REL_DEMONSTRATIVO_ICMS = %1").arg(chave)), 0);
 }
 
@@ -213,10 +214,14 @@ TEST_F(ManutencaoDemonstrativo, ATypedCellIsWrittenOnEveryWayOut) {
     // Two complete lines; the first one's Município is typed with the cell
     // editor still open, then left in each way a user leaves it.
     const double id = linhaComDocumentoLongo();
-    exec(QStringLiteral("CREATE TEMP TABLE COPIA AS SELECT * FROM \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\" "
-                        "WHERE ID_REL_DEMONSTRATIVO_ICMS = %1").arg(id));
-    exec(QStringLiteral("UPDATE COPIA SET ID_REL_DEMONSTRATIVO_ICMS = ID_REL_DEMONSTRATIVO_ICMS + 1000"));
-    exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\" SELECT * FROM COPIA"));
+    // A copy of the line under another key.
+    const QString copia = QStringLiteral(
+        "CREATE TEMP TABLE COPIA AS SELECT * FROM %1 WHERE %2 = %3; UPDATE COPIA SET %2 = %2 + 1000; "
+        "INSERT INTO %1 SELECT * FROM COPIA; DROP TABLE COPIA");
+    banco.native(copia.arg(QStringLiteral("\"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\""),
+                           QStringLiteral("ID_REL_DEMONSTRATIVO_ICMS")).arg(id),
+                 copia.arg(QStringLiteral("\"ZUVRA_PEC\".\"REL_DEMONSTRATIVO_ICMS\""),
+                           QStringLiteral("\"ID_REL_DEMONSTRATIVO_ICMS\"")).arg(id));
     abreLista();
     enum class Saida { OutraLinha, Novo, Sair, Moldura, Documento };
     const std::pair<Saida, const char*> casos[] = {{Saida::OutraLinha, "other line"}, {Saida::Novo, "Novo"},
@@ -244,7 +249,7 @@ TEST_F(ManutencaoDemonstrativo, ATypedCellIsWrittenOnEveryWayOut) {
             }
             EXPECT_TRUE(dialogos.calls.empty());
         });
-        EXPECT_EQ(texto(QStringLiteral("SELECT CIDADE_ICMS FROM \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\" WHERE "
+        EXPECT_EQ(texto(QStringLiteral("SELECT CIDADE_ICMS FROM ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS WHERE "
                                        "ID_REL_DEMONSTRATIVO_ICMS = %1").arg(id)), cidade);
         EXPECT_EQ(documentoGravado(id), longo);
     }
@@ -273,6 +278,6 @@ TEST_F(ManutencaoDemonstrativo, NumeroTakes255CharactersAndDiaMesADayOfTheBullet
     });
     EXPECT_TRUE(dialogos.calls.empty());
     EXPECT_EQ(documentoGravado(chave), longo.left(255));
-    EXPECT_EQ(numero(QStringLiteral("SELECT DATA_ICMS FROM \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\" WHERE "
+    EXPECT_EQ(numero(QStringLiteral("SELECT DATA_ICMS FROM ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS WHERE "
                                     "ID_REL_DEMONSTRATIVO_ICMS = %1").arg(chave)), fmt::encodeDate(ano, 12, 13));
 }

@@ -29,16 +29,13 @@ TEST_F(ManutencaoTelas, WindowsOnADemoPlant) {
     // A demo plant of a few days in its own file; the list opens on its
     // last bulletin day.
     database.detach();
-    sqlite3_close(h);
     hostdb::DemoOptions o;
     o.days = 4;
-    const QString path = dir.filePath(QStringLiteral("demo.db"));
-    hostdb::create(path, o);
-    h = hostdb::open(path);
-    database.attach(h);
+    banco.make(o);
+    database.attach(banco.handle());
     usuario(QStringLiteral("ADMIN"));
-    hostdb::setCurrentCompany(h, 1);
-    const double dia = numero(QStringLiteral("SELECT MAX(DATA) FROM \"ZUVRA_PEC.BOLETIM_ABATE\" WHERE CODIGO_EMPRESA = 1"));
+    hostdb::setCurrentCompany(banco.connection(), 1);
+    const double dia = numero(QStringLiteral("SELECT MAX(DATA) FROM ZUVRA_PEC.BOLETIM_ABATE WHERE CODIGO_EMPRESA = 1"));
     ASSERT_FALSE(std::isnan(dia));
     auto* t = abreLista();
     t->setDatas(dia, dia);

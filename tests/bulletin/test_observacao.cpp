@@ -10,7 +10,7 @@ using namespace bt;
 class Observacao : public BulletinTest {
 protected:
     QString observacaoGravada() {
-        return texto(QStringLiteral("SELECT OBSERVACAO FROM \"ZUVRA_PEC.BOLETIM_ABATE\" WHERE ID_BOLETIM_ABATE = 1"));
+        return texto(QStringLiteral("SELECT OBSERVACAO FROM ZUVRA_PEC.BOLETIM_ABATE WHERE ID_BOLETIM_ABATE = 1"));
     }
 };
 

@@ -16,17 +16,17 @@ class Permissoes : public ManutencaoTest {
 protected:
     // The demo user without rights, with the given flags (1 forbids).
     void permissoes(int noInsert, int noUpdate, int noDelete) {
-        exec(QStringLiteral("UPDATE \"ZUVRA.PERMISSAO_USUARIO\" SET NO_INSERT = %1, NO_UPDATE = %2, NO_DELETE = %3 "
+        exec(QStringLiteral("UPDATE ZUVRA.PERMISSAO_USUARIO SET NO_INSERT = %1, NO_UPDATE = %2, NO_DELETE = %3 "
                             "WHERE USUARIO = 'CONSULTA'").arg(noInsert).arg(noUpdate).arg(noDelete));
         usuario(QStringLiteral("CONSULTA"));
     }
     double linhas() { return conta(QStringLiteral("ZUVRA_PEC.REL_BOLETIM_ABATE")); }
     double quantidade(double id) {
-        return numero(QStringLiteral("SELECT QUANTIDADE FROM \"ZUVRA_PEC.REL_BOLETIM_ABATE\" WHERE "
+        return numero(QStringLiteral("SELECT QUANTIDADE FROM ZUVRA_PEC.REL_BOLETIM_ABATE WHERE "
                                      "ID_REL_BOLETIM_ABATE = %1").arg(id));
     }
     QString observacao() {
-        return texto(QStringLiteral("SELECT OBSERVACAO FROM \"ZUVRA_PEC.BOLETIM_ABATE\" WHERE ID_BOLETIM_ABATE = %1")
+        return texto(QStringLiteral("SELECT OBSERVACAO FROM ZUVRA_PEC.BOLETIM_ABATE WHERE ID_BOLETIM_ABATE = %1")
                          .arg(kBoletim));
     }
 };
@@ -34,7 +34,7 @@ protected:
 
 TEST_F(Permissoes, EachWritingActionFollowsItsFlag) {
     prepara(true, false);
-    const double id = numero("SELECT MIN(ID_REL_BOLETIM_ABATE) FROM \"ZUVRA_PEC.REL_BOLETIM_ABATE\"");
+    const double id = numero("SELECT MIN(ID_REL_BOLETIM_ABATE) FROM ZUVRA_PEC.REL_BOLETIM_ABATE");
     const double quantidadeAntes = quantidade(id);
     enum class Acao { DigitaLinha, Novo, Excluir, Observacao };
     const struct {

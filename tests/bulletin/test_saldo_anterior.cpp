@@ -170,21 +170,11 @@ protected:
 
 TEST_F(DemoChain, OpeningAndSavingEveryBulletinKeepsTheStoredBalances) {
     std::vector<Linha> linhas;
-    {
-        sqlite3_stmt* st = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(h,
-                                     "SELECT ID_BOLETIM_ABATE, CODIGO_EMPRESA, DATA, NUMERO, ID_GRUPO_ESPECIE, "
-                                     "IFNULL(TIPO_ABATE,'P'), SALDO_PROXIMO_BOLETIM FROM \"ZUVRA_PEC.BOLETIM_ABATE\" "
-                                     "ORDER BY DATA, ID_BOLETIM_ABATE",
-                                     -1, &st, nullptr),
-                  SQLITE_OK);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            linhas.push_back({sqlite3_column_int(st, 0), sqlite3_column_int(st, 1), sqlite3_column_double(st, 2),
-                              sqlite3_column_int(st, 3), sqlite3_column_int(st, 4),
-                              reinterpret_cast<const char*>(sqlite3_column_text(st, 5))[0] == 'T' ? "'T'" : "'P'",
-                              sqlite3_column_double(st, 6)});
-        sqlite3_finalize(st);
-    }
+    for (const auto& r : banco.rows(QStringLiteral(
+             "SELECT ID_BOLETIM_ABATE, CODIGO_EMPRESA, DATA, NUMERO, ID_GRUPO_ESPECIE, NVL(TIPO_ABATE,'P'), "
+             "SALDO_PROXIMO_BOLETIM FROM ZUVRA_PEC.BOLETIM_ABATE ORDER BY DATA, ID_BOLETIM_ABATE")))
+        linhas.push_back({r[0].toInt(), r[1].toInt(), r[2].toDouble(), r[3].toInt(), r[4].toInt(),
+                          r[5].toString() == QLatin1String("T") ? "'T'" : "'P'", r[6].toDouble()});
     // Both years, several chains sharing numbers.
     ASSERT_GT(linhas.size(), 30u);
     ASSERT_LT(fmt::yearOf(linhas.front().data), fmt::yearOf(linhas.back().data));
@@ -217,7 +207,7 @@ TEST_F(DemoChain, OpeningAndSavingEveryBulletinKeepsTheStoredBalances) {
         EXPECT_TRUE(dialogos.calls.empty()) << (dialogos.calls.empty() ? "" : qPrintable(dialogos.calls[0].text));
     }
     for (const Linha& l : linhas)
-        EXPECT_DOUBLE_EQ(numero(QStringLiteral("SELECT SALDO_PROXIMO_BOLETIM FROM \"ZUVRA_PEC.BOLETIM_ABATE\" "
+        EXPECT_DOUBLE_EQ(numero(QStringLiteral("SELECT SALDO_PROXIMO_BOLETIM FROM ZUVRA_PEC.BOLETIM_ABATE "
                                                "WHERE ID_BOLETIM_ABATE = %1").arg(l.id)),
                          l.saldo)
             << "bulletin " << l.id;
@@ -270,16 +260,17 @@ TEST_F(SaldoAnterior, GeneratedBulletinsAreConsistentWithTheDetailScreen) {
         {"P", 2, d0, 1, 4}, {"P", 2, d1, 2, 0},   // 4; 4 - 4
         {"T", 1, d0, 1, 10}, {"T", 1, d1, 2, 5},  // ungrouped, all species: 10; 10 - 5
     };
-    ASSERT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM \"ZUVRA_PEC.BOLETIM_ABATE\"")), double(std::size(esperados)));
+    ASSERT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM ZUVRA_PEC.BOLETIM_ABATE")), double(std::size(esperados)));
     for (const Esperado& e : esperados) {
         SCOPED_TRACE(QStringLiteral("%1 group %2 day %3").arg(QString::fromLatin1(e.tipo)).arg(e.grupo).arg(e.dia).toStdString());
-        const QString onde = QStringLiteral(" FROM \"ZUVRA_PEC.BOLETIM_ABATE\" WHERE TIPO_ABATE = '%1' AND "
-                                            "ID_GRUPO_ESPECIE = %2 AND DATA = %3")
-                                 .arg(QString::fromLatin1(e.tipo)).arg(e.grupo).arg(e.dia, 0, 'f', 0);
-        const double id = numero(QStringLiteral("SELECT ID_BOLETIM_ABATE") + onde);
+        const QString onde = QStringLiteral(" FROM ZUVRA_PEC.BOLETIM_ABATE WHERE TIPO_ABATE = '%1' AND "
+                                            "ID_GRUPO_ESPECIE = %2 AND DATA = :D")
+                                 .arg(QString::fromLatin1(e.tipo)).arg(e.grupo);
+        const std::vector<db::BoundParam> dia{testdb::dateParam(QStringLiteral("D"), e.dia)};
+        const double id = numero(QStringLiteral("SELECT ID_BOLETIM_ABATE") + onde, dia);
         ASSERT_FALSE(std::isnan(id));
-        EXPECT_EQ(numero(QStringLiteral("SELECT NUMERO") + onde), e.numero);
-        EXPECT_EQ(numero(QStringLiteral("SELECT SALDO_PROXIMO_BOLETIM") + onde), e.saldo);
+        EXPECT_EQ(numero(QStringLiteral("SELECT NUMERO") + onde, dia), e.numero);
+        EXPECT_EQ(numero(QStringLiteral("SELECT SALDO_PROXIMO_BOLETIM") + onde, dia), e.saldo);
 
         lista(1, QString::fromLatin1(e.tipo), e.dia);
         dialogos.calls.clear();

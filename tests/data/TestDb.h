@@ -1,21 +1,18 @@
 #pragma once
-// A host database in a temporary file, opened as the host would open it, and
-// an application object for the widget tests.
+// The host database of the widget tests, on the target the environment
+// chooses, and an application object for them.
 
 #include "hostdb/Packages.h"
 #include "hostdb/Schema.h"
-
-#include <sqlite3.h>
+#include "support/TargetDatabase.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 
 inline QApplication& testApp()
 {
@@ -42,69 +39,59 @@ inline void whenModalShown(std::function<void()> fn)
     t->start(0);
 }
 
+// The host database of a test (master data only, session user ADMIN) on the
+// target the environment chooses (see support/TargetDatabase.h).
 class TestDb {
 public:
     TestDb()
     {
-        if (!dir_.isValid())
-            throw std::runtime_error("no temporary directory");
-        path_ = dir_.filePath(QStringLiteral("host.db"));
         hostdb::DemoOptions o;
         o.days = 0;
-        hostdb::create(path_, o);
-        h_ = hostdb::open(path_);
-        hostdb::setSessionUser(h_, QStringLiteral("ADMIN"));
+        db_.make(o);
+        hostdb::setSessionUser(db_.connection(), QStringLiteral("ADMIN"));
     }
-    ~TestDb() { sqlite3_close(h_); }
-    sqlite3* handle() const { return h_; }
-    const QString& path() const { return path_; }
-    QString dir() const { return dir_.path(); }
+    // The native handle to attach (sqlite3* or PGconn*).
+    void* handle() const { return db_.handle(); }
+    // The embedded file's handle; null on the server.
+    sqlite3* file() const { return db_.file(); }
+    db::Connection& conn() { return db_.connection(); }
+    // The file's path or the server's address (a "SERVER NAME").
+    const QString& path() const { return db_.where(); }
+    QString dir() const { return db_.folder(); }
+    bool onServer() const { return db_.server(); }
 
-    void exec(const QString& sql)
+    void exec(const QString& sql, const std::vector<db::BoundParam>& p = {}) { db_.exec(sql, p); }
+    void createTable(const QString& name, const QString& columns) { db_.createTable(name, columns); }
+    void renameTable(const QString& name, const QString& newName) { db_.renameTable(name, newName); }
+    // A row of the accounting inconsistencies (date as a day number).
+    void inconsistencia(int empresa, double data, int chave, const QString& tipo, const QString& documento,
+                        const QString& descricao)
     {
-        char* err = nullptr;
-        if (sqlite3_exec(h_, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-            const std::string m = err ? err : "error";
-            sqlite3_free(err);
-            throw std::runtime_error(m + " in " + sql.toStdString());
-        }
+        exec(QStringLiteral("INSERT INTO ZUVRA_FIS.INCONSISTENCIA_CONTABILIZACAO VALUES (:E, :D, :K, :T, :N, :X)"),
+             {testdb::param(QStringLiteral("E"), empresa), testdb::dateParam(QStringLiteral("D"), data),
+              testdb::param(QStringLiteral("K"), chave), testdb::param(QStringLiteral("T"), tipo),
+              testdb::param(QStringLiteral("N"), documento), testdb::param(QStringLiteral("X"), descricao)});
     }
-    QString scalar(const QString& sql)
-    {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h_, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(h_));
-        QString r;
-        if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
-            r = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-        return r;
-    }
+    QString scalar(const QString& sql, const std::vector<db::BoundParam>& p = {}) { return db_.text(sql, p); }
+    QStringList column(const QString& sql, const std::vector<db::BoundParam>& p = {}) { return db_.column(sql, p); }
     // A company of its own (state SP), with an optional logo.
     void addCompany(int code, const QString& name, const QByteArray& logo = {})
     {
-        exec(QStringLiteral("INSERT OR IGNORE INTO \"ZUVRA_MAT.ESTADO\"(\"UF\",\"DESCRICAO\",\"CODIGO_REGIAO_UF\") "
-                            "VALUES ('SP','SAO PAULO','35')"));
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(h_,
-                           "INSERT OR REPLACE INTO \"ZUVRA_FIS.EMPRESA\"(\"CODIGO_EMPRESA\",\"RAZAO_SOCIAL\",\"UF\",\"LOGOTIPO\") "
-                           "VALUES (?,?,'SP',?)",
-                           -1, &st, nullptr);
-        sqlite3_bind_int(st, 1, code);
-        const QByteArray n = name.toUtf8();
-        sqlite3_bind_text(st, 2, n.constData(), n.size(), SQLITE_TRANSIENT);
-        if (logo.isEmpty())
-            sqlite3_bind_null(st, 3);
-        else
-            sqlite3_bind_blob(st, 3, logo.constData(), logo.size(), SQLITE_TRANSIENT);
-        const int rc = sqlite3_step(st);
-        sqlite3_finalize(st);
-        if (rc != SQLITE_DONE)
-            throw std::runtime_error(sqlite3_errmsg(h_));
+        if (db_.number(QStringLiteral("SELECT COUNT(*) FROM ZUVRA_MAT.ESTADO WHERE UF = 'SP'")) == 0)
+            exec(QStringLiteral("INSERT INTO ZUVRA_MAT.ESTADO(UF, DESCRICAO, CODIGO_REGIAO_UF) "
+                                "VALUES ('SP','SAO PAULO','35')"));
+        const std::vector<db::BoundParam> p{
+            testdb::param(QStringLiteral("C"), code), testdb::param(QStringLiteral("N"), name),
+            db::BoundParam{QStringLiteral("L"), db::ParamType::Blob, logo.isEmpty() ? db::Value() : db::Value(logo)}};
+        // A company of the demo keeps its key (rows refer to it): rewritten in place.
+        if (db_.exec(QStringLiteral("UPDATE ZUVRA_FIS.EMPRESA SET RAZAO_SOCIAL = :N, UF = 'SP', LOGOTIPO = :L "
+                                    "WHERE CODIGO_EMPRESA = :C"),
+                     p) == 0)
+            exec(QStringLiteral("INSERT INTO ZUVRA_FIS.EMPRESA(CODIGO_EMPRESA, RAZAO_SOCIAL, UF, LOGOTIPO) "
+                                "VALUES (:C, :N, 'SP', :L)"),
+                 p);
     }
 
 private:
-    QTemporaryDir dir_;
-    QString path_;
-    sqlite3* h_ = nullptr;
+    testdb::TargetDatabase db_;
 };

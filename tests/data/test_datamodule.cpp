@@ -33,7 +33,7 @@ protected:
     void TearDown() override { qunsetenv("BOLETIMABATE_CONFIG"); }
     void addSession(const QString& name, const QVariant& value, double order)
     {
-        db.exec(QStringLiteral("INSERT INTO \"ZUVRA.ZUVRA_SESSION\"(\"NAME\",\"C_VALUE\",\"N_VALUE\") VALUES ('%1', %2, %3)")
+        db.exec(QStringLiteral("INSERT INTO ZUVRA.ZUVRA_SESSION(\"NAME\",\"C_VALUE\",\"N_VALUE\") VALUES ('%1', %2, %3)")
                     .arg(name, value.isValid() ? QLatin1Char('\'') + value.toString() + QLatin1Char('\'')
                                                : QStringLiteral("NULL"))
                     .arg(order));
@@ -66,20 +66,19 @@ TEST_F(DataModule, HandOverReadsMarkedRowsInOrderAndDeletesThem)
     dm.Database1.attach(db.handle());
     EXPECT_EQ(dm.ParametrosSessao(),
               QStringLiteral("LANGUAGE=2\r\nDEFAULT COMPANY=5\r\nAB=x\r\nVAZIO=\r\n"));
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT group_concat(\"NAME\", ',') FROM (SELECT \"NAME\" FROM "
-                                       "\"ZUVRA.ZUVRA_SESSION\" ORDER BY \"NAME\")")),
-              QStringLiteral("*bde*MINUSCULO,X*BDE*Y"));
+    EXPECT_EQ(db.column(QStringLiteral("SELECT \"NAME\" FROM ZUVRA.ZUVRA_SESSION ORDER BY \"NAME\"")),
+              QStringList({QStringLiteral("*bde*MINUSCULO"), QStringLiteral("X*BDE*Y")}));
     EXPECT_EQ(dm.ParametrosSessao(), QString()) << "nothing left to hand over";
 }
 
 TEST_F(DataModule, HandOverErrorPropagatesAndKeepsRows)
 {
     addSession(QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("2"), 1);
-    db.exec(QStringLiteral("ALTER TABLE \"ZUVRA.ZUVRA_SESSION\" RENAME TO \"ZUVRA.ZUVRA_SESSION_X\""));
+    db.renameTable(QStringLiteral("ZUVRA.ZUVRA_SESSION"), QStringLiteral("ZUVRA.ZUVRA_SESSION_X"));
     TDataModule_Library dm;
     dm.Database1.attach(db.handle());
     EXPECT_THROW(dm.ParametrosSessao(), db::DbError);
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM \"ZUVRA.ZUVRA_SESSION_X\"")), QStringLiteral("1"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM ZUVRA.ZUVRA_SESSION_X")), QStringLiteral("1"));
 }
 
 class StandaloneConnection : public DataModule {

@@ -40,7 +40,7 @@ TEST_F(Rotinas, EmpresaAtualFollowsTheSessionAndSetEmpresaChangesIt)
 {
     db.addCompany(1, QStringLiteral("UM"));
     db.addCompany(2, QStringLiteral("DOIS"));
-    hostdb::setCurrentCompany(db.handle(), 2);
+    hostdb::setCurrentCompany(db.conn(), 2);
     QVariant v = EmpresaAtual();
     EXPECT_EQ(v.toLongLong(), 2);
     EXPECT_TRUE(v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int);
@@ -86,15 +86,15 @@ TEST_F(Rotinas, LogotipoEmpresaOfTheCurrentCompanyOrNone)
     db.addCompany(1, QStringLiteral("COM LOGO"), hostdb::demoLogo(1));
     db.addCompany(2, QStringLiteral("SEM LOGO"));
     db.addCompany(3, QStringLiteral("LOGO INVALIDO"), QByteArray("not a picture"));
-    hostdb::setCurrentCompany(db.handle(), 1);
+    hostdb::setCurrentCompany(db.conn(), 1);
     auto logo = LogotipoEmpresa();
     ASSERT_TRUE(logo.has_value());
     EXPECT_FALSE(logo->isNull());
-    hostdb::setCurrentCompany(db.handle(), 2);
+    hostdb::setCurrentCompany(db.conn(), 2);
     EXPECT_FALSE(LogotipoEmpresa().has_value());
-    hostdb::setCurrentCompany(db.handle(), 3);
+    hostdb::setCurrentCompany(db.conn(), 3);
     EXPECT_FALSE(LogotipoEmpresa().has_value());
-    hostdb::setCurrentCompany(db.handle(), 99);
+    hostdb::setCurrentCompany(db.conn(), 99);
     EXPECT_FALSE(LogotipoEmpresa().has_value());
     dm->Database1.detach();
     EXPECT_NO_THROW(EXPECT_FALSE(LogotipoEmpresa().has_value()));

@@ -46,7 +46,7 @@ protected:
         F_Erro = nullptr;
         ui::Application::instance().setExceptionHook({});
     }
-    int inconsistencias() { return db.scalar(QStringLiteral("SELECT count(*) FROM \"ZUVRA_FIS.INCONSISTENCIA_CONTABILIZACAO\"")).toInt(); }
+    int inconsistencias() { return db.scalar(QStringLiteral("SELECT count(*) FROM ZUVRA_FIS.INCONSISTENCIA_CONTABILIZACAO")).toInt(); }
 
     TestDb db;
     std::unique_ptr<TDataModule_Library> dm;
@@ -56,7 +56,7 @@ protected:
 TEST_F(ErroTest, OrdinaryPathShowsTheDatabaseTextAndKeepsTheRawMessage)
 {
     const QString raw = QStringLiteral("ORA-00942: table or view does not exist");
-    const QString expected = hostdb::mensagemErro(db.handle(), raw);
+    const QString expected = hostdb::mensagemErro(db.conn(), raw);
     ASSERT_FALSE(expected.isEmpty());
     QString shown;
     bool visible = false;
@@ -147,7 +147,7 @@ TEST_F(ErroTest, ClipboardTextOfTheTechnicalInformation)
 TEST_F(ErroTest, AccountingPathListsTheInconsistenciesThenClearsThem)
 {
     db.addCompany(1, QStringLiteral("Frigorífico Um"));
-    hostdb::setCurrentCompany(db.handle(), 1);
+    hostdb::setCurrentCompany(db.conn(), 1);
     const double day = fmt::encodeDate(2024, 3, 5);
     hostdb::state::setPendentes(db::driver::attach(db.handle())->session(), {{1, day, 10, QStringLiteral("NF"), QStringLiteral("123"),
                                                QString(300, QLatin1Char('x'))},
@@ -200,11 +200,11 @@ TEST_F(ErroTest, AccountingPathWithoutInconsistenciesShowsNothing)
 TEST_F(ErroTest, AccountingPathFailingWhileTheWindowIsCreatedStillClears)
 {
     db.addCompany(1, QStringLiteral("Frigorífico Um"));
-    hostdb::setCurrentCompany(db.handle(), 1);
+    hostdb::setCurrentCompany(db.conn(), 1);
     hostdb::state::setPendentes(db::driver::attach(db.handle())->session(), {{1, fmt::encodeDate(2024, 3, 5), 10, QStringLiteral("NF"),
                                                QStringLiteral("123"), QStringLiteral("Conta inexistente")}});
     // The company caption cannot be read: the window's creation fails.
-    db.exec(QStringLiteral("ALTER TABLE \"ZUVRA_FIS.EMPRESA\" RENAME TO \"ZUVRA_FIS.EMPRESA_OFF\""));
+    db.renameTable(QStringLiteral("ZUVRA_FIS.EMPRESA"), QStringLiteral("ZUVRA_FIS.EMPRESA_OFF"));
     bool shown = false;
     QTimer t;
     QObject::connect(&t, &QTimer::timeout, [&] {
@@ -224,16 +224,15 @@ TEST_F(ErroTest, AccountingPathFailingWhileTheWindowIsCreatedStillClears)
 TEST_F(ErroTest, InconsistencyWindowKeysOfTheSimpleWindow)
 {
     db.addCompany(1, QStringLiteral("Frigorífico Um"));
-    hostdb::setCurrentCompany(db.handle(), 1);
-    db.exec(QStringLiteral("INSERT INTO \"ZUVRA_FIS.INCONSISTENCIA_CONTABILIZACAO\" VALUES "
-                           "(1, 45356, 10, 'NF', '123', 'Conta inexistente')"));
+    hostdb::setCurrentCompany(db.conn(), 1);
+    db.inconsistencia(1, 45356, 10, QStringLiteral("NF"), QStringLiteral("123"), QStringLiteral("Conta inexistente"));
     TF_ProcessarContabilizacaoInconsistencia w;
     ASSERT_EQ(w.Q_Inconsistencia.recordCount(), 1) << "opened when created";
     EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     EXPECT_NE(w.minimumSize(), w.maximumSize()) << "a fixed size cannot be maximised";
     db.addCompany(2, QStringLiteral("Frigorífico Dois"));
-    hostdb::setCurrentCompany(db.handle(), 2);
+    hostdb::setCurrentCompany(db.conn(), 2);
     int afterEnter = -1;
     bool closedByEsc = false;
     whenModal([&] {
@@ -273,7 +272,7 @@ TEST(Inconsistencia, FooterCountsWithThousandsSeparators)
 
 TEST_F(ErroTest, CompanyCaptionForAllCompanies)
 {
-    hostdb::setCurrentCompany(db.handle(), 0);
+    hostdb::setCurrentCompany(db.conn(), 0);
     TF_ProcessarContabilizacaoInconsistencia w;
     EXPECT_EQ(w.sEmpresaContabil, QStringLiteral("<Todas>"));
     EXPECT_EQ(w.DBGrid1->columnCount(), 6);

@@ -33,14 +33,13 @@ protected:
         dm = std::make_unique<TDataModule_Library>();
         dm->Database1.attach(db.handle());
         db.addCompany(7, QStringLiteral("Frigorífico Sete"));
-        hostdb::setCurrentCompany(db.handle(), 7);
+        hostdb::setCurrentCompany(db.conn(), 7);
         for (int i = 0; i < 300; ++i)
             longa += QStringLiteral("conta%1 ").arg(i % 10);
         longa = longa.trimmed();
-        db.exec(QStringLiteral("INSERT INTO \"ZUVRA_FIS.INCONSISTENCIA_CONTABILIZACAO\" VALUES "
-                               "(7, 45356, 1234, 'NF ENTRADA', '000123', 'Conta inexistente'), "
-                               "(7, 45357, 88, 'NF SAIDA', '000456', '%1')")
-                    .arg(longa));
+        db.inconsistencia(7, 45356, 1234, QStringLiteral("NF ENTRADA"), QStringLiteral("000123"),
+                          QStringLiteral("Conta inexistente"));
+        db.inconsistencia(7, 45357, 88, QStringLiteral("NF SAIDA"), QStringLiteral("000456"), longa);
         ui::setDialogService(&dialogs);
         ui::Application::instance().setExceptionHook([this](std::exception_ptr e) {
             errors << ui::exceptionMessage(e);
@@ -124,8 +123,7 @@ TEST_F(RelatorioInconsistenciaTest, ReportListsEveryRowWithTheDescriptionInFull)
 // column's box instead of printing over the key beside it.
 TEST_F(RelatorioInconsistenciaTest, DateWithTimeStaysInItsColumn)
 {
-    db.exec(QStringLiteral("INSERT INTO \"ZUVRA_FIS.INCONSISTENCIA_CONTABILIZACAO\" VALUES "
-                           "(7, 45358.75, 99, 'NF', '000789', 'Hora')"));
+    db.inconsistencia(7, 45358.75, 99, QStringLiteral("NF"), QStringLiteral("000789"), QStringLiteral("Hora"));
     TF_ProcessarContabilizacaoInconsistencia w;
     const rpt::Document doc = w.Relatorio.generate();
     const auto datas = texts(doc.pages[0], QStringLiteral("ppDBTextData"));

@@ -14,8 +14,9 @@
 #include <QTimer>
 #include "Input.h"
 
+#include "support/TargetDatabase.h"
+
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <functional>
 
@@ -38,15 +39,6 @@ inline QApplication& app() {
         return new QApplication(argc, argv);
     }();
     return *a;
-}
-
-inline void exec(sqlite3* h, const QString& sql) {
-    char* err = nullptr;
-    if (sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString m = QString::fromUtf8(err ? err : "?");
-        sqlite3_free(err);
-        throw std::runtime_error(("fixture: " + m + " in " + sql).toStdString());
-    }
 }
 
 inline double day(int y, int m, int d) { return fmt::encodeDate(y, m, d); }
@@ -77,23 +69,25 @@ protected:
         ASSERT_TRUE(dir.isValid());
         hostdb::DemoOptions o;
         o.days = 0;
-        const QString path = dir.filePath(QStringLiteral("fw.db"));
-        hostdb::create(path, o);
-        h = hostdb::open(path);
-        hostdb::registerAll();
+        banco.make(o);
         database.setAliasName(QStringLiteral("Data_Base"));
-        database.attach(h);
-        exec(h, QStringLiteral("INSERT INTO \"ZUVRA.USUARIO\"(USUARIO, NOME, ATIVO) VALUES ('TESTE', 'Teste', 1)"));
-        exec(h, QStringLiteral("INSERT INTO \"ZUVRA.PERMISSAO_USUARIO\"(USUARIO, PROGRAMA, NO_INSERT, NO_UPDATE, "
-                               "NO_DELETE) VALUES ('TESTE', 3287, 0, 0, 0)"));
-        hostdb::setSessionUser(h, QStringLiteral("TESTE"));
-        exec(h, QStringLiteral("CREATE TABLE \"ZUVRA_PEC.FW_ITEM\" (ID NUMBER NOT NULL PRIMARY KEY, "
-                               "NOME VARCHAR2(30) NOT NULL, DATA DATE, VALOR NUMBER CHECK (VALOR >= 0))"));
-        exec(h, QStringLiteral("INSERT INTO \"ZUVRA_PEC.FW_ITEM\" VALUES (1, 'ALFA', %1, 10), (2, 'BETA', %2, 20), "
-                               "(3, 'GAMA', %3, 5), (4, 'DELTA', NULL, 15)")
-                    .arg(day(2024, 3, 1))
-                    .arg(day(2024, 3, 5))
-                    .arg(day(2024, 3, 9)));
+        database.attach(banco.handle());
+        exec(QStringLiteral("INSERT INTO ZUVRA.USUARIO(USUARIO, NOME, ATIVO) VALUES ('TESTE', 'Teste', 1)"));
+        exec(QStringLiteral("INSERT INTO ZUVRA.PERMISSAO_USUARIO(USUARIO, PROGRAMA, NO_INSERT, NO_UPDATE, "
+                            "NO_DELETE) VALUES ('TESTE', 3287, 0, 0, 0)"));
+        hostdb::setSessionUser(banco.connection(), QStringLiteral("TESTE"));
+        createTable(QStringLiteral("ZUVRA_PEC.FW_ITEM"),
+                    QStringLiteral(R"(("ID" NUMBER NOT NULL PRIMARY KEY, "NOME" VARCHAR2(30) NOT NULL, "DATA" DATE, )"
+                                   R"("VALOR" NUMBER CHECK ("VALOR" >= 0)))"));
+        const char* nomes[] = {"ALFA", "BETA", "GAMA", "DELTA"};
+        const double datas[] = {day(2024, 3, 1), day(2024, 3, 5), day(2024, 3, 9), std::nan("")};
+        const int valores[] = {10, 20, 5, 15};
+        for (int i = 0; i < 4; ++i)
+            exec(QStringLiteral("INSERT INTO ZUVRA_PEC.FW_ITEM VALUES (:I, :N, :D, :V)"),
+                 {testdb::param(QStringLiteral("I"), i + 1), testdb::param(QStringLiteral("N"), QString::fromLatin1(nomes[i])),
+                  std::isnan(datas[i]) ? db::BoundParam{QStringLiteral("D"), db::ParamType::DateTime, {}}
+                                       : testdb::dateParam(QStringLiteral("D"), datas[i]),
+                  testdb::param(QStringLiteral("V"), valores[i])});
         ui::setDialogService(&dialogs);
         ui::Application::instance().setExceptionHook([this](std::exception_ptr e) {
             errors << ui::exceptionMessage(e);
@@ -103,24 +97,28 @@ protected:
         ui::setDialogService(nullptr);
         ui::Application::instance().setExceptionHook(nullptr);
         database.close();
-        sqlite3_close(h);
+        banco.close();
+    }
+    // Statements of the fixture, through the test's own session (Oracle SQL).
+    void exec(const QString& sql, const std::vector<db::BoundParam>& p = {}) {
+        try {
+            banco.exec(sql, p);
+        } catch (const std::exception& e) {
+            throw std::runtime_error(("fixture: " + QString::fromUtf8(e.what()) + " in " + sql).toStdString());
+        }
+    }
+    // A table of the test's own: columns as the embedded file declares them.
+    void createTable(const QString& name, const QString& columns) {
+        banco.createTable(name, columns);
     }
     void permissions(int noInsert, int noUpdate, int noDelete) {
-        exec(h, QStringLiteral("UPDATE \"ZUVRA.PERMISSAO_USUARIO\" SET NO_INSERT = %1, NO_UPDATE = %2, "
-                               "NO_DELETE = %3 WHERE USUARIO = 'TESTE'")
-                    .arg(noInsert)
-                    .arg(noUpdate)
-                    .arg(noDelete));
+        exec(QStringLiteral("UPDATE ZUVRA.PERMISSAO_USUARIO SET NO_INSERT = %1, NO_UPDATE = %2, "
+                            "NO_DELETE = %3 WHERE USUARIO = 'TESTE'")
+                 .arg(noInsert)
+                 .arg(noUpdate)
+                 .arg(noDelete));
     }
-    QStringList names(const QString& sql) {
-        QStringList out;
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-        return out;
-    }
+    QStringList names(const QString& sql) { return banco.column(sql); }
     QStringList dialogTexts() const {
         QStringList out;
         for (const auto& c : dialogs.calls)
@@ -129,7 +127,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    sqlite3* h = nullptr;
+    testdb::TargetDatabase banco;
     db::Database database;
     ui::ScriptedDialogs dialogs;
     QStringList errors;

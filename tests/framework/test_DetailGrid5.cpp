@@ -11,10 +11,10 @@ namespace {
 
 class DetailGridTest : public DbTest {
 protected:
-    QStringList nomes() { return names(QStringLiteral("SELECT NOME FROM \"ZUVRA_PEC.FW_ITEM\" ORDER BY ID")); }
+    QStringList nomes() { return names(QStringLiteral("SELECT NOME FROM ZUVRA_PEC.FW_ITEM ORDER BY ID")); }
     QString valorDe(int id) {
         const QStringList v =
-            names(QStringLiteral("SELECT VALOR FROM \"ZUVRA_PEC.FW_ITEM\" WHERE ID = %1").arg(id));
+            names(QStringLiteral("SELECT VALOR FROM ZUVRA_PEC.FW_ITEM WHERE ID = %1").arg(id));
         return v.isEmpty() ? QString() : v.first();
     }
     // Runs fn inside the modal detail window, then makes sure it closes.
@@ -123,7 +123,7 @@ TEST_F(DetailGridTest, ClosingQuestionAnswers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.answer));
-        exec(h, QStringLiteral("UPDATE \"ZUVRA_PEC.FW_ITEM\" SET NOME = 'BETA' WHERE ID = 2"));
+        exec(QStringLiteral("UPDATE ZUVRA_PEC.FW_ITEM SET NOME = 'BETA' WHERE ID = 2"));
         dialogs.calls.clear();
         dialogs.answers = {c.answer};
         Itens it;
@@ -195,9 +195,9 @@ TEST_F(DetailGridTest, InsertOpeningAndNovoWhoseSaveFails) {
 }
 
 TEST_F(DetailGridTest, DeleteAsksAndFailedDeleteRestoresTheRow) {
-    exec(h, QStringLiteral("CREATE TABLE \"ZUVRA_PEC.FW_FILHO\" (ID NUMBER PRIMARY KEY, "
-                           "ID_ITEM NUMBER REFERENCES \"ZUVRA_PEC.FW_ITEM\"(ID))"));
-    exec(h, QStringLiteral("INSERT INTO \"ZUVRA_PEC.FW_FILHO\" VALUES (1, 1)"));
+    createTable(QStringLiteral("ZUVRA_PEC.FW_FILHO"),
+                QStringLiteral(R"(("ID" NUMBER PRIMARY KEY, "ID_ITEM" NUMBER REFERENCES "ZUVRA_PEC.FW_ITEM"("ID")))"));
+    exec(QStringLiteral("INSERT INTO ZUVRA_PEC.FW_FILHO VALUES (1, 1)"));
     Itens it;
     TF_TesteDetalhe d;
     d.bind(it.q);

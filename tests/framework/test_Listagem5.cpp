@@ -213,7 +213,7 @@ TEST_F(ListagemTest, GridWithoutDatasetLeavesTheBandsEmpty) {
 TEST_F(ListagemTest, LogoIsReadOnceAndPrintsOnEveryPage) {
     // Enough rows for three pages.
     for (int i = 10; i < 160; ++i)
-        exec(h, QStringLiteral("INSERT INTO \"ZUVRA_PEC.FW_ITEM\" VALUES (%1, 'ITEM %1', NULL, 50)").arg(i));
+        exec(QStringLiteral("INSERT INTO ZUVRA_PEC.FW_ITEM VALUES (%1, 'ITEM %1', NULL, 50)").arg(i));
     TF_TesteLista s;
     s.MainTable.open();
     TF_Listagem5 l;

@@ -27,9 +27,11 @@ protected:
     {
         testApp();
         qputenv("BOLETIMABATE_CONFIG", "/nonexistent/boletimabate.ini");
-        db.exec(QStringLiteral("CREATE TABLE \"ZUVRA.PESQ_TESTE\"(\"CODIGO\" NUMBER, \"NOME\" VARCHAR2(60))"));
-        db.exec(QStringLiteral("INSERT INTO \"ZUVRA.PESQ_TESTE\" VALUES (1,'BOI GORDO'),(2,'VACA'),(3,'AÇÃO'),"
-                               "(4,'BOI MAGRO'),(5,'novilho')"));
+        db.createTable(QStringLiteral("ZUVRA.PESQ_TESTE"), QStringLiteral("(\"CODIGO\" NUMBER, \"NOME\" VARCHAR2(60))"));
+        int codigo = 0;
+        for (const char* nome : {"BOI GORDO", "VACA", "AÇÃO", "BOI MAGRO", "novilho"})
+            db.exec(QStringLiteral("INSERT INTO ZUVRA.PESQ_TESTE VALUES (:C, :N)"),
+                    {testdb::param(QStringLiteral("C"), ++codigo), testdb::param(QStringLiteral("N"), QString::fromUtf8(nome))});
         dm = std::make_unique<TDataModule_Library>();
         dm->Database1.attach(db.handle());
     }

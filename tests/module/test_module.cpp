@@ -134,8 +134,8 @@ struct ModalCloser {
 TEST_F(ModuleTest, DBSyncTakesOverTheSessionParametersEachTime)
 {
     Module m;
-    auto rows = [&] { return db.scalar(QStringLiteral("SELECT count(*) FROM \"ZUVRA.ZUVRA_SESSION\"")).toInt(); };
-    hostdb::writeSessionParameters(db.handle(), {{QStringLiteral("LANGUAGE"), QStringLiteral("2")},
+    auto rows = [&] { return db.scalar(QStringLiteral("SELECT count(*) FROM ZUVRA.ZUVRA_SESSION")).toInt(); };
+    hostdb::writeSessionParameters(db.conn(), {{QStringLiteral("LANGUAGE"), QStringLiteral("2")},
                                                  {QStringLiteral("DEFAULT COMPANY"), QStringLiteral("5")}});
     g_log.clear();
     try {
@@ -150,7 +150,7 @@ TEST_F(ModuleTest, DBSyncTakesOverTheSessionParametersEachTime)
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Sí"));
 
     // Second call: only what the host wrote since; a language that is no integer gives 1.
-    hostdb::writeSessionParameters(db.handle(), {{QStringLiteral("LANGUAGE"), QStringLiteral("x")}});
+    hostdb::writeSessionParameters(db.conn(), {{QStringLiteral("LANGUAGE"), QStringLiteral("x")}});
     g_log.clear();
     m.DBSync(nullptr, db.handle(), nullptr);
     EXPECT_TRUE(g_log.contains(QStringLiteral("DBSync language 1 parameters [LANGUAGE]"))) << g_log.join('\n').toStdString();
@@ -172,6 +172,7 @@ TEST_F(ModuleTest, DBSyncTakesOverTheSessionParametersEachTime)
 
 TEST_F(ModuleTest, ClockCheckWarnsBeyondThreeHours)
 {
+    TESTDB_FILE_ONLY("the clock is shifted through the file's SYSDATE function; a server's clock is its own");
     Module m;
     try {
         m.DBSync(nullptr, db.handle(), nullptr);
@@ -185,7 +186,7 @@ TEST_F(ModuleTest, ClockCheckWarnsBeyondThreeHours)
         offset = c.offsetSeconds / 86400.0;
         // The server's clock, shifted (the driver's SYSDATE function on this handle).
         sqlite3_create_function_v2(
-            db.handle(), "ORA_SYSDATE", 0, SQLITE_UTF8, nullptr,
+            db.file(), "ORA_SYSDATE", 0, SQLITE_UTF8, nullptr,
             [](sqlite3_context* ctx, int, sqlite3_value**) {
                 const QDateTime now = QDateTime::currentDateTime();
                 const double day = QDate(1899, 12, 30).daysTo(now.date()) + now.time().msecsSinceStartOfDay() / 86400000.0;

@@ -569,6 +569,12 @@ private:
         auto it = prepared_.constFind(key);
         if (it != prepared_.constEnd())
             return it.value();
+        // A full cache is emptied before the new statement is prepared, so
+        // that the statement itself survives the emptying.
+        if (prepared_.size() >= 256) {
+            command("DEALLOCATE ALL");
+            prepared_.clear();
+        }
         Prepared p;
         p.name = "zuvra_" + QByteArray::number(++counter_);
         p.types = types;
@@ -589,10 +595,6 @@ private:
             if ((PQftype(d.get(), i) == kVarchar || PQftype(d.get(), i) == kBpchar) && mod >= 4)
                 c.size = mod - 4;
             p.columns.push_back(c);
-        }
-        if (prepared_.size() > 256) {
-            command("DEALLOCATE ALL");
-            prepared_.clear();
         }
         prepared_.insert(key, p);
         return p;
