@@ -3,6 +3,7 @@
 // next printout shows the save. On the embedded file and on the server.
 
 #include "DemoNoAlvo.h"
+#include "FormularioFixture.h"
 
 #include "bulletin/print/DadosFormulario.h"
 #include "bulletin/print/RelatoriosLayout.h"
@@ -25,22 +26,16 @@ QString formularioBoletim(const Entrada& e, const db::Dataset::Event& noMeio)
 {
     ImpressaoBoletim imp;
     imp.Q_MesmaUF().afterOpen = noMeio;
-    QString texto;
-    imp.RDprint1.onFechar = [&](const charprint::Document& d) { texto = charprint::dump(d); };
     EstadoFormulario estado;
-    EXPECT_TRUE(imp.Imprime(e, estado));
-    return texto;
+    return charprint::dump(bt::imprimeFormulario(imp, imp.RDprint1, estado, e));
 }
 
 QString formularioDemonstrativo(const Entrada& e, const db::Dataset::Event& noMeio)
 {
     ImpressaoDemonstrativo imp;
     imp.Q_DemonstrativoCreditoICMS.afterOpen = noMeio;
-    QString texto;
-    imp.RDprint2.onFechar = [&](const charprint::Document& d) { texto = charprint::dump(d); };
     EstadoFormulario estado;
-    EXPECT_TRUE(imp.Imprime(e, estado));
-    return texto;
+    return charprint::dump(bt::imprimeFormulario(imp, imp.RDprint2, estado, e));
 }
 
 QString layoutBoletim(const Entrada& e, const db::Dataset::Event& noMeio)

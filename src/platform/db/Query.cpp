@@ -392,6 +392,9 @@ void UpdateSQL::checkUnchanged(Connection& conn, const Dataset& ds, const QStrin
     const QString where = m.captured(2);
     std::vector<BoundParam> whereParams;
     scanSql(where, [&](const QString& name) {
+        for (const BoundParam& p : whereParams)
+            if (p.name.compare(name, Qt::CaseInsensitive) == 0)
+                return;  // named twice: bound once
         for (const BoundParam& p : params)
             if (p.name.compare(name, Qt::CaseInsensitive) == 0) {
                 whereParams.push_back(p);
