@@ -232,6 +232,9 @@ public:
             case Event::Kind::Begin:
                 comando("BEGIN");
                 break;
+            case Event::Kind::Snapshot:
+                comando("SNAPSHOT");
+                break;
             case Event::Kind::Commit:
                 comando("COMMIT");
                 break;
@@ -350,7 +353,13 @@ protected:
     }
     void comando(const char* sql) override
     {
-        if (sqlite3_exec(h_, std::strcmp(sql, "BEGIN") == 0 ? "BEGIN IMMEDIATE" : sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        // The module's write transactions take the write lock as they begin;
+        // its read snapshots are deferred.
+        if (std::strcmp(sql, "BEGIN") == 0)
+            sql = "BEGIN IMMEDIATE";
+        else if (std::strcmp(sql, "SNAPSHOT") == 0)
+            sql = "BEGIN DEFERRED";
+        if (sqlite3_exec(h_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
             throw falha(QStringLiteral("bare SQLite: %1").arg(QString::fromUtf8(sqlite3_errmsg(h_))));
     }
 
@@ -472,6 +481,8 @@ protected:
     }
     void comando(const char* sql) override
     {
+        if (std::strcmp(sql, "SNAPSHOT") == 0)
+            sql = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
         PGresult* r = PQexec(c_, sql);
         const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
         PQclear(r);
@@ -509,6 +520,9 @@ public:
                 break;
             case Event::Kind::Begin:
                 c_.startTransaction();
+                break;
+            case Event::Kind::Snapshot:
+                c_.startSnapshot();
                 break;
             case Event::Kind::Commit:
                 c_.commit();

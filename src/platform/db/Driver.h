@@ -204,7 +204,7 @@ private:
 namespace trace {
 
 struct Event {
-    enum class Kind { Statement, Begin, Commit, Rollback };
+    enum class Kind { Statement, Begin, Snapshot, Commit, Rollback };
     Kind kind = Kind::Statement;
     QString sql;                     // Statement: the Oracle text as given
     std::vector<BoundParam> params;  // Statement: its bound values

@@ -33,13 +33,14 @@ protected:
         TargetTest::TearDown();
     }
 
-    // Events as "BEGIN", "COMMIT", "ROLLBACK" or "sql [name=value ...]".
+    // Events as "BEGIN", "SNAPSHOT", "COMMIT", "ROLLBACK" or "sql [name=value ...]".
     QStringList seen() const
     {
         QStringList out;
         for (const Event& e : events) {
             switch (e.kind) {
             case Event::Kind::Begin: out << QStringLiteral("BEGIN"); break;
+            case Event::Kind::Snapshot: out << QStringLiteral("SNAPSHOT"); break;
             case Event::Kind::Commit: out << QStringLiteral("COMMIT"); break;
             case Event::Kind::Rollback: out << QStringLiteral("ROLLBACK"); break;
             case Event::Kind::Statement: {
@@ -61,9 +62,12 @@ TEST_P(TraceOnTargets, SeesStatementsValuesRoutinesAndTransactions)
     if (!conn)
         return;
     const QString query = QStringLiteral("SELECT NUMERO FROM ZUVRA_PEC.BOLETIM_ABATE WHERE ID_BOLETIM_ABATE = :ID");
+    // A read snapshot is seen as such, so a replay can begin the same kind.
+    conn->startSnapshot();
     auto c = conn->open(query, {P("ID", db::ParamType::Float, 10.0)});
     ASSERT_TRUE(c->next());
     c.reset();
+    conn->rollback();
     conn->startTransaction();
     conn->execute(QStringLiteral("UPDATE ZUVRA_PEC.BOLETIM_ABATE SET TIPO_ABATE = :T WHERE ID_BOLETIM_ABATE = 10"),
                   {P("T", db::ParamType::String, QStringLiteral("T"))});
@@ -77,7 +81,8 @@ TEST_P(TraceOnTargets, SeesStatementsValuesRoutinesAndTransactions)
     const int blockAt = int(got.indexOf(block));
     ASSERT_GE(blockAt, 0) << got.join(QLatin1Char('\n')).toStdString();
     const QStringList before = got.mid(0, blockAt + 1);
-    EXPECT_EQ(before, (QStringList{query + QStringLiteral(" [ID=10]"), QStringLiteral("BEGIN"),
+    EXPECT_EQ(before, (QStringList{QStringLiteral("SNAPSHOT"), query + QStringLiteral(" [ID=10]"),
+                                   QStringLiteral("ROLLBACK"), QStringLiteral("BEGIN"),
                                    QStringLiteral("UPDATE ZUVRA_PEC.BOLETIM_ABATE SET TIPO_ABATE = :T WHERE "
                                                   "ID_BOLETIM_ABATE = 10 [T=T]"),
                                    QStringLiteral("ROLLBACK"), block}));

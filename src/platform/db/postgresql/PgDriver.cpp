@@ -351,6 +351,7 @@ public:
         if (inTransaction())
             throw oraError(600, QStringLiteral("internal error code, arguments: [a transaction is already active]"));
         command("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        trace::transaction(trace::Event::Kind::Snapshot);
     }
     void commit() override
     {

@@ -518,6 +518,7 @@ public:
         if (inTransaction())
             throw DbError(600, QStringLiteral("ORA-00600: internal error code, arguments: [a transaction is already active]"));
         exec("BEGIN DEFERRED");
+        trace::transaction(trace::Event::Kind::Snapshot);
     }
     void commit() override
     {
