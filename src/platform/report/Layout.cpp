@@ -86,8 +86,18 @@ struct Growth {
 
 }  // namespace
 
-void Block::append(const Block& b, double dx, double dy)
+void Block::append(Block b, double dx, double dy)
 {
+    if (items.empty() && keeps.empty()) {
+        // The first block appended: its items move over whole.
+        items = std::move(b.items);
+        sys = std::move(b.sys);
+        for (Primitive& p : items)
+            moveBy(p, dx, dy);
+        for (const auto& [t, bt] : b.keeps)
+            keeps.emplace_back(t + dy, bt + dy);
+        return;
+    }
     if (items.capacity() < items.size() + b.items.size()) {
         // Doubling at least: a subreport appends one row's block at a time.
         const size_t n = std::max(items.size() + b.items.size(), items.capacity() * 2);
@@ -95,85 +105,167 @@ void Block::append(const Block& b, double dx, double dy)
         sys.reserve(n);
     }
     for (size_t i = 0; i < b.items.size(); ++i) {
-        Primitive p = b.items[i];
-        moveBy(p, dx, dy);
-        add(std::move(p), b.sys[i]);
+        moveBy(b.items[i], dx, dy);
+        add(std::move(b.items[i]), b.sys[i]);
     }
     for (const auto& [t, bt] : b.keeps)
         keeps.emplace_back(t + dy, bt + dy);
 }
 
-double findBreak(const Block& b, double limit, bool honourKeeps)
+namespace {
+
+// Cuts a line or shape crossing y in two: the part above y stays in p, the
+// part below is returned. False for other primitives.
+bool cutAt(Primitive& p, double y, Primitive& below)
 {
-    double cut = limit;
-    bool moved = true;
-    while (moved && cut > kEps) {
-        moved = false;
-        for (const Primitive& p : b.items) {
-            if (!isUnbreakable(p))
-                continue;
-            const Extent e = extentOf(p);
-            if (e.top < cut - kEps && e.bottom > cut + kEps) {
-                cut = e.top;
-                moved = true;
-            }
+    if (auto* l = std::get_if<LineItem>(&p)) {
+        LineItem b = *l;
+        const bool downward = l->y2 >= l->y1;
+        const double t = (y - l->y1) / (l->y2 - l->y1);
+        const double xc = l->x1 + t * (l->x2 - l->x1);
+        if (downward) {
+            l->x2 = xc, l->y2 = y;
+            b.x1 = xc, b.y1 = y;
+        } else {
+            l->x1 = xc, l->y1 = y;
+            b.x2 = xc, b.y2 = y;
         }
-        for (const auto& [t, bt] : b.keeps)
-            if (honourKeeps && t < cut - kEps && bt > cut + kEps) {
-                cut = t;
-                moved = true;
-            }
+        below = std::move(b);
+        return true;
     }
-    return std::max(cut, 0.0);
+    if (auto* s = std::get_if<ShapeItem>(&p)) {
+        ShapeItem b = *s;
+        b.box.top = y;
+        b.box.height = s->box.bottom() - y;
+        s->box.height = y - s->box.top;
+        below = std::move(b);
+        return true;
+    }
+    return false;
 }
 
-Block splitBlock(Block& first, double y)
+}  // namespace
+
+// The block's items keep their block coordinates; a page takes those above its
+// cut. Sorted by top, each page looks only at its own items, so a subreport of
+// many pages costs no more per page than a short one.
+Remainder::Remainder(Block b) : b_(std::move(b)), done_(b_.items.size(), 0)
 {
-    Block rest;
-    Block keep;
-    for (size_t i = 0; i < first.items.size(); ++i) {
-        Primitive& p = first.items[i];
+    const size_t n = b_.items.size();
+    tops_.reserve(n);
+    bottoms_.reserve(n);
+    for (const Primitive& p : b_.items) {
         const Extent e = extentOf(p);
-        // first is replaced by keep at the end: its items are moved, not copied.
-        if (e.bottom <= y + kEps || (isUnbreakable(p) && e.top < y - kEps)) {
-            keep.add(std::move(p), first.sys[i]);
-        } else if (e.top >= y - kEps) {
-            moveBy(p, 0, -y);
-            rest.add(std::move(p), first.sys[i]);
-        } else if (auto* l = std::get_if<LineItem>(&p)) {
-            // A vertical or slanted line crossing the cut: two segments.
-            LineItem a = *l, b = *l;
-            const bool downward = l->y2 >= l->y1;
-            const double t = (y - l->y1) / (l->y2 - l->y1);
-            const double xc = l->x1 + t * (l->x2 - l->x1);
-            if (downward) {
-                a.x2 = xc, a.y2 = y;
-                b.x1 = xc, b.y1 = 0, b.y2 -= y;
-            } else {
-                a.x1 = xc, a.y1 = y;
-                b.x2 = xc, b.y2 = 0, b.y1 -= y;
+        tops_.push_back(e.top);
+        bottoms_.push_back(e.bottom);
+    }
+    order_.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        order_[i] = i;
+    std::stable_sort(order_.begin(), order_.end(), [this](size_t a, size_t c) { return tops_[a] < tops_[c]; });
+}
+
+double Remainder::findBreak(double limit, bool honourKeeps) const
+{
+    // Lower the cut to the top of whatever would be split, until nothing is.
+    double cut = top_ + limit;
+    bool moved = true;
+    while (moved && cut > top_ + kEps) {
+        moved = false;
+        for (size_t k = next_; k < order_.size(); ++k) {
+            const size_t i = order_[k];
+            if (tops_[i] >= cut - kEps)
+                break;
+            if (!done_[i] && isUnbreakable(b_.items[i]) && bottoms_[i] > cut + kEps) {
+                cut = tops_[i];
+                moved = true;
             }
-            keep.add(a, first.sys[i]);
-            rest.add(b, first.sys[i]);
-        } else if (auto* s = std::get_if<ShapeItem>(&p)) {
-            ShapeItem a = *s, b = *s;
-            a.box.height = y - s->box.top;
-            b.box.top = 0;
-            b.box.height = s->box.bottom() - y;
-            keep.add(a, first.sys[i]);
-            rest.add(b, first.sys[i]);
+        }
+        if (honourKeeps)
+            for (const auto& [t, bt] : b_.keeps)
+                if (bt > top_ + kEps && std::max(t, top_) < cut - kEps && bt > cut + kEps) {
+                    cut = std::max(t, top_);
+                    moved = true;
+                }
+    }
+    return std::max(cut - top_, 0.0);
+}
+
+Block Remainder::take(double y)
+{
+    const double cut = top_ + y;
+    std::vector<std::pair<size_t, Primitive>> page;
+    // Parts of lines and shapes left below earlier cuts.
+    std::vector<std::pair<size_t, Primitive>> carried;
+    for (auto& [i, p] : carried_) {
+        const Extent e = extentOf(p);
+        Primitive below;
+        if (e.bottom <= cut + kEps) {
+            page.emplace_back(i, std::move(p));
+        } else if (e.top >= cut - kEps) {
+            carried.emplace_back(i, std::move(p));
+        } else if (cutAt(p, cut, below)) {
+            page.emplace_back(i, std::move(p));
+            carried.emplace_back(i, std::move(below));
         }
     }
-    for (const auto& [t, b] : first.keeps) {
-        if (b <= y + kEps)
-            keep.keeps.emplace_back(t, b);
-        else
-            rest.keeps.emplace_back(std::max(0.0, t - y), b - y);
+    carried_ = std::move(carried);
+    for (size_t k = next_; k < order_.size(); ++k) {
+        const size_t i = order_[k];
+        if (tops_[i] > cut + kEps)
+            break;
+        if (done_[i])
+            continue;
+        Primitive& p = b_.items[i];
+        Primitive below;
+        if (bottoms_[i] <= cut + kEps || (isUnbreakable(p) && tops_[i] < cut - kEps)) {
+            page.emplace_back(i, std::move(p));
+            done_[i] = 1;
+        } else if (tops_[i] >= cut - kEps) {
+            // Starts at the cut: the next page's.
+        } else if (cutAt(p, cut, below)) {
+            page.emplace_back(i, std::move(p));
+            carried_.emplace_back(i, std::move(below));
+            done_[i] = 1;
+        }
     }
-    rest.height = std::max(0.0, first.height - y);
-    keep.height = y;
-    first = std::move(keep);
-    return rest;
+    while (next_ < order_.size() && done_[order_[next_]])
+        ++next_;
+    // In the block's own order, as drawn.
+    std::stable_sort(page.begin(), page.end(), [](const auto& a, const auto& c) { return a.first < c.first; });
+    Block out;
+    out.items.reserve(page.size());
+    out.sys.reserve(page.size());
+    for (auto& [i, p] : page) {
+        moveBy(p, 0, -top_);
+        out.add(std::move(p), b_.sys[i]);
+    }
+    out.height = y;
+    top_ = cut;
+    return out;
+}
+
+Block Remainder::takeAll()
+{
+    std::vector<std::pair<size_t, Primitive>> page = std::move(carried_);
+    carried_.clear();
+    for (size_t k = next_; k < order_.size(); ++k)
+        if (!done_[order_[k]]) {
+            page.emplace_back(order_[k], std::move(b_.items[order_[k]]));
+            done_[order_[k]] = 1;
+        }
+    next_ = order_.size();
+    std::stable_sort(page.begin(), page.end(), [](const auto& a, const auto& c) { return a.first < c.first; });
+    Block out;
+    out.items.reserve(page.size());
+    out.sys.reserve(page.size());
+    for (auto& [i, p] : page) {
+        moveBy(p, 0, -top_);
+        out.add(std::move(p), b_.sys[i]);
+    }
+    out.height = height();
+    top_ = b_.height;
+    return out;
 }
 
 // ---------------------------------------------------------------------------
@@ -333,9 +425,8 @@ Block Layout::measureBand(Band& band, double width)
             auto it = std::find_if(subs.begin(), subs.end(), [&e](const auto& s) { return s.first == &e; });
             if (it == subs.end())
                 break;
-            const Block& child = it->second;
-            out.append(child, box.left, top);
-            const double area = std::max(child.height, e.box.height);
+            const double area = std::max(it->second.height, e.box.height);
+            out.append(std::move(it->second), box.left, top);
             if (static_cast<const SubReport&>(e).keepTogether)
                 out.keeps.emplace_back(top, top + area);
             height = std::max(height, top + area);
@@ -355,9 +446,10 @@ Block Layout::measureBand(Band& band, double width)
 Block Layout::measureChild(Report& child, double width)
 {
     Block out;
-    auto stack = [&out](const Block& b) {
-        out.append(b, 0, out.height);
-        out.height += b.height;
+    auto stack = [&out](Block b) {
+        const double h = b.height;
+        out.append(std::move(b), 0, out.height);
+        out.height += h;
     };
     if (child.beforePrint)
         child.beforePrint(child);
@@ -419,12 +511,13 @@ double Layout::freshBodyTop() const
     return t;
 }
 
-void Layout::emitBlock(const Block& b, double y)
+void Layout::emitBlock(Block b, double y)
 {
     Page& page = doc_.pages.back();
     const double dx = root_.page.marginLeft;
+    page.items.reserve(page.items.size() + b.items.size());
     for (size_t i = 0; i < b.items.size(); ++i) {
-        Primitive p = b.items[i];
+        Primitive& p = b.items[i];
         moveBy(p, dx, y);
         if (b.sys[i]) {
             if (auto* t = std::get_if<TextItem>(&p))
@@ -448,19 +541,22 @@ void Layout::startPage()
     const bool first = doc_.pages.size() == 1;
     if (Band* h = root_.band(BandKind::PageHeader); h && h->visible && (!first || h->printOnFirstPage)) {
         Block b = measureBand(*h, width);
-        emitBlock(b, y_);
-        y_ += b.height;
+        const double bh = b.height;
+        emitBlock(std::move(b), y_);
+        y_ += bh;
     }
     if (first)
         if (Band* t = root_.band(BandKind::Title); t && t->visible) {
             Block b = measureBand(*t, width);
-            emitBlock(b, y_);
-            y_ += b.height;
+            const double bh = b.height;
+            emitBlock(std::move(b), y_);
+            y_ += bh;
         }
     if (Band* c = root_.band(BandKind::ColumnHeader); c && c->visible) {
         Block b = measureBand(*c, width);
-        emitBlock(b, y_);
-        y_ += b.height;
+        const double bh = b.height;
+        emitBlock(std::move(b), y_);
+        y_ += bh;
     }
     bodyTop_ = y_;
 }
@@ -472,22 +568,29 @@ void Layout::endPage(bool last)
         return;
     if (doc_.pages.size() == 1 && !f->printOnFirstPage && !last)
         return;
-    Block b = measureBand(*f, root_.page.printableWidth());
-    emitBlock(b, root_.page.pageHeight() - root_.page.marginBottom - f->height);
+    emitBlock(measureBand(*f, root_.page.printableWidth()), root_.page.pageHeight() - root_.page.marginBottom - f->height);
 }
 
 void Layout::place(Block b, bool keepTogether)
 {
+    if (b.height <= bodyBottom() - y_ + kEps) {
+        const double h = b.height;
+        emitBlock(std::move(b), y_);
+        y_ += h;
+        return;
+    }
     const double freshRoom = bodyBottom() - freshBodyTop();
+    Remainder rest(std::move(b));
     for (int guard = 0; guard < 100000; ++guard) {
         const double room = bodyBottom() - y_;
-        if (b.height <= room + kEps) {
-            emitBlock(b, y_);
-            y_ += b.height;
+        if (rest.height() <= room + kEps) {
+            const double h = rest.height();
+            emitBlock(rest.takeAll(), y_);
+            y_ += h;
             return;
         }
         const bool pageHasBody = y_ > bodyTop_ + kEps;
-        if (pageHasBody && (keepTogether || room <= kEps) && b.height <= freshRoom + kEps) {
+        if (pageHasBody && (keepTogether || room <= kEps) && rest.height() <= freshRoom + kEps) {
             endPage(false);
             startPage();
             continue;
@@ -495,7 +598,7 @@ void Layout::place(Block b, bool keepTogether)
         if (!pageHasBody && room <= kEps)
             throw ReportError(
                 QStringLiteral("Report %1: the page bands leave no room for the body").arg(root_.name));
-        double cut = room > kEps ? findBreak(b, room, true) : 0;
+        double cut = room > kEps ? rest.findBreak(room, true) : 0;
         if (cut <= kEps) {
             if (pageHasBody) {
                 endPage(false);
@@ -503,15 +606,13 @@ void Layout::place(Block b, bool keepTogether)
                 continue;
             }
             // Nothing kept fits on a whole page: break between text lines.
-            cut = room > kEps ? findBreak(b, room, false) : 0;
+            cut = room > kEps ? rest.findBreak(room, false) : 0;
             if (cut <= kEps)
                 cut = std::max(room, 1.0);
         }
-        Block rest = splitBlock(b, cut);
-        emitBlock(b, y_);
+        emitBlock(rest.take(cut), y_);
         endPage(false);
         startPage();
-        b = std::move(rest);
     }
     throw ReportError(QStringLiteral("Report %1: a band does not fit on the page").arg(root_.name));
 }

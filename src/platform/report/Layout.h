@@ -22,7 +22,8 @@ struct Block {
         items.push_back(std::move(p));
         sys.push_back(s);
     }
-    void append(const Block& b, double dx, double dy);
+    // Adds b's items moved by (dx, dy).
+    void append(Block b, double dx, double dy);
 };
 
 class Layout {
@@ -47,7 +48,7 @@ private:
     void startPage();
     void endPage(bool last);
     void place(Block b, bool keepTogether);
-    void emitBlock(const Block& b, double y);
+    void emitBlock(Block b, double y);
     double bodyBottom() const;
     double freshBodyTop() const;
 
@@ -59,11 +60,31 @@ private:
     double bodyTop_ = 0;  // y after the page's header bands
 };
 
-// Splits a block at y: the part above stays in first, the rest (moved up by
-// y) is returned. Lines and shapes crossing y are cut in two.
-Block splitBlock(Block& first, double y);
-// The lowest cut at or above limit that splits no text line, picture or
-// check box, nor (honourKeeps) a kept-together range; 0 when none.
-double findBreak(const Block& b, double limit, bool honourKeeps);
+// What is left of a block taller than the room on a page, as it is placed
+// page by page.
+class Remainder {
+public:
+    explicit Remainder(Block b);
+    // Height of what is left.
+    double height() const { return b_.height - top_; }
+    // The lowest cut at or above limit (from the top of what is left) that
+    // splits no text line, picture or check box, nor (honourKeeps) a
+    // kept-together range; 0 when none.
+    double findBreak(double limit, bool honourKeeps) const;
+    // Takes the part above y, moved up to 0; lines and shapes crossing y are
+    // cut in two, their lower part left.
+    Block take(double y);
+    // Takes all that is left.
+    Block takeAll();
+
+private:
+    Block b_;
+    std::vector<double> tops_, bottoms_;  // per item of b_
+    std::vector<size_t> order_;           // items by top
+    std::vector<char> done_;              // item taken
+    size_t next_ = 0;                     // first item in order_ not taken
+    std::vector<std::pair<size_t, Primitive>> carried_;  // lower parts of cut items
+    double top_ = 0;                                     // where what is left begins
+};
 
 }  // namespace rpt

@@ -28,6 +28,22 @@ struct Measured {
     QFont font;
     QFontMetricsF metrics;
     explicit Measured(const QFont& f) : font(f), metrics(f) {}
+
+    // Shaping a text is the costly part of laying out a listing whose rows
+    // repeat the same values: widths are kept per text, up to a bound.
+    qreal advance(const QString& text) const
+    {
+        auto it = widths.constFind(text);
+        if (it != widths.constEnd())
+            return *it;
+        if (widths.size() >= kMaxWidths)
+            widths.clear();
+        const qreal w = metrics.horizontalAdvance(text);
+        widths.insert(text, w);
+        return w;
+    }
+    static constexpr qsizetype kMaxWidths = 20000;
+    mutable QHash<QString, qreal> widths;
 };
 
 // Metrics per family and style; the GUI thread only, as every font use.
@@ -80,7 +96,7 @@ double TextMetrics::width(const Font& f, const QString& text)
 {
     if (text.isEmpty())
         return 0;
-    return measured(f).metrics.horizontalAdvance(text) * mmPerRefPixel(f.pointSize);
+    return measured(f).advance(text) * mmPerRefPixel(f.pointSize);
 }
 
 double TextMetrics::ascent(const Font& f)
@@ -96,6 +112,7 @@ double TextMetrics::lineHeight(const Font& f)
 QStringList TextMetrics::wrap(const Font& f, const QString& text, double width)
 {
     QStringList out;
+    // Not through the width cache: the growing candidates of a paragraph repeat nowhere.
     const QFontMetricsF& m = measured(f).metrics;
     const double limit = width / mmPerRefPixel(f.pointSize) + 1e-6;
     const QStringList paragraphs = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'));
@@ -147,9 +164,9 @@ QStringList TextMetrics::wrap(const Font& f, const QString& text, double width)
 
 QString TextMetrics::fit(const Font& f, const QString& text, double width, Align align)
 {
-    const QFontMetricsF& m = measured(f).metrics;
+    const Measured& m = measured(f);
     const double limit = width / mmPerRefPixel(f.pointSize) + 1e-6;
-    if (m.horizontalAdvance(text) <= limit)
+    if (m.advance(text) <= limit)
         return text;
     const bool fim = align == Align::Right;
     auto parte = [&](qsizetype n) { return fim ? text.right(n) : text.left(n); };
@@ -157,7 +174,7 @@ QString TextMetrics::fit(const Font& f, const QString& text, double width, Align
     qsizetype lo = 0, hi = text.size();
     while (lo < hi) {
         const qsizetype mid = (lo + hi + 1) / 2;
-        if (m.horizontalAdvance(parte(mid)) <= limit)
+        if (m.advance(parte(mid)) <= limit)
             lo = mid;
         else
             hi = mid - 1;

@@ -348,6 +348,18 @@ TEST(ReportLayout, SubreportAreaOverflow)
             ASSERT_EQ(below.size(), 1u);
             EXPECT_GE(below.front().box.top, texts(d.pages.back(), "sNome").back().box.bottom() - 1e-9);
             EXPECT_TRUE(texts(d.pages.back(), "below").size() == 1u);
+            // The rule crossing the area's foot runs on over every page, in one
+            // segment a page, from the body's top on the pages after the first.
+            double length = 0;
+            for (const rpt::Page& p : d.pages) {
+                const auto seg = rpttest::lines(p, "rule");
+                ASSERT_EQ(seg.size(), 1u) << "page " << p.number;
+                EXPECT_NEAR(seg.front().y1, p.number == 1 ? 25 + 5 : 25, 1e-9) << "page " << p.number;
+                EXPECT_LE(seg.front().y2, 277.0 + 1e-6);
+                length += seg.front().y2 - seg.front().y1;
+            }
+            // From 5 down to 1 above the label: 26 mm grown by the rows' excess over the area.
+            EXPECT_NEAR(length, 26 + (c.rows * 5.0 - 20), 1e-6);
         }
     }
 }
