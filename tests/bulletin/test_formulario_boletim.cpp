@@ -244,6 +244,7 @@ TEST_F(FormularioBoletimTest, ListScreenShowsTheFormsInThePreview) {
         auto espera = bt::quandoAbrir<charprint::PreviewWindow>([&](charprint::PreviewWindow* w) {
             vistas = int(w->document().sheets.size());
             titulo = w->windowTitle();
+            EXPECT_FALSE(database.inTransaction()) << "the preview holds the printout's reading open";
             w->accept();
         });
         botao->click();

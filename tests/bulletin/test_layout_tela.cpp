@@ -14,18 +14,22 @@ namespace {
 class LayoutTela : public bt::BulletinTest {
 protected:
     // Opens the preview through a button and returns the report it showed
-    // and the text dump of its pages.
+    // and the text dump of its pages. Once the pages are laid out, the
+    // printout's reading of the database has ended although the window is
+    // still open.
     std::pair<QString, QString> previewDe(QAbstractButton* botao) {
         auto resultado = std::make_shared<std::pair<QString, QString>>();
-        auto espera = bt::quandoAbrir<TF_Preview>([resultado](TF_Preview* p) {
+        auto espera = bt::quandoAbrir<TF_Preview>([this, resultado](TF_Preview* p) {
             rpt::Report* r = p->ppViewer1->report();
             resultado->first = r ? r->name : QStringLiteral("<none>");
             p->ppViewer1->generate();
             resultado->second = rpt::dumpText(p->ppViewer1->document());
+            EXPECT_FALSE(database.inTransaction()) << "the preview holds the printout's reading open";
             p->B_Sair->click();
         });
         botao->click();
         bt::desiste(espera);
+        EXPECT_FALSE(database.inTransaction());
         return *resultado;
     }
 };

@@ -343,8 +343,22 @@ QString entrega(const rpt::Document& doc, Saida saida, const QString& alvo) {
 namespace {
 
 // The preview window, owned by the caller's window and released when it closes.
-void mostra(rpt::Report& report, QWidget* parent) {
+// It lays the pages out once, as it opens: the reading ends there, not when the
+// user closes the window (an open reading would keep other workstations'
+// commits waiting on the file and hold the server's transaction open).
+void mostra(rpt::Report& report, QWidget* parent, db::ReadSnapshot& leitura) {
     report.deviceType = QStringLiteral("Screen");
+    const auto antes = report.afterPrint;
+    report.afterPrint = [antes, &leitura](rpt::Report& r) {
+        if (antes)
+            antes(r);
+        leitura.end();
+    };
+    struct Restaura {
+        rpt::Report& r;
+        std::function<void(rpt::Report&)> f;
+        ~Restaura() { r.afterPrint = std::move(f); }
+    } restaura{report, antes};
     TF_Preview preview(parent);
     preview.Execute(&report);
 }
@@ -352,13 +366,13 @@ void mostra(rpt::Report& report, QWidget* parent) {
 }  // namespace
 
 // The staging commits first; then every query of the printout, up to its last
-// page (in the preview, until it closes), reads one state of the database.
+// page, reads one state of the database.
 QString imprimeBoletim(RelatoriosLayout& r, const EntradaLayout& e, Saida saida, const QString& alvo) {
     r.dados.estagiaBoletim(e);
-    const db::ReadSnapshot leitura(QStringLiteral("Data_Base"));
+    db::ReadSnapshot leitura(QStringLiteral("Data_Base"));
     rpt::Report& rel = r.abreBoletim(e);
     if (saida == Saida::Tela) {
-        mostra(rel, e.parent);
+        mostra(rel, e.parent, leitura);
         return {};
     }
     return entrega(rel.generate(), saida, alvo);
@@ -366,10 +380,10 @@ QString imprimeBoletim(RelatoriosLayout& r, const EntradaLayout& e, Saida saida,
 
 QString imprimeDemonstrativo(RelatoriosLayout& r, const EntradaLayout& e, Saida saida, const QString& alvo) {
     r.dados.estagiaDemonstrativo(e);
-    const db::ReadSnapshot leitura(QStringLiteral("Data_Base"));
+    db::ReadSnapshot leitura(QStringLiteral("Data_Base"));
     rpt::Report& rel = r.abreDemonstrativo(e);
     if (saida == Saida::Tela) {
-        mostra(rel, e.parent);
+        mostra(rel, e.parent, leitura);
         return {};
     }
     return entrega(rel.generate(), saida, alvo);

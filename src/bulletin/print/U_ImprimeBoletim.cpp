@@ -91,7 +91,7 @@ bool ImpressaoBoletim::Imprime(const Entrada& e, EstadoFormulario& estado) {
     if (e.boletim.vazio())
         return false;
     // Every query of the printout reads one state of the database.
-    const db::ReadSnapshot leitura(QStringLiteral("Data_Base"));
+    db::ReadSnapshot leitura(QStringLiteral("Data_Base"));
 
     Qtde_MesmaUF = Qtde_MesmaUF2 = Qtde_OutrasUF = Qtde_OutrasUF4 = 0;
     Qtde_Imprimir = ImpressaoAtual = LinhasMesmaUF = LinhasOutrasUF = 0;
@@ -153,6 +153,8 @@ bool ImpressaoBoletim::Imprime(const Entrada& e, EstadoFormulario& estado) {
 
     RDprint1.Novapagina();
     verso(e);
+    // Every row is read: the reading ends before the preview, which waits on the user.
+    leitura.end();
     RDprint1.Fechar();
     return true;
 }

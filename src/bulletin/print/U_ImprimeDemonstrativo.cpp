@@ -43,7 +43,7 @@ bool ImpressaoDemonstrativo::Imprime(const Entrada& e, EstadoFormulario& estado)
     if (e.boletim.vazio())
         return false;
     // Every query of the printout reads one state of the database.
-    const db::ReadSnapshot leitura(QStringLiteral("Data_Base"));
+    db::ReadSnapshot leitura(QStringLiteral("Data_Base"));
     SomaVlrTot_NFPs = SomaICMS_NFPs = SomaTotalTransporte = 0;
     SomaIcmsComRegime = 0;
     RDprint2.TamanhoQteLinhas = 50;
@@ -72,6 +72,8 @@ bool ImpressaoDemonstrativo::Imprime(const Entrada& e, EstadoFormulario& estado)
         r = linhaDoRegistro(r, e, estado, contador);
     fechaFolha(r, e);
     RDprint2.Novapagina();
+    // Every row is read: the reading ends before the preview, which waits on the user.
+    leitura.end();
     RDprint2.Fechar();
     return true;
 }

@@ -5,6 +5,7 @@
 #include "platform/format/Messages.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace db {
 
@@ -167,12 +168,15 @@ void ReadSnapshot::begin(Database& database)
     conn_ = &c;
 }
 
-ReadSnapshot::~ReadSnapshot()
+ReadSnapshot::~ReadSnapshot() { end(); }
+
+void ReadSnapshot::end()
 {
     if (!conn_)
         return;
+    Connection* c = std::exchange(conn_, nullptr);
     try {
-        conn_->rollback();
+        c->rollback();
     } catch (...) {
         // Nothing was written; a connection that failed meanwhile has no
         // transaction left to end.

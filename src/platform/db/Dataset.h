@@ -124,6 +124,8 @@ public:
     ~ReadSnapshot();
     ReadSnapshot(const ReadSnapshot&) = delete;
     ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+    // Ends the snapshot before its scope does (once the last read is done).
+    void end();
 
 private:
     void begin(Database& database);
