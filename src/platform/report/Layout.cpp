@@ -231,7 +231,14 @@ Block Remainder::take(double y)
     }
     while (next_ < order_.size() && done_[order_[next_]])
         ++next_;
-    // In the block's own order, as drawn.
+    Block out = assemble(std::move(page), y);
+    top_ = cut;
+    return out;
+}
+
+Block Remainder::assemble(std::vector<std::pair<size_t, Primitive>> page, double height) const
+{
+    // In the block's own order, as drawn, moved up to the top of what is left.
     std::stable_sort(page.begin(), page.end(), [](const auto& a, const auto& c) { return a.first < c.first; });
     Block out;
     out.items.reserve(page.size());
@@ -240,8 +247,7 @@ Block Remainder::take(double y)
         moveBy(p, 0, -top_);
         out.add(std::move(p), b_.sys[i]);
     }
-    out.height = y;
-    top_ = cut;
+    out.height = height;
     return out;
 }
 
@@ -255,15 +261,7 @@ Block Remainder::takeAll()
             done_[order_[k]] = 1;
         }
     next_ = order_.size();
-    std::stable_sort(page.begin(), page.end(), [](const auto& a, const auto& c) { return a.first < c.first; });
-    Block out;
-    out.items.reserve(page.size());
-    out.sys.reserve(page.size());
-    for (auto& [i, p] : page) {
-        moveBy(p, 0, -top_);
-        out.add(std::move(p), b_.sys[i]);
-    }
-    out.height = height();
+    Block out = assemble(std::move(page), height());
     top_ = b_.height;
     return out;
 }

@@ -78,6 +78,8 @@ public:
     Block takeAll();
 
 private:
+    Block assemble(std::vector<std::pair<size_t, Primitive>> page, double height) const;
+
     Block b_;
     std::vector<double> tops_, bottoms_;  // per item of b_
     std::vector<size_t> order_;           // items by top

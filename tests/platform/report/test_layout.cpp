@@ -3,8 +3,12 @@
 
 #include "ReportFixture.h"
 
+#include "platform/report/Layout.h"
 #include "platform/report/Render.h"
 #include "platform/report/TextMetrics.h"
+
+#include <map>
+#include <random>
 
 using namespace rpttest;
 
@@ -503,4 +507,106 @@ TEST(ReportLayout, TextDumpListsEveryPrimitive)
                                    "line 16.30 13.90 201.80 13.90 w0.75 [ppLine1]\n"
                                    "round 16.30 4.60 185.50 10.00 w0.75 [ppShape1]\n"
                                    "check 68.20 6.20 6.60 6.30 x\n"));
+}
+
+// A block taller than a page, cut page by page: every text line lands whole on
+// exactly one page at its own place, lines and shapes keep their whole length,
+// a page cut never splits a text line nor, when it can be kept, a kept range.
+TEST(ReportLayout, PageCutsLoseMoveAndSplitNothing)
+{
+    std::mt19937 rng(20261215);
+    std::uniform_real_distribution<double> u(0, 1);
+    auto quarter = [](double v) { return std::round(v * 4) / 4; };
+    for (int round = 0; round < 1500; ++round) {
+        SCOPED_TRACE(round);
+        rpt::Block b;
+        std::map<QString, std::pair<double, double>> texts, others;  // source: top and height / extent
+        const int n = 1 + int(rng() % 50);
+        for (int i = 0; i < n; ++i) {
+            const double top = quarter(u(rng) * 400), h = quarter(u(rng) < 0.2 ? u(rng) * 80 : u(rng) * 8);
+            const QString src = QString::number(i);
+            switch (rng() % 3) {
+            case 0: {
+                rpt::TextItem t;
+                t.box = {u(rng) * 100, top, 20, h};
+                t.source = src;
+                texts[src] = {top, h};
+                b.add(t);
+                break;
+            }
+            case 1: {
+                rpt::LineItem l;
+                l.x1 = u(rng) * 100;
+                l.x2 = u(rng) * 100;
+                const bool down = u(rng) < 0.5;
+                l.y1 = down ? top : top + h;
+                l.y2 = down ? top + h : top;
+                l.source = src;
+                others[src] = {top, h};
+                b.add(l);
+                break;
+            }
+            default: {
+                rpt::ShapeItem sh;
+                sh.box = {u(rng) * 100, top, 10, h};
+                sh.source = src;
+                others[src] = {top, h};
+                b.add(sh);
+            }
+            }
+            b.height = std::max(b.height, top + h);
+        }
+        for (int k = int(rng() % 3); k > 0; --k) {
+            const double t = quarter(u(rng) * 400);
+            b.keeps.emplace_back(t, t + quarter(u(rng) * 50));
+        }
+        const auto keeps = b.keeps;
+        const double room = 30 + quarter(u(rng) * 150);
+
+        rpt::Remainder rest(std::move(b));
+        std::map<QString, int> seen;
+        std::map<QString, double> lengths;
+        double offset = 0;  // block y of the current page's top
+        for (int page = 0; page < 10000; ++page) {
+            const bool last = rest.height() <= room;
+            double cut = last ? rest.height() : rest.findBreak(room, true);
+            const bool keptWhole = cut > 0.01;
+            if (!last && !keptWhole)
+                cut = rest.findBreak(room, false);
+            const bool forced = !last && cut <= 0.01;
+            if (forced)
+                cut = room;
+            const rpt::Block pg = last ? rest.takeAll() : rest.take(cut);
+            for (const rpt::Primitive& p : pg.items) {
+                if (const auto* t = std::get_if<rpt::TextItem>(&p)) {
+                    ++seen[t->source];
+                    EXPECT_NEAR(t->box.top + offset, texts[t->source].first, 1e-6) << "text " << qPrintable(t->source);
+                    EXPECT_NEAR(t->box.height, texts[t->source].second, 1e-9);
+                    EXPECT_GE(t->box.top, -0.01) << "text " << qPrintable(t->source) << " above its page's part";
+                    if (!forced && !last)
+                        EXPECT_LE(t->box.top + t->box.height, cut + 0.01 + 1e-9)
+                            << "text " << qPrintable(t->source) << " crosses the cut";
+                } else if (const auto* l = std::get_if<rpt::LineItem>(&p)) {
+                    lengths[l->source] += std::abs(l->y2 - l->y1);
+                    EXPECT_GE(std::min(l->y1, l->y2), -0.01) << "line " << qPrintable(l->source);
+                } else if (const auto* sh = std::get_if<rpt::ShapeItem>(&p)) {
+                    lengths[sh->source] += sh->box.height;
+                    EXPECT_GE(sh->box.top, -0.01) << "shape " << qPrintable(sh->source);
+                }
+            }
+            if (!last && keptWhole)
+                for (const auto& [t, bt] : keeps)
+                    EXPECT_FALSE(std::max(t, offset) < offset + cut - 0.01 && bt > offset + cut + 0.01)
+                        << "kept range " << t << "-" << bt << " cut at " << offset + cut;
+            if (last)
+                break;
+            offset += cut;
+        }
+        for (const auto& [src, th] : texts)
+            EXPECT_EQ(seen[src], 1) << "text " << qPrintable(src);
+        for (const auto& [src, th] : others)
+            EXPECT_NEAR(lengths[src], th.second, 1e-6) << "line or shape " << qPrintable(src);
+        if (HasFailure())
+            break;
+    }
 }
