@@ -219,6 +219,26 @@ TEST_P(DialectOnTargets, FailedStatementInsideATransactionLeavesItUsable)
     EXPECT_EQ(r.rows[3][0].toDouble(), 4.0);
 }
 
+// A read snapshot refuses writes on both targets, in Oracle's words; once it
+// ends, the connection writes again.
+TEST_P(DialectOnTargets, ASnapshotRefusesWritesUntilItEnds)
+{
+    const QString insert = QStringLiteral("INSERT INTO ZUVRA_PEC.GRUPO_ESPECIE VALUES (3, 'OVINOS')");
+    for (bool commit : {false, true}) {
+        conn->startSnapshot();
+        EXPECT_EQ(query(QStringLiteral("SELECT COUNT(*) FROM ZUVRA_PEC.GRUPO_ESPECIE")).rows.at(0).at(0).toDouble(), 2.0);
+        EXPECT_EQ(errorOf(insert), 1456);
+        EXPECT_EQ(errorOf(QStringLiteral("DELETE ZUVRA_PEC.GRUPO_ESPECIE WHERE ID_GRUPO_ESPECIE = 2")), 1456);
+        if (commit)
+            conn->commit();
+        else
+            conn->rollback();
+        EXPECT_FALSE(conn->inTransaction());
+    }
+    execute(insert);
+    EXPECT_EQ(query(QStringLiteral("SELECT COUNT(*) FROM ZUVRA_PEC.GRUPO_ESPECIE")).rows.at(0).at(0).toDouble(), 3.0);
+}
+
 // A statement run again inside a transaction (prepared by then) fails alone
 // too, with the server's error, whether it writes or reads.
 TEST_P(DialectOnTargets, RepeatedStatementFailingInsideATransactionUndoesItselfOnly)

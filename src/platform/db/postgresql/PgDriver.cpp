@@ -85,6 +85,8 @@ DbError mapError(const PGresult* r, const QString& fallback, const Translation* 
         return mk(904, QStringLiteral("invalid identifier (%1)").arg(primary));
     if (state == QLatin1String("22012"))
         return mk(1476, QStringLiteral("divisor is equal to zero"));
+    if (state == QLatin1String("25006"))
+        return mk(1456, QStringLiteral("may not perform insert/delete/update operation inside a READ ONLY transaction"));
     if (state == QLatin1String("55P03"))
         return mk(54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired"));
     if (state == QLatin1String("40P01"))

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <map>
+#include <utility>
 
 namespace db::sqlite {
 
@@ -492,7 +493,7 @@ public:
         }
         const long long changes = tr->kind == Translation::Kind::Query ? 0 : sqlite3_changes64(db_);
         if (rc != SQLITE_DONE) {
-            DbError e = lastError(db_, *tr, rc);
+            DbError e = snapshot_ && (rc & 0xff) == SQLITE_READONLY ? readOnlyError(*tr) : lastError(db_, *tr, rc);
             reset(*p);
             throw e;
         }
@@ -518,10 +519,15 @@ public:
         if (inTransaction())
             throw DbError(600, QStringLiteral("ORA-00600: internal error code, arguments: [a transaction is already active]"));
         exec("BEGIN DEFERRED");
+        // Read-only, as on the server: a write inside fails instead of
+        // landing in the printout's reading.
+        exec("PRAGMA query_only = 1");
+        snapshot_ = true;
         trace::transaction(trace::Event::Kind::Snapshot);
     }
     void commit() override
     {
+        endSnapshot();
         if (inTransaction()) {
             fault::check(fault::Point::Commit);
             exec("COMMIT");
@@ -530,6 +536,7 @@ public:
     }
     void rollback() override
     {
+        endSnapshot();
         if (inTransaction()) {
             exec("ROLLBACK");
             trace::transaction(trace::Event::Kind::Rollback);
@@ -567,6 +574,22 @@ private:
     std::shared_ptr<HandleState> st_;
     std::unique_ptr<SessionImpl> session_;
     QHash<QString, std::shared_ptr<Prepared>> cache_;
+
+    bool snapshot_ = false;  // in a read snapshot: the connection is query-only
+
+    // The snapshot's read-only mode ends with it, whatever ends the transaction.
+    void endSnapshot()
+    {
+        if (std::exchange(snapshot_, false))
+            exec("PRAGMA query_only = 0");
+    }
+
+    static DbError readOnlyError(const Translation& tr)
+    {
+        return DbError(1456, QStringLiteral("ORA-01456: may not perform insert/delete/update operation inside a READ ONLY "
+                                            "transaction"),
+                       tr.redacted);
+    }
 
     void exec(const char* sql)
     {
