@@ -5,8 +5,12 @@
 #include "test_targets_fixture.h"
 
 #include "platform/db/Dataset.h"
+#include "platform/db/RowStore.h"
 
+#include <cmath>
+#include <cstring>
 #include <functional>
+#include <iomanip>
 
 using namespace targettest;
 using db::FieldKind;
@@ -291,6 +295,66 @@ TEST_P(DialectOnTargets, ADatabaseComponentOpensTheDriverItsServerNameNames)
     Rows r = drivertest::readAll(own, QStringLiteral("SELECT DESCRICAO FROM ZUVRA_PEC.GRUPO_ESPECIE ORDER BY 1"), {});
     ASSERT_EQ(r.rows.size(), 2u);
     EXPECT_EQ(r.rows[0][0].toString(), QStringLiteral("BOVINOS"));
+}
+
+// The same value, to the last bit of a number (NaN equal to NaN).
+::testing::AssertionResult sameValue(const db::Value& a, const db::Value& b)
+{
+    if (a.isValid() != b.isValid() || (a.isValid() && a.typeId() != b.typeId()))
+        return ::testing::AssertionFailure() << a.typeName() << " against " << b.typeName();
+    if (a.typeId() == QMetaType::Double) {
+        const double x = a.toDouble(), y = b.toDouble();
+        if (std::memcmp(&x, &y, sizeof x) != 0 && !(std::isnan(x) && std::isnan(y)))
+            return ::testing::AssertionFailure() << std::setprecision(17) << x << " against " << y;
+        return ::testing::AssertionSuccess();
+    }
+    if (a != b)
+        return ::testing::AssertionFailure() << a.toString().toStdString() << " against " << b.toString().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+// A result read whole into the row store, as a dataset reads it, holds the
+// values the cursor gives one by one: dates with and without a time,
+// fractions of a second, years past 9999 and before Christ, numbers in every
+// form the server writes, text beyond ASCII, empty text, binary and NULLs.
+TEST_P(DialectOnTargets, AResultReadWholeHoldsTheValuesReadOneByOne)
+{
+    QString sql = QStringLiteral("SELECT ID_BOLETIM_ABATE, NUMERO / 7, DATA, TRUNC(DATA), TIPO_ABATE, OBSERVACAO, "
+                                 "'ação' || ID_BOLETIM_ABATE, FOTO FROM ZUVRA_PEC.BOLETIM_ABATE ORDER BY 1");
+    if (GetParam() == Target::Server) {
+        PGresult* r = PQexec(static_cast<PGconn*>(conn->nativeHandle()), R"(
+            CREATE TABLE "ZUVRA_PEC"."VALORES" ("K" integer, "N" numeric, "F" float8, "D" timestamp(6), "Z" date,
+                "TZ" timestamptz, "B" boolean, "T" text, "V" varchar(10));
+            INSERT INTO "ZUVRA_PEC"."VALORES" VALUES
+              (1, 'NaN', 'Infinity', '2026-03-10 12:34:56.789012', '2026-03-10', '2026-03-10 12:00:00+00', true, 'ação', ''),
+              (2, '-0.5', '-2.5e-300', '2026-03-10 00:00:00', '0044-03-15 BC', NULL, false, '', NULL),
+              (3, '12345678901234567890.125', '1.5e300', '10000-01-01 00:00:00', '9999-12-31', NULL, NULL, NULL, 'x'),
+              (4, '-Infinity', '0.1', '0044-03-15 12:00:00 BC', NULL, NULL, true, 'fim', 'ñ'),
+              (5, '0.0000001', '-0', '1899-12-30 23:59:59.999999', '1900-01-01', NULL, false, 'a', 'b'))");
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        const std::string why = PQresultErrorMessage(r);
+        PQclear(r);
+        ASSERT_TRUE(ok) << why;
+        sql = QStringLiteral("SELECT N, F, D, Z, TZ, B, T, V FROM ZUVRA_PEC.VALORES ORDER BY K");
+        // The fraction of a second and a date alone, as days.
+        Rows one = query(sql);
+        ASSERT_EQ(one.rows.size(), 5u);
+        EXPECT_DOUBLE_EQ(one.rows[0][2].toDouble(), day(2026, 3, 10) + (12 * 3600 + 34 * 60 + 56.789012) / 86400.0);
+        EXPECT_EQ(one.rows[0][3].toDouble(), day(2026, 3, 10));
+        EXPECT_EQ(one.rows[2][3].toDouble(), day(9999, 12, 31));
+        EXPECT_EQ(one.rows[1][0].toDouble(), -0.5);
+        EXPECT_EQ(one.rows[4][0].toDouble(), 1e-7);
+    }
+    Rows one = query(sql);
+    ASSERT_FALSE(one.rows.empty());
+    db::RowStore store;
+    conn->open(sql, {})->fetchAll(store);
+    ASSERT_EQ(store.rows(), int(one.rows.size()));
+    ASSERT_EQ(store.columns(), int(one.columns.size()));
+    for (int row = 0; row < store.rows(); ++row)
+        for (int col = 0; col < store.columns(); ++col)
+            EXPECT_TRUE(sameValue(store.value(store.at(row, col)), one.rows[size_t(row)][size_t(col)]))
+                << "row " << row << ", column " << one.columns[size_t(col)].name.toStdString();
 }
 
 }  // namespace

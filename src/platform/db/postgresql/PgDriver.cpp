@@ -4,6 +4,7 @@
 
 #include "platform/db/postgresql/PgDriver.h"
 
+#include "platform/db/RowStore.h"
 #include "platform/db/postgresql/PgTranslator.h"
 
 #include <libpq-fe.h>
@@ -14,10 +15,13 @@
 #include <QLocale>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimeZone>
 #include <QVariantMap>
 
+#include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace db::postgresql {
 namespace {
@@ -114,7 +118,54 @@ DbError mapError(const PGresult* r, const QString& fallback, const Translation* 
     return mk(600, QStringLiteral("internal error code, arguments: [%1] [%2]").arg(state, primary));
 }
 
-double dayOfText(const char* s)
+// A number as the server writes it ("12", "-0.5", "1.5e+20"); the rare forms
+// this does not read whole ("NaN", "Infinity") go through Qt's reader.
+double numberOfText(const char* s, int length)
+{
+    const bool plain = length > 0 && ((s[0] >= '0' && s[0] <= '9') || (s[0] == '-' && length > 1 && s[1] >= '0' && s[1] <= '9'));
+    double v = 0;
+    if (!plain)
+        return QByteArray::fromRawData(s, length).toDouble();
+    const auto [end, ec] = std::from_chars(s, s + length, v);
+    if (ec == std::errc() && end == s + length)
+        return v;
+    return QByteArray::fromRawData(s, length).toDouble();
+}
+
+double dayOfTextSlow(const char* s);
+
+// "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS[.ffffff]" read digit by digit; any
+// other form (a zone, BC, a year past 9999) goes to the general reader.
+double dayOfText(const char* s, int length)
+{
+    const auto digits = [s](int at, int n) {
+        int v = 0;
+        for (int k = at; k < at + n; ++k) {
+            if (s[k] < '0' || s[k] > '9')
+                return -1;
+            v = v * 10 + (s[k] - '0');
+        }
+        return v;
+    };
+    const bool plain = (length == 10 || (length >= 19 && s[10] == ' ' && s[13] == ':' && s[16] == ':'))
+                       && s[4] == '-' && s[7] == '-';
+    const int y = plain ? digits(0, 4) : -1, mo = plain ? digits(5, 2) : -1, d = plain ? digits(8, 2) : -1;
+    const QDate date = y > 0 && mo > 0 && d > 0 ? QDate(y, mo, d) : QDate();
+    if (!date.isValid())
+        return dayOfTextSlow(s);
+    double secs = 0;
+    if (length >= 19) {
+        const int h = digits(11, 2), mi = digits(14, 2);
+        double sec = 0;
+        const auto [end, ec] = std::from_chars(s + 17, s + length, sec);
+        if (h < 0 || mi < 0 || ec != std::errc() || end != s + length || s[17] < '0' || s[17] > '9')
+            return dayOfTextSlow(s);
+        secs = h * 3600 + mi * 60 + sec;
+    }
+    return double(date.toJulianDay() - kEpochJulian) + secs / 86400.0;
+}
+
+double dayOfTextSlow(const char* s)
 {
     // "YYYY-MM-DD[ HH:MM:SS[.ffffff]]" (ISO date style); " BC" for years before 1.
     const QString t = QString::fromLatin1(s);
@@ -181,15 +232,48 @@ public:
         case FieldKind::Float:
             if (types_[size_t(i)] == kBool)
                 return s[0] == 't' ? 1.0 : 0.0;
-            return QByteArray::fromRawData(s, int(qstrlen(s))).toDouble();
+            return numberOfText(s, PQgetlength(r_.get(), row_, i));
         case FieldKind::DateTime:
-            return dayOfText(s);
+            return dayOfText(s, PQgetlength(r_.get(), row_, i));
         case FieldKind::Blob: {
             const QByteArray hex(s);
             return QByteArray::fromHex(hex.startsWith("\\x") ? hex.mid(2) : hex);
         }
         default:
             return QString::fromUtf8(s, PQgetlength(r_.get(), row_, i));
+        }
+    }
+    // The cells straight from the result's texts: the values value() gives,
+    // without a QVariant or a QString per value.
+    void fetchAll(RowStore& out) override
+    {
+        const int n = int(columns_.size());
+        out.reset(n);
+        PGresult* const r = r_.get();
+        while (next()) {
+            StoredCell* const cells = out.appendRowUnset();
+            for (int i = 0; i < n; ++i) {
+                StoredCell& c = cells[i];
+                if (PQgetisnull(r, row_, i)) {
+                    RowStore::setNull(c);
+                    continue;
+                }
+                const char* s = PQgetvalue(r, row_, i);
+                const int length = PQgetlength(r, row_, i);
+                switch (columns_[size_t(i)].kind) {
+                case FieldKind::Float:
+                    RowStore::setDouble(c, types_[size_t(i)] == kBool ? (s[0] == 't' ? 1.0 : 0.0) : numberOfText(s, length));
+                    break;
+                case FieldKind::DateTime:
+                    RowStore::setDouble(c, dayOfText(s, length));
+                    break;
+                case FieldKind::Blob:
+                    out.setValue(c, value(i));
+                    break;
+                default:
+                    out.setUtf8(c, s, length);
+                }
+            }
         }
     }
 
@@ -254,19 +338,25 @@ class PgConnection;
 // (current_setting('zuvra.empresa', true)), so that functions running inside
 // the server read the same state. A rollback on the server undoes a setting
 // made in its transaction; the connection publishes them again after one, so
-// that they outlive it as package variables do.
+// that they outlive it as package variables do. Only the variables set since
+// the transaction began can have been undone: those alone go out again, so a
+// read-only transaction ends without extra round trips.
 class PgSession : public Session {
 public:
     explicit PgSession(PgConnection& c) : conn_(c) {}
     Connection& connection() override;
     Value get(const QString& key) const override { return vars_.value(key.toUpper()); }
     void set(const QString& key, const Value& v) override;
-    // Publishes every published variable again (after a rollback).
+    // Publishes again the variables set in the transaction that was just
+    // rolled back (wholly or to a savepoint).
     void republish();
+    // The transaction committed: its settings stay on the server.
+    void committed() { changed_.clear(); }
 
 private:
     PgConnection& conn_;
     QVariantMap vars_;
+    QSet<QString> changed_;  // published inside the current transaction
 
     static bool published(const QString& key, const Value& v);
     void publish(const QString& key, const Value& v);
@@ -363,6 +453,8 @@ public:
         trace::transaction(trace::Event::Kind::Commit);
         if (failed)
             session_.republish();
+        else
+            session_.committed();
     }
     void rollback() override
     {
@@ -703,6 +795,7 @@ private:
                     if (step.kind == BlockStep::Kind::Commit) {
                         command("COMMIT");
                         trace::transaction(trace::Event::Kind::Commit);
+                        session_.committed();
                     } else {
                         rollback();
                     }
@@ -734,6 +827,7 @@ private:
         if (own) {
             command("COMMIT");
             trace::transaction(trace::Event::Kind::Commit);
+            session_.committed();
         }
     }
 };
@@ -796,15 +890,25 @@ void PgSession::set(const QString& key, const Value& v)
 {
     const QString k = key.toUpper();
     vars_.insert(k, v);
-    if (published(k, v))
+    if (published(k, v)) {
         publish(k, v);
+        if (conn_.inTransaction())
+            changed_.insert(k);
+    }
 }
 
 void PgSession::republish()
 {
-    for (auto it = vars_.cbegin(); it != vars_.cend(); ++it)
-        if (published(it.key(), it.value()))
-            publish(it.key(), it.value());
+    const QSet<QString> keys = std::exchange(changed_, {});
+    for (const QString& k : keys) {
+        const Value v = vars_.value(k);
+        if (published(k, v))
+            publish(k, v);
+    }
+    // Published again outside a transaction, they hold; inside one (a block
+    // going on after a savepoint), a later rollback may undo them again.
+    if (conn_.inTransaction())
+        changed_ = keys;
 }
 
 }  // namespace
