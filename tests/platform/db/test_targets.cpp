@@ -297,6 +297,50 @@ TEST_P(DialectOnTargets, ADatabaseComponentOpensTheDriverItsServerNameNames)
     EXPECT_EQ(r.rows[0][0].toString(), QStringLiteral("BOVINOS"));
 }
 
+// A read-only snapshot on the server goes on after a failed statement (one
+// still to prepare, one prepared, one inside a block) and still sees the
+// database as it was at its first read; a lock taken in it outlives a later
+// failed statement.
+TEST_P(DialectOnTargets, ASnapshotOutlivesAFailedStatementWithItsState)
+{
+    if (GetParam() == Target::Embedded)
+        GTEST_SKIP() << "a reader of the embedded file without WAL blocks the other session's write";
+    auto other = db::driver::connect({QStringLiteral("SERVER NAME=") + serverName});
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM ZUVRA_PEC.GRUPO_ESPECIE");
+    const QString divide = QStringLiteral("SELECT 10 / :N FROM DUAL");
+    const auto groups = [&] { return query(count).rows.at(0).at(0).toDouble(); };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        conn->startSnapshot();
+        const double before = groups();
+        other->execute(QStringLiteral("INSERT INTO ZUVRA_PEC.GRUPO_ESPECIE VALUES (:1, 'NOVO')"),
+                       {P("1", db::ParamType::Float, 10.0 + round)});
+        EXPECT_EQ(errorOf(QStringLiteral("SELECT TO_NUMBER('abc') + %1 FROM DUAL").arg(round), true), 1722);
+        EXPECT_EQ(query(divide, {P("N", db::ParamType::Float, 5.0)}).rows.at(0).at(0).toDouble(), 2.0);
+        try {
+            query(divide, {P("N", db::ParamType::Float, 0.0)});
+            ADD_FAILURE() << "no error dividing by zero";
+        } catch (const db::DbError& e) {
+            EXPECT_EQ(e.code(), 1476);
+        }
+        EXPECT_NE(errorOf(QStringLiteral("BEGIN UPDATE ZUVRA_PEC.GRUPO_ESPECIE SET DESCRICAO = 'X' WHERE 1 / 0 = 1; END;")), 0);
+        EXPECT_EQ(groups(), before);
+        if (round == 1) {
+            // The lock stays through a failure until the snapshot ends.
+            conn->lockForTransaction(QStringLiteral("snapshot-lock"));
+            EXPECT_EQ(errorOf(QStringLiteral("SELECT 1 / 0 FROM DUAL"), true), 1476);
+            PGconn* pg = static_cast<PGconn*>(other->nativeHandle());
+            PGresult* r = PQexec(pg, "SELECT pg_try_advisory_xact_lock(hashtextextended('snapshot-lock', 0))");
+            EXPECT_STREQ(PQgetvalue(r, 0, 0), "f");
+            PQclear(r);
+            EXPECT_EQ(groups(), before);
+        }
+        EXPECT_TRUE(conn->inTransaction());
+        conn->rollback();
+        EXPECT_EQ(groups(), before + 1);
+    }
+}
+
 // The same value, to the last bit of a number (NaN equal to NaN).
 ::testing::AssertionResult sameValue(const db::Value& a, const db::Value& b)
 {

@@ -433,14 +433,20 @@ public:
     {
         if (inTransaction())
             throw oraError(600, QStringLiteral("internal error code, arguments: [a transaction is already active]"));
+        snapshot_ = false;
+        locked_ = false;
         command("BEGIN");
         trace::transaction(trace::Event::Kind::Begin);
     }
+    // The snapshot's one savepoint goes with its BEGIN (no round trip of its own).
     void startSnapshot() override
     {
         if (inTransaction())
             throw oraError(600, QStringLiteral("internal error code, arguments: [a transaction is already active]"));
-        command("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        snapshot_ = false;
+        locked_ = false;
+        command("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SAVEPOINT zuvra_statement");
+        snapshot_ = true;
         trace::transaction(trace::Event::Kind::Snapshot);
     }
     void commit() override
@@ -449,6 +455,7 @@ public:
             return;
         // COMMIT of a failed transaction rolls it back.
         const bool failed = PQtransactionStatus(conn_) == PQTRANS_INERROR;
+        snapshot_ = false;
         command("COMMIT");
         trace::transaction(trace::Event::Kind::Commit);
         if (failed)
@@ -459,6 +466,7 @@ public:
     void rollback() override
     {
         if (inTransaction()) {
+            snapshot_ = false;
             command("ROLLBACK");
             trace::transaction(trace::Event::Kind::Rollback);
             session_.republish();
@@ -471,6 +479,9 @@ public:
     {
         if (!inTransaction())
             throw oraError(600, QStringLiteral("internal error code, arguments: [a lock needs a transaction]"));
+        // Going back to the snapshot's savepoint would let the lock go: from
+        // here on the transaction's statements take savepoints of their own.
+        locked_ = true;
         const QByteArray k = key.toUtf8();
         const char* values[] = {k.constData()};
         Result r(PQexecParams(conn_, "SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", 1, nullptr, values,
@@ -543,6 +554,20 @@ private:
     PgSession session_;
     QHash<QString, Prepared> prepared_;
     int counter_ = 0;
+    // The open transaction is a read-only snapshot holding the savepoint
+    // zuvra_statement since its BEGIN. A statement failing there has written
+    // nothing: going back to that savepoint leaves the transaction usable
+    // with the same snapshot, as a savepoint per statement would, without
+    // two more messages for each statement.
+    bool snapshot_ = false;
+    bool locked_ = false;  // the transaction holds an advisory lock
+
+    bool snapshotGuarded()
+    {
+        if (snapshot_ && !inTransaction())
+            snapshot_ = false;  // ended behind the driver's back (the handle used directly)
+        return snapshot_ && !locked_;
+    }
 
     // Oracle rolls back only the failed statement, PostgreSQL the whole
     // transaction: inside a transaction each statement runs under a savepoint.
@@ -573,6 +598,23 @@ private:
     // one still to prepare goes step by step, as its preparation may fail.
     Result runStatement(const Translation& tr, const std::vector<BoundParam>& params, std::vector<ColumnInfo>* columns)
     {
+        if (snapshotGuarded()) {
+            try {
+                Prepared p = prepare(tr, params);
+                if (columns)
+                    *columns = p.columns;
+                return run(tr, p, params);
+            } catch (...) {
+                if (PQtransactionStatus(conn_) == PQTRANS_INERROR || PQtransactionStatus(conn_) == PQTRANS_INTRANS) {
+                    try {
+                        command("ROLLBACK TO SAVEPOINT zuvra_statement");
+                        session_.republish();
+                    } catch (const DbError&) {
+                    }
+                }
+                throw;
+            }
+        }
         if (inTransaction()) {
             std::vector<Oid> types;
             auto it = prepared_.constFind(preparedKey(tr, params, types));
@@ -777,6 +819,16 @@ private:
     // and ROLLBACK end the transaction and the block goes on in a new one.
     void runBlock(const Translation& block, const std::vector<BoundParam>& params)
     {
+        // Inside a snapshot the block's statements take savepoints of their
+        // own above the block's: the snapshot's savepoint lies below it. It
+        // serves again once the block is over, if its transaction goes on.
+        struct SnapshotPause {
+            bool& flag;
+            const bool was;
+            bool same = true;
+            explicit SnapshotPause(bool& f) : flag(f), was(std::exchange(f, false)) {}
+            ~SnapshotPause() { flag = was && same; }
+        } pause(snapshot_);
         bool own = !inTransaction();
         if (own) {
             command("BEGIN");
@@ -792,6 +844,7 @@ private:
                 case BlockStep::Kind::Commit:
                 case BlockStep::Kind::Rollback:
                     open = false;
+                    pause.same = false;
                     if (step.kind == BlockStep::Kind::Commit) {
                         command("COMMIT");
                         trace::transaction(trace::Event::Kind::Commit);
