@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <iomanip>
+#include <limits>
 
 using namespace targettest;
 using db::FieldKind;
@@ -370,11 +371,12 @@ TEST_P(DialectOnTargets, AResultReadWholeHoldsTheValuesReadOneByOne)
             CREATE TABLE "ZUVRA_PEC"."VALORES" ("K" integer, "N" numeric, "F" float8, "D" timestamp(6), "Z" date,
                 "TZ" timestamptz, "B" boolean, "T" text, "V" varchar(10));
             INSERT INTO "ZUVRA_PEC"."VALORES" VALUES
-              (1, 'NaN', 'Infinity', '2026-03-10 12:34:56.789012', '2026-03-10', '2026-03-10 12:00:00+00', true, 'ação', ''),
+              (1, 'NaN', 'Infinity', '2026-03-10 12:34:56.789012', '2026-03-10', '2026-03-10 12:00:30+00', true, 'ação', ''),
               (2, '-0.5', '-2.5e-300', '2026-03-10 00:00:00', '0044-03-15 BC', NULL, false, '', NULL),
               (3, '12345678901234567890.125', '1.5e300', '10000-01-01 00:00:00', '9999-12-31', NULL, NULL, NULL, 'x'),
               (4, '-Infinity', '0.1', '0044-03-15 12:00:00 BC', NULL, NULL, true, 'fim', 'ñ'),
-              (5, '0.0000001', '-0', '1899-12-30 23:59:59.999999', '1900-01-01', NULL, false, 'a', 'b'))");
+              (5, '0.0000001', '-0', '1899-12-30 23:59:59.999999', '1900-01-01', NULL, false, 'a', 'b'),
+              (6, NULL, NULL, 'infinity', '-infinity', NULL, NULL, NULL, NULL))");
         const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
         const std::string why = PQresultErrorMessage(r);
         PQclear(r);
@@ -382,10 +384,16 @@ TEST_P(DialectOnTargets, AResultReadWholeHoldsTheValuesReadOneByOne)
         sql = QStringLiteral("SELECT N, F, D, Z, TZ, B, T, V FROM ZUVRA_PEC.VALORES ORDER BY K");
         // The fraction of a second and a date alone, as days.
         Rows one = query(sql);
-        ASSERT_EQ(one.rows.size(), 5u);
+        ASSERT_EQ(one.rows.size(), 6u);
         EXPECT_DOUBLE_EQ(one.rows[0][2].toDouble(), day(2026, 3, 10) + (12 * 3600 + 34 * 60 + 56.789012) / 86400.0);
         EXPECT_EQ(one.rows[0][3].toDouble(), day(2026, 3, 10));
+        EXPECT_EQ(std::fmod(std::round(one.rows[0][4].toDouble() * 86400.0), 60.0), 30.0);  // the zone's seconds
         EXPECT_EQ(one.rows[2][3].toDouble(), day(9999, 12, 31));
+        EXPECT_EQ(one.rows[2][2].toDouble(), day(10000, 1, 1));
+        EXPECT_EQ(one.rows[1][3].toDouble(), day(-44, 3, 15));  // 44 BC
+        EXPECT_EQ(one.rows[3][2].toDouble(), day(-44, 3, 15) + 0.5);
+        EXPECT_EQ(one.rows[5][2].toDouble(), std::numeric_limits<double>::infinity());
+        EXPECT_EQ(one.rows[5][3].toDouble(), -std::numeric_limits<double>::infinity());
         EXPECT_EQ(one.rows[1][0].toDouble(), -0.5);
         EXPECT_EQ(one.rows[4][0].toDouble(), 1e-7);
     }

@@ -21,6 +21,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <utility>
 
 namespace db::postgresql {
@@ -132,48 +134,61 @@ double numberOfText(const char* s, int length)
     return QByteArray::fromRawData(s, length).toDouble();
 }
 
-double dayOfTextSlow(const char* s);
-
-// "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS[.ffffff]" read digit by digit; any
-// other form (a zone, BC, a year past 9999) goes to the general reader.
+// A date or timestamp as the server writes it in the ISO style,
+// "YYYY-MM-DD[ HH:MM:SS[.ffffff]][+HH[:MM]][ BC]" (a year may have more than
+// four digits; a timestamptz's zone is the session's, its time already
+// local), or "infinity": the day number, the time as its fraction; NaN for
+// any other text.
 double dayOfText(const char* s, int length)
 {
-    const auto digits = [s](int at, int n) {
-        int v = 0;
-        for (int k = at; k < at + n; ++k) {
-            if (s[k] < '0' || s[k] > '9')
-                return -1;
-            v = v * 10 + (s[k] - '0');
-        }
-        return v;
+    const char* p = s;
+    const char* const e = s + length;
+    if (length == 8 && std::memcmp(s, "infinity", 8) == 0)
+        return std::numeric_limits<double>::infinity();
+    if (length == 9 && std::memcmp(s, "-infinity", 9) == 0)
+        return -std::numeric_limits<double>::infinity();
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    // Digits (at least min, at most max) as a number, -1 if there are fewer.
+    const auto number = [&](int min, int max) {
+        qint64 v = 0;
+        int n = 0;
+        for (; p < e && n < max && isDigit(*p); ++p, ++n)
+            v = v * 10 + (*p - '0');
+        return n < min ? qint64(-1) : v;
     };
-    const bool plain = (length == 10 || (length >= 19 && s[10] == ' ' && s[13] == ':' && s[16] == ':'))
-                       && s[4] == '-' && s[7] == '-';
-    const int y = plain ? digits(0, 4) : -1, mo = plain ? digits(5, 2) : -1, d = plain ? digits(8, 2) : -1;
-    const QDate date = y > 0 && mo > 0 && d > 0 ? QDate(y, mo, d) : QDate();
-    if (!date.isValid())
-        return dayOfTextSlow(s);
+    const auto expect = [&](char c) { return p < e && *p++ == c; };
+    const qint64 y = number(4, 9);
+    const qint64 mo = expect('-') ? number(2, 2) : -1;
+    const qint64 d = expect('-') ? number(2, 2) : -1;
+    if (y < 0 || mo < 0 || d < 0)
+        return std::numeric_limits<double>::quiet_NaN();
     double secs = 0;
-    if (length >= 19) {
-        const int h = digits(11, 2), mi = digits(14, 2);
-        double sec = 0;
-        const auto [end, ec] = std::from_chars(s + 17, s + length, sec);
-        if (h < 0 || mi < 0 || ec != std::errc() || end != s + length || s[17] < '0' || s[17] > '9')
-            return dayOfTextSlow(s);
-        secs = h * 3600 + mi * 60 + sec;
+    if (p + 1 < e && *p == ' ' && isDigit(p[1])) {
+        ++p;
+        const qint64 h = number(2, 2);
+        const qint64 mi = expect(':') ? number(2, 2) : -1;
+        const char* sec = expect(':') ? p : e;
+        while (p < e && (isDigit(*p) || *p == '.'))
+            ++p;
+        double x = 0;
+        const auto [end, ec] = std::from_chars(sec, p, x);
+        if (h < 0 || mi < 0 || sec == e || ec != std::errc() || end != p)
+            return std::numeric_limits<double>::quiet_NaN();
+        secs = double(h * 3600 + mi * 60) + x;
     }
+    if (p < e && (*p == '+' || *p == '-'))
+        for (++p; p < e && (isDigit(*p) || *p == ':');)
+            ++p;
+    bool bc = false;
+    if (e - p == 3 && std::memcmp(p, " BC", 3) == 0) {
+        bc = true;
+        p = e;
+    }
+    // Qt counts years as historians do: 1 BC is year -1.
+    const QDate date(int(bc ? -y : y), int(mo), int(d));
+    if (p != e || !date.isValid())
+        return std::numeric_limits<double>::quiet_NaN();
     return double(date.toJulianDay() - kEpochJulian) + secs / 86400.0;
-}
-
-double dayOfTextSlow(const char* s)
-{
-    // "YYYY-MM-DD[ HH:MM:SS[.ffffff]]" (ISO date style); " BC" for years before 1.
-    const QString t = QString::fromLatin1(s);
-    const QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
-    double secs = 0;
-    if (t.size() >= 19)
-        secs = t.mid(11, 2).toInt() * 3600 + t.mid(14, 2).toInt() * 60 + t.mid(17).section(QLatin1Char(' '), 0, 0).toDouble();
-    return double(d.toJulianDay() - kEpochJulian) + secs / 86400.0;
 }
 
 QByteArray textOfDay(double v, bool dateOnly)
