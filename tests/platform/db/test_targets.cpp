@@ -257,15 +257,23 @@ TEST_P(DialectOnTargets, RepeatedStatementFailingInsideATransactionUndoesItselfO
 
 // A session runs more distinct statements than the driver keeps prepared: the
 // statement that overflows the cache, and every one after, still runs.
+// Inside a transaction too, where each statement runs under a savepoint.
 TEST_P(DialectOnTargets, ManyDistinctStatementsKeepRunning)
 {
-    for (int i = 0; i < 300; ++i) {
-        const QString sql = QStringLiteral("SELECT COUNT(*) + %1 FROM ZUVRA_PEC.GRUPO_ESPECIE").arg(i);
-        for (int again = 0; again < 2; ++again) {
-            Rows r = query(sql);
-            ASSERT_EQ(r.rows.size(), 1u) << i;
-            ASSERT_EQ(r.rows[0][0].toDouble(), 2.0 + i) << i;
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "alone");
+        if (inTransaction)
+            conn->startTransaction();
+        for (int i = 0; i < 300; ++i) {
+            const QString sql = QStringLiteral("SELECT COUNT(*) + %1 FROM ZUVRA_PEC.GRUPO_ESPECIE").arg(i);
+            for (int again = 0; again < 2; ++again) {
+                Rows r = query(sql);
+                ASSERT_EQ(r.rows.size(), 1u) << i;
+                ASSERT_EQ(r.rows[0][0].toDouble(), 2.0 + i) << i;
+            }
         }
+        if (inTransaction)
+            conn->commit();
     }
 }
 

@@ -576,6 +576,7 @@ private:
     // two more messages for each statement.
     bool snapshot_ = false;
     bool locked_ = false;  // the transaction holds an advisory lock
+    bool savepointsPrepared_ = false;
 
     bool snapshotGuarded()
     {
@@ -650,15 +651,23 @@ private:
 
     Result pipelined(const Translation& tr, const Prepared& p, const Encoded& e)
     {
+        // SAVEPOINT and RELEASE prepared once per session, as the statements are.
+        if (!savepointsPrepared_) {
+            for (const auto& [name, text] : {std::pair{"zuvra_savepoint", "SAVEPOINT zuvra_statement"},
+                                             std::pair{"zuvra_release", "RELEASE SAVEPOINT zuvra_statement"}}) {
+                Result r(PQprepare(conn_, name, text, 0, nullptr));
+                if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+                    throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), nullptr);
+            }
+            savepointsPrepared_ = true;
+        }
         if (PQenterPipelineMode(conn_) != 1)
             return statementLevel([&] { return exec(tr, p, e); });
-        static const char* const kSavepoint = "SAVEPOINT zuvra_statement";
-        static const char* const kRelease = "RELEASE SAVEPOINT zuvra_statement";
         const int n = int(e.values.size());
-        bool complete = PQsendQueryParams(conn_, kSavepoint, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1
+        bool complete = PQsendQueryPrepared(conn_, "zuvra_savepoint", 0, nullptr, nullptr, nullptr, 0) == 1
                         && PQsendQueryPrepared(conn_, p.name.constData(), n, e.values.data(), e.lengths.data(),
                                                e.formats.data(), 0) == 1
-                        && PQsendQueryParams(conn_, kRelease, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1
+                        && PQsendQueryPrepared(conn_, "zuvra_release", 0, nullptr, nullptr, nullptr, 0) == 1
                         && PQpipelineSync(conn_) == 1;
         Result results[3];
         for (Result& r : results) {
@@ -724,6 +733,7 @@ private:
         if (prepared_.size() >= 256) {
             command("DEALLOCATE ALL");
             prepared_.clear();
+            savepointsPrepared_ = false;
         }
         Prepared p;
         p.name = "zuvra_" + QByteArray::number(++counter_);
