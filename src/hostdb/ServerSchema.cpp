@@ -80,6 +80,14 @@ void copyTable(db::Connection& from, db::Connection& to, const QString& table)
     }
 }
 
+// Indexes the server alone needs. The day of an invoice is compared as
+// TRUNC(NE.DATA_EMISSAO) = :DATA; the server reads an index on the same
+// expression (the dialect's TRUNC of a timestamp is immutable), where the
+// index on the column itself cannot serve.
+const char* const kServerIndexes[] = {
+    R"(CREATE INDEX "NOTA_ENTRADA_DIA_EMISSAO" ON "ZUVRA_MAT"."NOTA_ENTRADA" ("ORA"."TRUNC"("DATA_EMISSAO")))",
+};
+
 }  // namespace
 
 namespace {
@@ -167,6 +175,8 @@ void createOnServer(const QString& address, const DemoOptions& options)
                 command(*to, fk);
         for (const char* i : text.indexes)
             command(*to, serverStatement(QString::fromUtf8(i)));
+        for (const char* i : kServerIndexes)
+            command(*to, QString::fromUtf8(i));
         for (const char* t : text.tables)
             copyTable(*from, *to, tableOf(t));
         for (const QString& f : serverFunctionStatements())
@@ -193,6 +203,9 @@ void createOnServer(const QString& address, const DemoOptions& options)
         to->rollback();
         throw;
     }
+    // The planner's statistics of the rows just copied: without them it
+    // guesses a handful of rows per table and joins the day's invoices last.
+    command(*to, QStringLiteral("ANALYZE"));
 }
 
 std::vector<std::pair<QString, qint64>> serverInfo(const QString& address, int& version)

@@ -165,6 +165,21 @@ TEST_F(ServerDatabase, SessionStateIsPrivateToAConnectionAndOutlivesARollback)
             EXPECT_EQ(serverSetting(*a, "zuvra.empresa"), "2");
             EXPECT_EQ(serverSetting(*a, "zuvra.user"), "ADMIN");
             EXPECT_EQ(serverSetting(*b, "zuvra.empresa"), "3");
+            // A committed change stays; a later transaction that changes
+            // nothing and rolls back, or one that fails, leaves it.
+            a->startTransaction();
+            hostdb::setCurrentCompany(*a, 4);
+            a->commit();
+            a->startSnapshot();
+            a->rollback();
+            a->startTransaction();
+            hostdb::setSessionUser(*a, QStringLiteral("outro"));
+            EXPECT_THROW(a->execute(QStringLiteral("INSERT INTO ZUVRA_FIN.NAO_EXISTE VALUES (1)"), {}), db::DbError);
+            a->rollback();
+            EXPECT_EQ(serverSetting(*a, "zuvra.empresa"), "4");
+            EXPECT_EQ(serverSetting(*a, "zuvra.user"), "OUTRO");
+            hostdb::setSessionUser(*a, QStringLiteral("admin"));
+            hostdb::setCurrentCompany(*a, 2);
         }
         // The reasons of a failed posting are recorded after its rollback,
         // and removed again by the same session.

@@ -4,9 +4,11 @@
 #include "hostdb/ServerSchema.h"
 
 #include "platform/db/Driver.h"
+#include "platform/db/postgresql/PgTranslator.h"
 #include "ServerFixture.h"
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -38,6 +40,46 @@ TEST(ServerSchema, EmbeddedStatementsAreWrittenForTheServer)
     static const QRegularExpression embeddedOnly(QStringLiteral(R"(\b(NUMBER|VARCHAR2|CLOB|BLOB|DATE|IFNULL)\b|"[A-Z_]+\.[A-Z_]+")"));
     for (const char* t : hostdb::schemaText().tables)
         EXPECT_FALSE(hostdb::serverStatement(QString::fromUtf8(t)).contains(embeddedOnly)) << t;
+}
+
+// The day of an invoice, compared as the module compares it, is looked up
+// through the index on that expression, in the plan made for the values and
+// in the generic plan of the prepared statement alike (table scans are ruled
+// out, so that the demo's few rows cannot hide an index that does not match),
+// and the planner has the copied rows' statistics.
+TEST_F(ServerDatabase, TheDayOfAnInvoiceIsLookedUpThroughAnIndex)
+{
+    const auto tr = db::postgresql::translate(QStringLiteral(
+        "SELECT NE.SEQUENCIAL_NOTA_ENTRADA FROM ZUVRA_MAT.NOTA_ENTRADA NE WHERE TRUNC(NE.DATA_EMISSAO) = :DATA"));
+    std::unique_ptr<PGconn, void (*)(PGconn*)> pg(PQconnectdb(server.address().toUtf8().constData()), PQfinish);
+    ASSERT_EQ(PQstatus(pg.get()), CONNECTION_OK) << PQerrorMessage(pg.get());
+    const auto run = [&](const QString& sql) {
+        PGresult* r = PQexec(pg.get(), sql.toUtf8().constData());
+        QStringList lines;
+        for (int i = 0; i < PQntuples(r); ++i)
+            lines << QString::fromUtf8(PQgetvalue(r, i, 0));
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+        const QString error = QString::fromUtf8(PQresultErrorMessage(r));
+        PQclear(r);
+        EXPECT_TRUE(ok) << sql.toStdString() << ": " << error.toStdString();
+        return lines.join(QLatin1Char('\n'));
+    };
+    // The planner knows how many rows the copy left (it guesses a handful
+    // for a table never analysed).
+    EXPECT_EQ(run(QStringLiteral(R"(SELECT reltuples = (SELECT COUNT(*) FROM "ZUVRA_MAT"."NOTA_ENTRADA") FROM pg_class )"
+                                 R"(WHERE oid = '"ZUVRA_MAT"."NOTA_ENTRADA"'::regclass)"))
+                  .toStdString(),
+              "t");
+    const Oid timestamp = 1114;
+    PGresult* p = PQprepare(pg.get(), "dia", tr->sql.toUtf8().constData(), 1, &timestamp);
+    ASSERT_EQ(PQresultStatus(p), PGRES_COMMAND_OK) << PQresultErrorMessage(p);
+    PQclear(p);
+    run(QStringLiteral("SET enable_seqscan = off"));
+    for (const char* mode : {"force_custom_plan", "force_generic_plan"}) {
+        run(QStringLiteral("SET plan_cache_mode = %1").arg(QLatin1String(mode)));
+        const QString plan = run(QStringLiteral("EXPLAIN EXECUTE dia('2026-03-09')"));
+        EXPECT_TRUE(plan.contains(QLatin1String("NOTA_ENTRADA_DIA_EMISSAO"))) << mode << "\n" << plan.toStdString();
+    }
 }
 
 TEST_F(ServerDatabase, DemoPlantIsTheSameOnTheServerAsInTheFile)

@@ -5,8 +5,13 @@
 #include "test_targets_fixture.h"
 
 #include "platform/db/Dataset.h"
+#include "platform/db/RowStore.h"
 
+#include <cmath>
+#include <cstring>
 #include <functional>
+#include <iomanip>
+#include <limits>
 
 using namespace targettest;
 using db::FieldKind;
@@ -272,15 +277,23 @@ TEST_P(DialectOnTargets, RepeatedStatementFailingInsideATransactionUndoesItselfO
 
 // A session runs more distinct statements than the driver keeps prepared: the
 // statement that overflows the cache, and every one after, still runs.
+// Inside a transaction too, where each statement runs under a savepoint.
 TEST_P(DialectOnTargets, ManyDistinctStatementsKeepRunning)
 {
-    for (int i = 0; i < 300; ++i) {
-        const QString sql = QStringLiteral("SELECT COUNT(*) + %1 FROM ZUVRA_PEC.GRUPO_ESPECIE").arg(i);
-        for (int again = 0; again < 2; ++again) {
-            Rows r = query(sql);
-            ASSERT_EQ(r.rows.size(), 1u) << i;
-            ASSERT_EQ(r.rows[0][0].toDouble(), 2.0 + i) << i;
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "alone");
+        if (inTransaction)
+            conn->startTransaction();
+        for (int i = 0; i < 300; ++i) {
+            const QString sql = QStringLiteral("SELECT COUNT(*) + %1 FROM ZUVRA_PEC.GRUPO_ESPECIE").arg(i);
+            for (int again = 0; again < 2; ++again) {
+                Rows r = query(sql);
+                ASSERT_EQ(r.rows.size(), 1u) << i;
+                ASSERT_EQ(r.rows[0][0].toDouble(), 2.0 + i) << i;
+            }
         }
+        if (inTransaction)
+            conn->commit();
     }
 }
 
@@ -311,6 +324,117 @@ TEST_P(DialectOnTargets, ADatabaseComponentOpensTheDriverItsServerNameNames)
     Rows r = drivertest::readAll(own, QStringLiteral("SELECT DESCRICAO FROM ZUVRA_PEC.GRUPO_ESPECIE ORDER BY 1"), {});
     ASSERT_EQ(r.rows.size(), 2u);
     EXPECT_EQ(r.rows[0][0].toString(), QStringLiteral("BOVINOS"));
+}
+
+// A read-only snapshot on the server goes on after a failed statement (one
+// still to prepare, one prepared, one inside a block) and still sees the
+// database as it was at its first read; a lock taken in it outlives a later
+// failed statement.
+TEST_P(DialectOnTargets, ASnapshotOutlivesAFailedStatementWithItsState)
+{
+    if (GetParam() == Target::Embedded)
+        GTEST_SKIP() << "a reader of the embedded file without WAL blocks the other session's write";
+    auto other = db::driver::connect({QStringLiteral("SERVER NAME=") + serverName});
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM ZUVRA_PEC.GRUPO_ESPECIE");
+    const QString divide = QStringLiteral("SELECT 10 / :N FROM DUAL");
+    const auto groups = [&] { return query(count).rows.at(0).at(0).toDouble(); };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        conn->startSnapshot();
+        const double before = groups();
+        other->execute(QStringLiteral("INSERT INTO ZUVRA_PEC.GRUPO_ESPECIE VALUES (:1, 'NOVO')"),
+                       {P("1", db::ParamType::Float, 10.0 + round)});
+        EXPECT_EQ(errorOf(QStringLiteral("SELECT TO_NUMBER('abc') + %1 FROM DUAL").arg(round), true), 1722);
+        EXPECT_EQ(query(divide, {P("N", db::ParamType::Float, 5.0)}).rows.at(0).at(0).toDouble(), 2.0);
+        try {
+            query(divide, {P("N", db::ParamType::Float, 0.0)});
+            ADD_FAILURE() << "no error dividing by zero";
+        } catch (const db::DbError& e) {
+            EXPECT_EQ(e.code(), 1476);
+        }
+        EXPECT_NE(errorOf(QStringLiteral("BEGIN UPDATE ZUVRA_PEC.GRUPO_ESPECIE SET DESCRICAO = 'X' WHERE 1 / 0 = 1; END;")), 0);
+        EXPECT_EQ(groups(), before);
+        if (round == 1) {
+            // The lock stays through a failure until the snapshot ends.
+            conn->lockForTransaction(QStringLiteral("snapshot-lock"));
+            EXPECT_EQ(errorOf(QStringLiteral("SELECT 1 / 0 FROM DUAL"), true), 1476);
+            PGconn* pg = static_cast<PGconn*>(other->nativeHandle());
+            PGresult* r = PQexec(pg, "SELECT pg_try_advisory_xact_lock(hashtextextended('snapshot-lock', 0))");
+            EXPECT_STREQ(PQgetvalue(r, 0, 0), "f");
+            PQclear(r);
+            EXPECT_EQ(groups(), before);
+        }
+        EXPECT_TRUE(conn->inTransaction());
+        conn->rollback();
+        EXPECT_EQ(groups(), before + 1);
+    }
+}
+
+// The same value, to the last bit of a number (NaN equal to NaN).
+::testing::AssertionResult sameValue(const db::Value& a, const db::Value& b)
+{
+    if (a.isValid() != b.isValid() || (a.isValid() && a.typeId() != b.typeId()))
+        return ::testing::AssertionFailure() << a.typeName() << " against " << b.typeName();
+    if (a.typeId() == QMetaType::Double) {
+        const double x = a.toDouble(), y = b.toDouble();
+        if (std::memcmp(&x, &y, sizeof x) != 0 && !(std::isnan(x) && std::isnan(y)))
+            return ::testing::AssertionFailure() << std::setprecision(17) << x << " against " << y;
+        return ::testing::AssertionSuccess();
+    }
+    if (a != b)
+        return ::testing::AssertionFailure() << a.toString().toStdString() << " against " << b.toString().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+// A result read whole into the row store, as a dataset reads it, holds the
+// values the cursor gives one by one: dates with and without a time,
+// fractions of a second, years past 9999 and before Christ, numbers in every
+// form the server writes, text beyond ASCII, empty text, binary and NULLs.
+TEST_P(DialectOnTargets, AResultReadWholeHoldsTheValuesReadOneByOne)
+{
+    QString sql = QStringLiteral("SELECT ID_BOLETIM_ABATE, NUMERO / 7, DATA, TRUNC(DATA), TIPO_ABATE, OBSERVACAO, "
+                                 "'ação' || ID_BOLETIM_ABATE, FOTO FROM ZUVRA_PEC.BOLETIM_ABATE ORDER BY 1");
+    if (GetParam() == Target::Server) {
+        PGresult* r = PQexec(static_cast<PGconn*>(conn->nativeHandle()), R"(
+            CREATE TABLE "ZUVRA_PEC"."VALORES" ("K" integer, "N" numeric, "F" float8, "D" timestamp(6), "Z" date,
+                "TZ" timestamptz, "B" boolean, "T" text, "V" varchar(10));
+            INSERT INTO "ZUVRA_PEC"."VALORES" VALUES
+              (1, 'NaN', 'Infinity', '2026-03-10 12:34:56.789012', '2026-03-10', '2026-03-10 12:00:30+00', true, 'ação', ''),
+              (2, '-0.5', '-2.5e-300', '2026-03-10 00:00:00', '0044-03-15 BC', NULL, false, '', NULL),
+              (3, '12345678901234567890.125', '1.5e300', '10000-01-01 00:00:00', '9999-12-31', NULL, NULL, NULL, 'x'),
+              (4, '-Infinity', '0.1', '0044-03-15 12:00:00 BC', NULL, NULL, true, 'fim', 'ñ'),
+              (5, '0.0000001', '-0', '1899-12-30 23:59:59.999999', '1900-01-01', NULL, false, 'a', 'b'),
+              (6, NULL, NULL, 'infinity', '-infinity', NULL, NULL, NULL, NULL))");
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        const std::string why = PQresultErrorMessage(r);
+        PQclear(r);
+        ASSERT_TRUE(ok) << why;
+        sql = QStringLiteral("SELECT N, F, D, Z, TZ, B, T, V FROM ZUVRA_PEC.VALORES ORDER BY K");
+        // The fraction of a second and a date alone, as days.
+        Rows one = query(sql);
+        ASSERT_EQ(one.rows.size(), 6u);
+        EXPECT_DOUBLE_EQ(one.rows[0][2].toDouble(), day(2026, 3, 10) + (12 * 3600 + 34 * 60 + 56.789012) / 86400.0);
+        EXPECT_EQ(one.rows[0][3].toDouble(), day(2026, 3, 10));
+        EXPECT_EQ(std::fmod(std::round(one.rows[0][4].toDouble() * 86400.0), 60.0), 30.0);  // the zone's seconds
+        EXPECT_EQ(one.rows[2][3].toDouble(), day(9999, 12, 31));
+        EXPECT_EQ(one.rows[2][2].toDouble(), day(10000, 1, 1));
+        EXPECT_EQ(one.rows[1][3].toDouble(), day(-44, 3, 15));  // 44 BC
+        EXPECT_EQ(one.rows[3][2].toDouble(), day(-44, 3, 15) + 0.5);
+        EXPECT_EQ(one.rows[5][2].toDouble(), std::numeric_limits<double>::infinity());
+        EXPECT_EQ(one.rows[5][3].toDouble(), -std::numeric_limits<double>::infinity());
+        EXPECT_EQ(one.rows[1][0].toDouble(), -0.5);
+        EXPECT_EQ(one.rows[4][0].toDouble(), 1e-7);
+    }
+    Rows one = query(sql);
+    ASSERT_FALSE(one.rows.empty());
+    db::RowStore store;
+    conn->open(sql, {})->fetchAll(store);
+    ASSERT_EQ(store.rows(), int(one.rows.size()));
+    ASSERT_EQ(store.columns(), int(one.columns.size()));
+    for (int row = 0; row < store.rows(); ++row)
+        for (int col = 0; col < store.columns(); ++col)
+            EXPECT_TRUE(sameValue(store.value(store.at(row, col)), one.rows[size_t(row)][size_t(col)]))
+                << "row " << row << ", column " << one.columns[size_t(col)].name.toStdString();
 }
 
 }  // namespace

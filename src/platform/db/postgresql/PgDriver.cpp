@@ -4,7 +4,9 @@
 
 #include "platform/db/postgresql/PgDriver.h"
 
+#include "platform/db/RowStore.h"
 #include "platform/db/postgresql/PgTranslator.h"
+#include "platform/db/postgresql/PgValues.h"
 
 #include <libpq-fe.h>
 
@@ -14,10 +16,12 @@
 #include <QLocale>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimeZone>
 #include <QVariantMap>
 
 #include <cmath>
+#include <utility>
 
 namespace db::postgresql {
 namespace {
@@ -28,8 +32,6 @@ enum : Oid {
     kOid = 26, kFloat4 = 700, kFloat8 = 701, kUnknown = 705, kBpchar = 1042, kVarchar = 1043,
     kDate = 1082, kTimestamp = 1114, kTimestamptz = 1184, kNumeric = 1700
 };
-
-const qint64 kEpochJulian = QDate(1899, 12, 30).toJulianDay();
 
 struct ResultDeleter {
     void operator()(PGresult* r) const { PQclear(r); }
@@ -116,35 +118,6 @@ DbError mapError(const PGresult* r, const QString& fallback, const Translation* 
     return mk(600, QStringLiteral("internal error code, arguments: [%1] [%2]").arg(state, primary));
 }
 
-double dayOfText(const char* s)
-{
-    // "YYYY-MM-DD[ HH:MM:SS[.ffffff]]" (ISO date style); " BC" for years before 1.
-    const QString t = QString::fromLatin1(s);
-    const QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
-    double secs = 0;
-    if (t.size() >= 19)
-        secs = t.mid(11, 2).toInt() * 3600 + t.mid(14, 2).toInt() * 60 + t.mid(17).section(QLatin1Char(' '), 0, 0).toDouble();
-    return double(d.toJulianDay() - kEpochJulian) + secs / 86400.0;
-}
-
-QByteArray textOfDay(double v, bool dateOnly)
-{
-    const double whole = std::floor(v);
-    qint64 secs = dateOnly ? 0 : qint64(std::llround((v - whole) * 86400.0));
-    qint64 day = qint64(whole);
-    if (secs >= 86400) {
-        ++day;
-        secs -= 86400;
-    }
-    const QDate d = QDate::fromJulianDay(day + kEpochJulian);
-    return QStringLiteral("%1 %2:%3:%4")
-        .arg(d.toString(QStringLiteral("yyyy-MM-dd")))
-        .arg(secs / 3600, 2, 10, QLatin1Char('0'))
-        .arg((secs / 60) % 60, 2, 10, QLatin1Char('0'))
-        .arg(secs % 60, 2, 10, QLatin1Char('0'))
-        .toLatin1();
-}
-
 FieldKind kindOfType(Oid type, bool fromTable)
 {
     switch (type) {
@@ -183,15 +156,48 @@ public:
         case FieldKind::Float:
             if (types_[size_t(i)] == kBool)
                 return s[0] == 't' ? 1.0 : 0.0;
-            return QByteArray::fromRawData(s, int(qstrlen(s))).toDouble();
+            return numberOfText(s, PQgetlength(r_.get(), row_, i));
         case FieldKind::DateTime:
-            return dayOfText(s);
+            return dayOfText(s, PQgetlength(r_.get(), row_, i));
         case FieldKind::Blob: {
             const QByteArray hex(s);
             return QByteArray::fromHex(hex.startsWith("\\x") ? hex.mid(2) : hex);
         }
         default:
             return QString::fromUtf8(s, PQgetlength(r_.get(), row_, i));
+        }
+    }
+    // The cells straight from the result's texts: the values value() gives,
+    // without a QVariant or a QString per value.
+    void fetchAll(RowStore& out) override
+    {
+        const int n = int(columns_.size());
+        out.reset(n);
+        PGresult* const r = r_.get();
+        while (next()) {
+            StoredCell* const cells = out.appendRowUnset();
+            for (int i = 0; i < n; ++i) {
+                StoredCell& c = cells[i];
+                if (PQgetisnull(r, row_, i)) {
+                    RowStore::setNull(c);
+                    continue;
+                }
+                const char* s = PQgetvalue(r, row_, i);
+                const int length = PQgetlength(r, row_, i);
+                switch (columns_[size_t(i)].kind) {
+                case FieldKind::Float:
+                    RowStore::setDouble(c, types_[size_t(i)] == kBool ? (s[0] == 't' ? 1.0 : 0.0) : numberOfText(s, length));
+                    break;
+                case FieldKind::DateTime:
+                    RowStore::setDouble(c, dayOfText(s, length));
+                    break;
+                case FieldKind::Blob:
+                    out.setValue(c, value(i));
+                    break;
+                default:
+                    out.setUtf8(c, s, length);
+                }
+            }
         }
     }
 
@@ -256,19 +262,25 @@ class PgConnection;
 // (current_setting('zuvra.empresa', true)), so that functions running inside
 // the server read the same state. A rollback on the server undoes a setting
 // made in its transaction; the connection publishes them again after one, so
-// that they outlive it as package variables do.
+// that they outlive it as package variables do. Only the variables set since
+// the transaction began can have been undone: those alone go out again, so a
+// read-only transaction ends without extra round trips.
 class PgSession : public Session {
 public:
     explicit PgSession(PgConnection& c) : conn_(c) {}
     Connection& connection() override;
     Value get(const QString& key) const override { return vars_.value(key.toUpper()); }
     void set(const QString& key, const Value& v) override;
-    // Publishes every published variable again (after a rollback).
+    // Publishes again the variables set in the transaction that was just
+    // rolled back (wholly or to a savepoint).
     void republish();
+    // The transaction committed: its settings stay on the server.
+    void committed() { changed_.clear(); }
 
 private:
     PgConnection& conn_;
     QVariantMap vars_;
+    QSet<QString> changed_;  // published inside the current transaction
 
     static bool published(const QString& key, const Value& v);
     void publish(const QString& key, const Value& v);
@@ -345,14 +357,20 @@ public:
     {
         if (inTransaction())
             throw oraError(600, QStringLiteral("internal error code, arguments: [a transaction is already active]"));
+        snapshot_ = false;
+        locked_ = false;
         command("BEGIN");
         trace::transaction(trace::Event::Kind::Begin);
     }
+    // The snapshot's one savepoint goes with its BEGIN (no round trip of its own).
     void startSnapshot() override
     {
         if (inTransaction())
             throw oraError(600, QStringLiteral("internal error code, arguments: [a transaction is already active]"));
-        command("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        snapshot_ = false;
+        locked_ = false;
+        command("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SAVEPOINT zuvra_statement");
+        snapshot_ = true;
         trace::transaction(trace::Event::Kind::Snapshot);
     }
     void commit() override
@@ -361,14 +379,18 @@ public:
             return;
         // COMMIT of a failed transaction rolls it back.
         const bool failed = PQtransactionStatus(conn_) == PQTRANS_INERROR;
+        snapshot_ = false;
         command("COMMIT");
         trace::transaction(trace::Event::Kind::Commit);
         if (failed)
             session_.republish();
+        else
+            session_.committed();
     }
     void rollback() override
     {
         if (inTransaction()) {
+            snapshot_ = false;
             command("ROLLBACK");
             trace::transaction(trace::Event::Kind::Rollback);
             session_.republish();
@@ -381,6 +403,9 @@ public:
     {
         if (!inTransaction())
             throw oraError(600, QStringLiteral("internal error code, arguments: [a lock needs a transaction]"));
+        // Going back to the snapshot's savepoint would let the lock go: from
+        // here on the transaction's statements take savepoints of their own.
+        locked_ = true;
         const QByteArray k = key.toUtf8();
         const char* values[] = {k.constData()};
         Result r(PQexecParams(conn_, "SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", 1, nullptr, values,
@@ -453,6 +478,21 @@ private:
     PgSession session_;
     QHash<QString, Prepared> prepared_;
     int counter_ = 0;
+    // The open transaction is a read-only snapshot holding the savepoint
+    // zuvra_statement since its BEGIN. A statement failing there has written
+    // nothing: going back to that savepoint leaves the transaction usable
+    // with the same snapshot, as a savepoint per statement would, without
+    // two more messages for each statement.
+    bool snapshot_ = false;
+    bool locked_ = false;  // the transaction holds an advisory lock
+    bool savepointsPrepared_ = false;
+
+    bool snapshotGuarded()
+    {
+        if (snapshot_ && !inTransaction())
+            snapshot_ = false;  // ended behind the driver's back (the handle used directly)
+        return snapshot_ && !locked_;
+    }
 
     // Oracle rolls back only the failed statement, PostgreSQL the whole
     // transaction: inside a transaction each statement runs under a savepoint.
@@ -483,6 +523,23 @@ private:
     // one still to prepare goes step by step, as its preparation may fail.
     Result runStatement(const Translation& tr, const std::vector<BoundParam>& params, std::vector<ColumnInfo>* columns)
     {
+        if (snapshotGuarded()) {
+            try {
+                Prepared p = prepare(tr, params);
+                if (columns)
+                    *columns = p.columns;
+                return run(tr, p, params);
+            } catch (...) {
+                if (PQtransactionStatus(conn_) == PQTRANS_INERROR || PQtransactionStatus(conn_) == PQTRANS_INTRANS) {
+                    try {
+                        command("ROLLBACK TO SAVEPOINT zuvra_statement");
+                        session_.republish();
+                    } catch (const DbError&) {
+                    }
+                }
+                throw;
+            }
+        }
         if (inTransaction()) {
             std::vector<Oid> types;
             auto it = prepared_.constFind(preparedKey(tr, params, types));
@@ -503,15 +560,23 @@ private:
 
     Result pipelined(const Translation& tr, const Prepared& p, const Encoded& e)
     {
+        // SAVEPOINT and RELEASE prepared once per session, as the statements are.
+        if (!savepointsPrepared_) {
+            for (const auto& [name, text] : {std::pair{"zuvra_savepoint", "SAVEPOINT zuvra_statement"},
+                                             std::pair{"zuvra_release", "RELEASE SAVEPOINT zuvra_statement"}}) {
+                Result r(PQprepare(conn_, name, text, 0, nullptr));
+                if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+                    throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), nullptr);
+            }
+            savepointsPrepared_ = true;
+        }
         if (PQenterPipelineMode(conn_) != 1)
             return statementLevel([&] { return exec(tr, p, e); });
-        static const char* const kSavepoint = "SAVEPOINT zuvra_statement";
-        static const char* const kRelease = "RELEASE SAVEPOINT zuvra_statement";
         const int n = int(e.values.size());
-        bool complete = PQsendQueryParams(conn_, kSavepoint, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1
+        bool complete = PQsendQueryPrepared(conn_, "zuvra_savepoint", 0, nullptr, nullptr, nullptr, 0) == 1
                         && PQsendQueryPrepared(conn_, p.name.constData(), n, e.values.data(), e.lengths.data(),
                                                e.formats.data(), 0) == 1
-                        && PQsendQueryParams(conn_, kRelease, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1
+                        && PQsendQueryPrepared(conn_, "zuvra_release", 0, nullptr, nullptr, nullptr, 0) == 1
                         && PQpipelineSync(conn_) == 1;
         Result results[3];
         for (Result& r : results) {
@@ -577,6 +642,7 @@ private:
         if (prepared_.size() >= 256) {
             command("DEALLOCATE ALL");
             prepared_.clear();
+            savepointsPrepared_ = false;
         }
         Prepared p;
         p.name = "zuvra_" + QByteArray::number(++counter_);
@@ -687,6 +753,16 @@ private:
     // and ROLLBACK end the transaction and the block goes on in a new one.
     void runBlock(const Translation& block, const std::vector<BoundParam>& params)
     {
+        // Inside a snapshot the block's statements take savepoints of their
+        // own above the block's: the snapshot's savepoint lies below it. It
+        // serves again once the block is over, if its transaction goes on.
+        struct SnapshotPause {
+            bool& flag;
+            const bool was;
+            bool same = true;
+            explicit SnapshotPause(bool& f) : flag(f), was(std::exchange(f, false)) {}
+            ~SnapshotPause() { flag = was && same; }
+        } pause(snapshot_);
         bool own = !inTransaction();
         if (own) {
             command("BEGIN");
@@ -702,9 +778,11 @@ private:
                 case BlockStep::Kind::Commit:
                 case BlockStep::Kind::Rollback:
                     open = false;
+                    pause.same = false;
                     if (step.kind == BlockStep::Kind::Commit) {
                         command("COMMIT");
                         trace::transaction(trace::Event::Kind::Commit);
+                        session_.committed();
                     } else {
                         rollback();
                     }
@@ -736,6 +814,7 @@ private:
         if (own) {
             command("COMMIT");
             trace::transaction(trace::Event::Kind::Commit);
+            session_.committed();
         }
     }
 };
@@ -798,15 +877,25 @@ void PgSession::set(const QString& key, const Value& v)
 {
     const QString k = key.toUpper();
     vars_.insert(k, v);
-    if (published(k, v))
+    if (published(k, v)) {
         publish(k, v);
+        if (conn_.inTransaction())
+            changed_.insert(k);
+    }
 }
 
 void PgSession::republish()
 {
-    for (auto it = vars_.cbegin(); it != vars_.cend(); ++it)
-        if (published(it.key(), it.value()))
-            publish(it.key(), it.value());
+    const QSet<QString> keys = std::exchange(changed_, {});
+    for (const QString& k : keys) {
+        const Value v = vars_.value(k);
+        if (published(k, v))
+            publish(k, v);
+    }
+    // Published again outside a transaction, they hold; inside one (a block
+    // going on after a savepoint), a later rollback may undo them again.
+    if (conn_.inTransaction())
+        changed_ = keys;
 }
 
 }  // namespace
