@@ -19,12 +19,14 @@ const char* const kUsage =
     "usage: zuvra-db create DATABASE [--days N] [--seed S] [--end-date dd/mm/yyyy]\n"
     "                      [--head-per-day H] [--role-password P]\n"
     "       zuvra-db info DATABASE\n"
+    "       zuvra-db upgrade DATABASE\n"
     "DATABASE is a file or a server address (postgresql://... or host=... dbname=...).\n"
     "create builds a file under a temporary name and puts it in place when\n"
     "complete; an existing database is never replaced. --days 0 to 36600,\n"
     "--head-per-day up to 100000. The role password of a new file comes from\n"
     "--role-password, else the environment variable ZUVRA_ROLE_PASSWORD, else\n"
-    "the demo default.\n";
+    "the demo default. upgrade brings a server database made by an earlier\n"
+    "build up to date (functions, session table, indexes); a file needs none.\n";
 
 namespace {
 
@@ -138,6 +140,22 @@ int info(const QStringList& args)
     return 0;
 }
 
+int upgrade(const QStringList& args)
+{
+    QString path;
+    if (args.size() != 2 || !fileArgument(args, 1, path))
+        return usage();
+    if (db::postgresql::isServerAddress(path)) {
+        upgradeOnServer(path);
+        out(QStringLiteral("%1: up to date (schema version %2)").arg(db::postgresql::describeAddress(path)).arg(kSchemaVersion));
+        return 0;
+    }
+    // The file's routines are the program's own: opening it checks its version.
+    sqlite3_close(hostdb::open(path));
+    out(QStringLiteral("%1: up to date (schema version %2)").arg(path).arg(kSchemaVersion));
+    return 0;
+}
+
 }  // namespace
 
 int cliMain(const QStringList& args)
@@ -153,6 +171,8 @@ int cliMain(const QStringList& args)
             return create(args);
         if (args[0] == QLatin1String("info"))
             return info(args);
+        if (args[0] == QLatin1String("upgrade"))
+            return upgrade(args);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zuvra-db: %s\n", e.what());
         return 1;

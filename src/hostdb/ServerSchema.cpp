@@ -80,13 +80,48 @@ void copyTable(db::Connection& from, db::Connection& to, const QString& table)
     }
 }
 
-// Indexes the server alone needs. The day of an invoice is compared as
-// TRUNC(NE.DATA_EMISSAO) = :DATA; the server reads an index on the same
-// expression (the dialect's TRUNC of a timestamp is immutable), where the
-// index on the column itself cannot serve.
-const char* const kServerIndexes[] = {
-    R"(CREATE INDEX "NOTA_ENTRADA_DIA_EMISSAO" ON "ZUVRA_MAT"."NOTA_ENTRADA" ("ORA"."TRUNC"("DATA_EMISSAO")))",
-};
+// The server's own objects over the host's tables, each statement able to run
+// again over a database that has them (an older database gets what it lacks):
+// - the functions queries call per row;
+// - the session parameters the host leaves for the module: each server
+//   session sees and clears its own rows only (a temporary table in the
+//   embedded file);
+// - the indexes the server alone needs. The day of an invoice is compared as
+//   TRUNC(NE.DATA_EMISSAO) = :DATA; the server reads an index on the same
+//   expression (the dialect's TRUNC of a timestamp is immutable), where the
+//   index on the column itself cannot serve.
+QStringList serverObjectStatements()
+{
+    QStringList out = serverFunctionStatements();
+    out << QStringLiteral(R"(CREATE UNLOGGED TABLE IF NOT EXISTS "ZUVRA"."ZUVRA_SESSION_ROWS" (
+            "SID" integer NOT NULL DEFAULT pg_backend_pid(),
+            "NAME" varchar(100) NOT NULL,
+            "C_VALUE" varchar(4000),
+            "N_VALUE" numeric))")
+        << QStringLiteral(R"(CREATE INDEX IF NOT EXISTS "ZUVRA_SESSION_ROWS_SID" ON "ZUVRA"."ZUVRA_SESSION_ROWS" ("SID"))")
+        << QStringLiteral(R"(CREATE OR REPLACE VIEW "ZUVRA"."ZUVRA_SESSION" AS
+            SELECT "NAME", "C_VALUE", "N_VALUE" FROM "ZUVRA"."ZUVRA_SESSION_ROWS" WHERE "SID" = pg_backend_pid())")
+        << QStringLiteral(R"(CREATE INDEX IF NOT EXISTS "NOTA_ENTRADA_DIA_EMISSAO" ON "ZUVRA_MAT"."NOTA_ENTRADA" ("ORA"."TRUNC"("DATA_EMISSAO")))");
+    return out;
+}
+
+// The schema version of the host database on the server; -1 when it has none.
+int serverVersion(db::Connection& conn)
+{
+    auto v = conn.open(QStringLiteral("SELECT MAX(VERSAO) FROM ZUVRA.HOSTDB_VERSAO"), {});
+    return v->next() && !v->value(0).isNull() ? int(v->value(0).toDouble()) : -1;
+}
+
+// The connection to the host database at address; refuses one without it.
+std::unique_ptr<db::Connection> connectToHostDatabase(const QString& address)
+{
+    auto conn = db::driver::connect({QStringLiteral("SERVER NAME=") + address});
+    if (!hasSchema(*conn, QStringLiteral("ZUVRA")))
+        throw std::runtime_error(QStringLiteral("O banco de dados %1 não contém o esquema ZUVRA.")
+                                     .arg(db::postgresql::describeAddress(address))
+                                     .toStdString());
+    return conn;
+}
 
 }  // namespace
 
@@ -175,23 +210,12 @@ void createOnServer(const QString& address, const DemoOptions& options)
                 command(*to, fk);
         for (const char* i : text.indexes)
             command(*to, serverStatement(QString::fromUtf8(i)));
-        for (const char* i : kServerIndexes)
-            command(*to, QString::fromUtf8(i));
+        // Before the copy: an index cannot be made over rows whose deferred
+        // key checks are pending.
+        for (const QString& o : serverObjectStatements())
+            command(*to, o);
         for (const char* t : text.tables)
             copyTable(*from, *to, tableOf(t));
-        for (const QString& f : serverFunctionStatements())
-            command(*to, f);
-        // The session parameters the host leaves for the module: each server
-        // session sees and clears its own rows only (a temporary table in the
-        // embedded file).
-        command(*to, QStringLiteral(R"(CREATE UNLOGGED TABLE "ZUVRA"."ZUVRA_SESSION_ROWS" (
-            "SID" integer NOT NULL DEFAULT pg_backend_pid(),
-            "NAME" varchar(100) NOT NULL,
-            "C_VALUE" varchar(4000),
-            "N_VALUE" numeric))"));
-        command(*to, QStringLiteral(R"(CREATE INDEX "ZUVRA_SESSION_ROWS_SID" ON "ZUVRA"."ZUVRA_SESSION_ROWS" ("SID"))"));
-        command(*to, QStringLiteral(R"(CREATE VIEW "ZUVRA"."ZUVRA_SESSION" AS
-            SELECT "NAME", "C_VALUE", "N_VALUE" FROM "ZUVRA"."ZUVRA_SESSION_ROWS" WHERE "SID" = pg_backend_pid())"));
         // Sequences go on from where the demo left them.
         auto seq = from->open(QStringLiteral("SELECT NAME, LAST_VALUE FROM ORA_SEQUENCES"), {});
         while (seq->next())
@@ -208,15 +232,35 @@ void createOnServer(const QString& address, const DemoOptions& options)
     command(*to, QStringLiteral("ANALYZE"));
 }
 
+void upgradeOnServer(const QString& address)
+{
+    auto conn = connectToHostDatabase(address);
+    const int version = serverVersion(*conn);
+    if (version != kSchemaVersion)
+        throw std::runtime_error(QStringLiteral("%1 tem a versão de esquema %2, e este programa conhece a versão %3; "
+                                                "o banco de dados não foi alterado.")
+                                     .arg(db::postgresql::describeAddress(address))
+                                     .arg(version)
+                                     .arg(kSchemaVersion)
+                                     .toStdString());
+    conn->startTransaction();
+    try {
+        // What is already there is passed over without a notice for each.
+        command(*conn, QStringLiteral("SET LOCAL client_min_messages = warning"));
+        for (const QString& o : serverObjectStatements())
+            command(*conn, o);
+        conn->commit();
+    } catch (...) {
+        conn->rollback();
+        throw;
+    }
+    command(*conn, QStringLiteral("ANALYZE"));
+}
+
 std::vector<std::pair<QString, qint64>> serverInfo(const QString& address, int& version)
 {
-    auto conn = db::driver::connect({QStringLiteral("SERVER NAME=") + address});
-    if (!hasSchema(*conn, QStringLiteral("ZUVRA")))
-        throw std::runtime_error(QStringLiteral("O banco de dados %1 não contém o esquema ZUVRA.")
-                                     .arg(db::postgresql::describeAddress(address))
-                                     .toStdString());
-    auto v = conn->open(QStringLiteral("SELECT MAX(VERSAO) FROM ZUVRA.HOSTDB_VERSAO"), {});
-    version = v->next() ? int(v->value(0).toDouble()) : -1;
+    auto conn = connectToHostDatabase(address);
+    version = serverVersion(*conn);
     std::vector<std::pair<QString, qint64>> out;
     for (const char* t : schemaText().tables) {
         const QString table = tableOf(t);

@@ -31,6 +31,13 @@ QStringList serverForeignKeys(const QString& embedded);
 // errors.
 void createOnServer(const QString& address, const DemoOptions& options);
 
+// Brings a host database on the server made by an earlier build of this
+// schema version up to date: the functions queries call per row, the session
+// table and the server's own indexes are created where missing or replaced,
+// in one transaction, and the planner's statistics refreshed. Tables and rows
+// are left as they are. Refuses (std::runtime_error, nothing changed) a
+// database without the host's schemas or of another schema version.
+void upgradeOnServer(const QString& address);
 // The schema version and the rows of every table of the host database on the
 // server at address, tables in name order.
 std::vector<std::pair<QString, qint64>> serverInfo(const QString& address, int& version);

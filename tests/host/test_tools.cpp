@@ -265,6 +265,8 @@ TEST(ZuvraDb, RefusesBadArgumentsAndNeverTakesAnOptionForAFile)
         {{QStringLiteral("create"), QStringLiteral("a.db"), QStringLiteral("--days"), QStringLiteral("99999999")}, 2,
          "invalid value for --days"},
         {{QStringLiteral("info"), QStringLiteral("-x")}, 2, "not the option -x"},
+        {{QStringLiteral("upgrade"), QStringLiteral("-x")}, 2, "not the option -x"},
+        {{QStringLiteral("upgrade"), QStringLiteral("missing.db")}, 1, "não encontrado"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
@@ -306,6 +308,9 @@ TEST(ZuvraDb, CreateIsWholeOrAbsent)
     const HostRun again = zuvraDb({QStringLiteral("create"), path, QStringLiteral("--days"), QStringLiteral("0")}, dir.path());
     EXPECT_EQ(again.code, 0) << again.err.toStdString();
     EXPECT_EQ(zuvraDb({QStringLiteral("info"), path}, dir.path()).code, 0);
+    const HostRun upgraded = zuvraDb({QStringLiteral("upgrade"), path}, dir.path());
+    EXPECT_EQ(upgraded.code, 0) << upgraded.err.toStdString();
+    EXPECT_THAT(upgraded.out.toStdString(), HasSubstr("up to date (schema version 2)"));
 
     const QString twice = dir.filePath(QStringLiteral("twice.db"));
     QProcess a, b;

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 using hostdb::test::ServerDatabase;
@@ -80,6 +81,48 @@ TEST_F(ServerDatabase, TheDayOfAnInvoiceIsLookedUpThroughAnIndex)
         const QString plan = run(QStringLiteral("EXPLAIN EXECUTE dia('2026-03-09')"));
         EXPECT_TRUE(plan.contains(QLatin1String("NOTA_ENTRADA_DIA_EMISSAO"))) << mode << "\n" << plan.toStdString();
     }
+}
+
+// A database made by an earlier build lacks some of the server's own objects:
+// an upgrade adds them (again and again without harm) and touches no row; a
+// database of another schema version is refused and left as it is.
+TEST_F(ServerDatabase, AnOlderServerDatabaseIsBroughtUpToDate)
+{
+    PGconn* const pg = static_cast<PGconn*>(onServer->nativeHandle());
+    // The server's own objects found: relations, and the function.
+    const auto has = [&] {
+        PGresult* r = PQexec(pg, "SELECT (SELECT COUNT(*) FROM pg_class WHERE relname IN ('NOTA_ENTRADA_DIA_EMISSAO', "
+                                 "'ZUVRA_SESSION_ROWS', 'ZUVRA_SESSION')), "
+                                 "(SELECT COUNT(*) FROM pg_proc WHERE proname = 'PERMISSAO_EMPRESA')");
+        EXPECT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQresultErrorMessage(r);
+        const std::pair<int, int> found{std::atoi(PQgetvalue(r, 0, 0)), std::atoi(PQgetvalue(r, 0, 1))};
+        PQclear(r);
+        return found;
+    };
+    const auto older = [&] {
+        for (const char* drop : {R"(DROP INDEX "ZUVRA_MAT"."NOTA_ENTRADA_DIA_EMISSAO")", R"(DROP VIEW "ZUVRA"."ZUVRA_SESSION")",
+                                 R"(DROP TABLE "ZUVRA"."ZUVRA_SESSION_ROWS")", R"(DROP FUNCTION "ZUVRA"."PERMISSAO_EMPRESA")"}) {
+            PGresult* r = PQexec(pg, drop);
+            EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << drop << ": " << PQresultErrorMessage(r);
+            PQclear(r);
+        }
+    };
+    const QStringList before = hostdb::test::contents(*onServer, QStringLiteral("ZUVRA_PEC.BOLETIM_ABATE"));
+    ASSERT_EQ(has(), (std::pair{3, 1}));
+    older();
+    ASSERT_EQ(has(), (std::pair{0, 0}));
+    for (int round = 0; round < 2; ++round) {
+        hostdb::upgradeOnServer(server.address());
+        EXPECT_EQ(has(), (std::pair{3, 1})) << "round " << round;
+    }
+    EXPECT_EQ(hostdb::test::contents(*onServer, QStringLiteral("ZUVRA_PEC.BOLETIM_ABATE")), before);
+    auto company = onServer->open(QStringLiteral("SELECT ZUVRA.PERMISSAO_EMPRESA(1) FROM DUAL"), {});
+    EXPECT_TRUE(company->next());
+
+    older();
+    onServer->execute(QStringLiteral("UPDATE ZUVRA.HOSTDB_VERSAO SET VERSAO = 1"), {});
+    EXPECT_THROW(hostdb::upgradeOnServer(server.address()), std::runtime_error);
+    EXPECT_EQ(has(), (std::pair{0, 0}));
 }
 
 TEST_F(ServerDatabase, DemoPlantIsTheSameOnTheServerAsInTheFile)

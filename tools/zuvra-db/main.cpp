@@ -275,7 +275,7 @@ int main(int argc, char** argv)
         return usage(stdout);
     const QString cmd = args[0];
 #ifdef ZUVRA_DB_HOSTDB
-    if (cmd == QLatin1String("create") || cmd == QLatin1String("info"))
+    if (cmd == QLatin1String("create") || cmd == QLatin1String("info") || cmd == QLatin1String("upgrade"))
         return hostdb::cliMain(args);
 #endif
     if (cmd == QLatin1String("sql") || cmd == QLatin1String("plan")) {
