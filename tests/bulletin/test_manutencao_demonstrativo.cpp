@@ -231,14 +231,21 @@ TEST_F(ManutencaoDemonstrativo, ATypedCellIsWrittenOnEveryWayOut) {
         SCOPED_TRACE(nome);
         const QString cidade = QStringLiteral("CIDADE ") + QString::fromLatin1(nome).toUpper();
         janela([&, saida = saida](TF_RelDemonstICMS* w) {
-            ASSERT_GE(w->Q_RelDemonstICMS.recordCount(), 2);
-            ASSERT_EQ(chaveDaLinha(w, "ID_REL_DEMONSTRATIVO_ICMS", 0), id);
+            const int linhas = w->Q_RelDemonstICMS.recordCount();
+            ASSERT_GE(linhas, 2);
+            // The window's query names no order: a server may give a saved
+            // line back after the others.
+            int linha = 0;
+            while (linha < linhas && chaveDaLinha(w, "ID_REL_DEMONSTRATIVO_ICMS", linha) != id)
+                ++linha;
+            ASSERT_LT(linha, linhas);
+            const int outra = linha == 0 ? 1 : 0;
             entra(w);
-            vaiParaLinha(w, 1);
-            digita(w, 0, Municipio, cidade);
+            vaiParaLinha(w, outra);
+            digita(w, linha, Municipio, cidade);
             EXPECT_EQ(w->Q_RelDemonstICMS.state(), db::DataState::Edit);  // typing put the line into edit
             switch (saida) {
-            case Saida::OutraLinha: vaiParaLinha(w, 1); break;
+            case Saida::OutraLinha: vaiParaLinha(w, outra); break;
             case Saida::Novo: w->B_Inserir->click(); break;
             case Saida::Sair: w->B_Sair->click(); break;
             case Saida::Moldura: w->close(); break;
