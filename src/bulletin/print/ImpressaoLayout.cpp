@@ -65,6 +65,15 @@ QString ImpressaoLayout::ufDaEmpresa(double codigoEmpresa) {
     return q->fieldByName(QStringLiteral("UF")).asString();
 }
 
+void ImpressaoLayout::estagia(db::Query& q, const EntradaLayout& e) const {
+    q.paramByName(QStringLiteral("P_BOLETIM_ABATE")).setAsFloat(boletim_.id);
+    q.paramByName(QStringLiteral("P_CODIGO_EMPRESA")).setAsFloat(e.codigoEmpresa);
+    q.paramByName(QStringLiteral("P_GRUPO_ESPECIE")).setAsFloat(boletim_.grupoEspecie);
+    q.paramByName(QStringLiteral("P_GERAR_AGRUPADO_GRUPO_ESPECIE")).setAsFloat(e.agrupado);
+    q.paramByName(QStringLiteral("TIPO_ABATE")).setAsString(codigoTipoAbate(boletim_.abate));
+    q.execSQL();
+}
+
 bool ImpressaoLayout::estagiaBoletim(const EntradaLayout& e) {
     boletim_ = leBoletim(e.idBoletim);
     auto q = consulta(sql::layout::existeLinhaBoletim());
@@ -74,13 +83,8 @@ bool ImpressaoLayout::estagiaBoletim(const EntradaLayout& e) {
         return false;
     q->close();
     q->setSql(sql::layout::relatorioBoletim());
-    q->paramByName(QStringLiteral("P_BOLETIM_ABATE")).setAsFloat(boletim_.id);
     q->paramByName(QStringLiteral("P_DATA")).setAsDate(boletim_.data);
-    q->paramByName(QStringLiteral("P_CODIGO_EMPRESA")).setAsFloat(e.codigoEmpresa);
-    q->paramByName(QStringLiteral("P_GRUPO_ESPECIE")).setAsFloat(boletim_.grupoEspecie);
-    q->paramByName(QStringLiteral("P_GERAR_AGRUPADO_GRUPO_ESPECIE")).setAsFloat(e.agrupado);
-    q->paramByName(QStringLiteral("TIPO_ABATE")).setAsString(codigoTipoAbate(boletim_.abate));
-    q->execSQL();
+    estagia(*q, e);
     return true;
 }
 
@@ -94,14 +98,9 @@ bool ImpressaoLayout::estagiaDemonstrativo(const EntradaLayout& e) {
     const QString uf = e.ufEmpresa.isEmpty() ? ufDaEmpresa(e.codigoEmpresa) : e.ufEmpresa;
     q->close();
     q->setSql(sql::layout::relatorioDemonstrativo());
-    q->paramByName(QStringLiteral("P_BOLETIM_ABATE")).setAsFloat(boletim_.id);
     q->paramByName(QStringLiteral("P_DATA")).setAsDateTime(boletim_.dataHora);
-    q->paramByName(QStringLiteral("P_CODIGO_EMPRESA")).setAsFloat(e.codigoEmpresa);
-    q->paramByName(QStringLiteral("P_GRUPO_ESPECIE")).setAsFloat(boletim_.grupoEspecie);
     q->paramByName(QStringLiteral("P_UF")).setAsString(uf);
-    q->paramByName(QStringLiteral("P_GERAR_AGRUPADO_GRUPO_ESPECIE")).setAsFloat(e.agrupado);
-    q->paramByName(QStringLiteral("TIPO_ABATE")).setAsString(codigoTipoAbate(boletim_.abate));
-    q->execSQL();
+    estagia(*q, e);
     return true;
 }
 

@@ -95,6 +95,9 @@ public:
     const BoletimLido& boletim() const { return boletim_; }
 
 private:
+    // Binds the parameters both staging routines share and runs the call.
+    void estagia(db::Query& q, const EntradaLayout& e) const;
+
     BoletimLido boletim_;
 };
 

@@ -353,25 +353,11 @@ public:
         return tr->kind == Translation::Kind::Query || !n || !*n ? 0LL : QByteArray(n).toLongLong();
     }
 
-    void startTransaction() override
-    {
-        if (inTransaction())
-            throw oraError(600, QStringLiteral("internal error code, arguments: [a transaction is already active]"));
-        snapshot_ = false;
-        locked_ = false;
-        command("BEGIN");
-        trace::transaction(trace::Event::Kind::Begin);
-    }
+    void startTransaction() override { begin("BEGIN", trace::Event::Kind::Begin); }
     // The snapshot's one savepoint goes with its BEGIN (no round trip of its own).
     void startSnapshot() override
     {
-        if (inTransaction())
-            throw oraError(600, QStringLiteral("internal error code, arguments: [a transaction is already active]"));
-        snapshot_ = false;
-        locked_ = false;
-        command("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SAVEPOINT zuvra_statement");
-        snapshot_ = true;
-        trace::transaction(trace::Event::Kind::Snapshot);
+        begin("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SAVEPOINT zuvra_statement", trace::Event::Kind::Snapshot);
     }
     void commit() override
     {
@@ -486,6 +472,17 @@ private:
     bool snapshot_ = false;
     bool locked_ = false;  // the transaction holds an advisory lock
     bool savepointsPrepared_ = false;
+
+    void begin(const char* sql, trace::Event::Kind kind)
+    {
+        if (inTransaction())
+            throw oraError(600, QStringLiteral("internal error code, arguments: [a transaction is already active]"));
+        snapshot_ = false;
+        locked_ = false;
+        command(sql);
+        snapshot_ = kind == trace::Event::Kind::Snapshot;
+        trace::transaction(kind);
+    }
 
     bool snapshotGuarded()
     {
