@@ -18,9 +18,9 @@
 //
 // The server half runs when BA_TEST_PG names a PostgreSQL server (bash
 // scripts/pg-cluster build/bench/bench_targets); without it, it is skipped.
-// Options: --runs N (default 7), --only NAME (one scenario). The server's
-// session keeps one generic plan per prepared statement (plan_cache_mode),
-// so that both sides run the same plans.
+// Options: --runs N (default 7), --only NAME (one scenario). The session is
+// the driver's, as a user gets it (the bare replay runs on the same one):
+// nothing is set here beyond what the module sets.
 
 #include "bulletin/U_BoletimAbate.h"
 #include "bulletin/U_BoletimAbateDetalhe.h"
@@ -143,14 +143,6 @@ std::unique_ptr<Alvo> servidor(const QString& nomeBanco, int dias, double cabeca
     auto a = std::make_unique<Alvo>();
     a->nome = QStringLiteral("server");
     a->propria = db::driver::connect({QStringLiteral("SERVER NAME=") + endereco});
-    // One plan for every execution of a prepared statement, on both sides:
-    // left to itself the server switches a statement to its generic plan
-    // after a few runs, at a moment that differs between the module's
-    // statement and the bare one (on the detail screen's query of a day's
-    // entries, 140 ms with the plan for the values against 7 ms generic).
-    // The generic plan is what a statement run for every row settles on.
-    PGresult* modo = PQexec(static_cast<PGconn*>(a->propria->nativeHandle()), "SET plan_cache_mode = force_generic_plan");
-    PQclear(modo);
     hostdb::setSessionUser(*a->propria, QStringLiteral("ADMIN"));
     hostdb::setCurrentCompany(*a->propria, 1);
     return a;

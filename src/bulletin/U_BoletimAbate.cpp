@@ -9,6 +9,7 @@
 #include "bulletin/print/U_ImprimeBoletim.h"
 #include "bulletin/print/U_ImprimeDemonstrativo.h"
 #include "data/Rotinas.h"
+#include "platform/format/Format.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DateEdit.h"
 
@@ -34,6 +35,22 @@ TF_BoletimAbate* CriaF_BoletimAbate(QWidget* owner) {
 }
 
 namespace {
+
+// The generation routine's error for a day that already has bulletins.
+constexpr int kDiaJaGerado = 20002;
+
+// What the losing "&Gerar" says when the list does not show the day's
+// bulletins: they were made elsewhere, and a new query shows them.
+QString avisoDiaGerado(double empresa, double dia, const QString& tipo, bool consultado) {
+    const QString quando = consultado ? QStringLiteral("foram gerados em outra estação depois da última consulta")
+                                      : QStringLiteral("não estão na lista");
+    return QStringLiteral("ORA-%1: Os boletins de abate da empresa %2 do dia %3 (abate %4) %5. "
+                          "Consulte novamente (\"Localiza\") para vê-los.")
+        .arg(kDiaJaGerado)
+        .arg(empresa)
+        .arg(fmt::dateToStr(dia), tipo == QLatin1String("P") ? QStringLiteral("Próprio") : QStringLiteral("Terceiro"),
+             quando);
+}
 
 bool editando(const db::Dataset& ds) {
     return ds.state() == db::DataState::Edit || ds.state() == db::DataState::Insert;
@@ -123,6 +140,11 @@ void TF_BoletimAbate::Ativa_Desativa_Botoes() {
     TCF_BoletimAbate::Ativa_Desativa_Botoes();
     // "&Gerar" has no menu twin on this screen.
     Novo1->setEnabled(false);
+    // The bottom bar acts on the current bulletin: off while none is listed.
+    const bool linhas = !listaVazia();
+    for (ui::FlatButton* b : {B_ImprimeBoletim, B_ImprimeDemonstrativo, SpeedButton1, SpeedButton2, SpeedButton3})
+        if (b)
+            b->setEnabled(linhas);
 }
 
 void TF_BoletimAbate::RegraGerar() {
@@ -211,8 +233,45 @@ void TF_BoletimAbate::B_NovoClick(QObject*) {
         .setAsFloat(Q_Empresa.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat());
     q->paramByName(QStringLiteral("GERAR_AGRUPADO_GRUPO_ESPECIE")).setAsFloat(agrupado());
     q->paramByName(QStringLiteral("TIPO_ABATE")).setAsString(tipoAbate());
-    q->execSQL();
+    try {
+        q->execSQL();
+    } catch (const db::DbError& e) {
+        // The routine finds the day already generated and advises deleting
+        // it; when the list does not show those bulletins, another workstation
+        // made them since: querying again is what the user needs.
+        if (e.code() == kDiaJaGerado) {
+            const double empresa = Q_Empresa.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat();
+            if (!listaMostraDia(dataInicial(), empresa, tipoAbate()))
+                throw db::DbError(e.code(), avisoDiaGerado(empresa, dataInicial(), tipoAbate(),
+                                                           listaConsultouDia(dataInicial(), empresa)));
+        }
+        throw;
+    }
     B_LocalizaClick(B_Novo);
+}
+
+bool TF_BoletimAbate::listaMostraDia(double dia, double empresa, const QString& tipo) const {
+    if (listaVazia())
+        return false;
+    const db::Field& data = MainTable.fieldByName(boletim::col::DATA);
+    const db::Field& codigo = MainTable.fieldByName(QStringLiteral("CODIGO_EMPRESA"));
+    const db::Field& tipoAbate = MainTable.fieldByName(QStringLiteral("TIPO_ABATE"));
+    for (int i = 1; i <= MainTable.recordCount(); ++i) {
+        const QString t = MainTable.valueAt(i, tipoAbate).toString().trimmed();
+        if (std::floor(MainTable.valueAt(i, data).toDouble()) == std::floor(dia)
+            && MainTable.valueAt(i, codigo).toDouble() == empresa && (t.isEmpty() ? QStringLiteral("P") : t) == tipo)
+            return true;
+    }
+    return false;
+}
+
+bool TF_BoletimAbate::listaConsultouDia(double dia, double empresa) {
+    if (!MainTable.active())
+        return false;
+    const double de = MainTable.paramByName(QStringLiteral("DATA_INICIAL")).asFloat();
+    const double ate = MainTable.paramByName(QStringLiteral("DATA_FINAL")).asFloat();
+    return MainTable.paramByName(QStringLiteral("EMPRESA")).asFloat() == empresa && std::floor(dia) >= de
+           && std::floor(dia) <= ate;
 }
 
 void TF_BoletimAbate::B_AlteraClick(QObject*) {

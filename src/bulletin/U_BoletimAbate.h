@@ -98,6 +98,10 @@ public:
 
 private:
     bool listaVazia() const { return !MainTable.active() || MainTable.isEmpty(); }
+    // The list shows a bulletin of the day, company and kind of slaughter.
+    bool listaMostraDia(double dia, double empresa, const QString& tipo) const;
+    // The list's last query covered the day of the company.
+    bool listaConsultouDia(double dia, double empresa);
 };
 
 // Module-wide reference: the list screen created by the most recent call of

@@ -15,6 +15,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <memory>
 
@@ -63,6 +65,24 @@ QPixmap iconPicture(QSize size)
     p.setPen(Qt::black);
     p.drawText(r.adjusted(0, r.height() * 0.25, 0, 0), Qt::AlignCenter, QStringLiteral("!"));
     return pm;
+}
+
+// The text for an error of the connection itself (lost, not opened): the
+// database cannot be asked for it. The driver puts the explanation in
+// Portuguese after the first line; without one, a plain sentence and the
+// message. Empty for any other error.
+QString textoDeConexao(const QString& message)
+{
+    static const QRegularExpression codigo(QStringLiteral("ORA-(\\d{5})"));
+    static const QSet<int> conexao{1017, 1033, 3113, 3114, 12154, 12170, 12514, 12541};
+    const auto m = codigo.match(message);
+    if (!m.hasMatch() || !conexao.contains(m.captured(1).toInt()))
+        return {};
+    const int quebra = message.indexOf(QLatin1Char('\n'), m.capturedEnd());
+    const QString explicacao = quebra < 0 ? QString() : message.mid(quebra + 1).trimmed();
+    if (!explicacao.isEmpty())
+        return explicacao;
+    return QStringLiteral("Não foi possível falar com o banco de dados.\n") + message.trimmed();
 }
 
 }  // namespace
@@ -131,7 +151,9 @@ void TF_Erro::Translate(QObject*, const QString& message)
 void TF_Erro::translateOrdinary(const QString& message)
 {
     sMensagemTecnica = message;
-    {
+    if (const QString conexao = textoDeConexao(message); !conexao.isEmpty()) {
+        Memo1->setPlainText(conexao);
+    } else {
         auto q = std::make_unique<db::Query>();
         q->setDatabaseName(QStringLiteral("Data_Base"));
         q->setSqlText(QStringLiteral("select zuvra.pkg_erro.mensagem_erro(:1) mensagem from dual"));

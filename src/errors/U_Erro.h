@@ -1,8 +1,9 @@
 #pragma once
 // The error dialog and the application-wide exception handler: Translate asks
 // the database for the text to show for a raw error message and shows it in a
-// borderless message dialog; an error of the accounting posting lists the
-// posting's inconsistencies instead.
+// borderless message dialog; an error of the connection itself (lost, or not
+// opened) is shown from its own text, as the database cannot answer; an error
+// of the accounting posting lists the posting's inconsistencies instead.
 
 #include "platform/ui/Form.h"
 

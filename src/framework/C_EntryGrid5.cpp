@@ -177,6 +177,9 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget* parent) : ui::Form(parent), siLang_F_Entry
     MainTable.afterOpen = [this](db::Dataset& ds) { MainTableAfterOpen(&ds); };
     MainTable.afterPost = [this](db::Dataset& ds) { MainTableAfterPost(&ds); };
     MainTable.afterDelete = [this](db::Dataset& ds) { MainTableAfterDelete(&ds); };
+    // A list closed (a query that failed to open again, a lost connection)
+    // shows no row: its row actions go off with it.
+    MainTable.afterClose = [this](db::Dataset&) { Ativa_Desativa_Botoes(); };
     DefineCriterios(Q_Criterio_Filtro2);
 
     setClientSize(619, 323);
@@ -186,6 +189,7 @@ TF_EntryGrid5::~TF_EntryGrid5() {
     MainTable.afterOpen = nullptr;
     MainTable.afterPost = nullptr;
     MainTable.afterDelete = nullptr;
+    MainTable.afterClose = nullptr;
     delete F_FiltroGlobal2.data();
 }
 

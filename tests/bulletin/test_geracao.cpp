@@ -85,3 +85,36 @@ TEST_F(Geracao, FailureInsideTheRoutineRollsBackWhatItWrote) {
     EXPECT_EQ(boletins(QStringLiteral("1 = 1")), 0);
     EXPECT_EQ(t->MainTable.recordCount(), 0);
 }
+
+// "&Gerar" of a day that already has bulletins: when the list shows them the
+// routine's advice stands (delete them first); when it does not, they were
+// made elsewhere (here: the same routine on the test's own session) since the
+// list was queried, and the message says to query again.
+TEST_F(Geracao, TheLosingGerarSaysToQueryAgainWhenTheListDoesNotShowTheDay) {
+    movimento(QStringLiteral("P"), 100);
+    auto* t = abreLista();
+    ASSERT_EQ(t->MainTable.recordCount(), 0);
+    ASSERT_TRUE(t->B_Novo->isEnabled());
+    exec(QStringLiteral("BEGIN ZUVRA_PEC.PKG_BOLETIM_ABATE.GERAR_BOLETIM_ABATE(:D, 1, 1, 'P'); COMMIT; END;"),
+         {testdb::dateParam(QStringLiteral("D"), hoje())});
+    ASSERT_EQ(boletins(QStringLiteral("1 = 1")), 2);
+
+    QString mostrado = erroDe([&] { t->B_Novo->click(); });
+    EXPECT_TRUE(mostrado.contains(QStringLiteral("foram gerados em outra estação depois da última consulta")))
+        << mostrado.toStdString();
+    EXPECT_TRUE(mostrado.contains(QStringLiteral("Consulte novamente"))) << mostrado.toStdString();
+    EXPECT_FALSE(mostrado.contains(QStringLiteral("Exclua"))) << mostrado.toStdString();
+    EXPECT_EQ(boletins(QStringLiteral("1 = 1")), 2);
+    EXPECT_EQ(t->MainTable.recordCount(), 0);  // a failed generation does not query again
+
+    // Queried, the list shows the day; the template's rule (as after a save)
+    // enables "&Gerar" again, and the routine's own advice is shown.
+    t->B_Localiza->click();
+    ASSERT_EQ(t->MainTable.recordCount(), 2);
+    t->Ativa_Desativa_Botoes();
+    ASSERT_TRUE(t->B_Novo->isEnabled());
+    mostrado = erroDe([&] { t->B_Novo->click(); });
+    EXPECT_TRUE(mostrado.contains(QStringLiteral("Exclua os boletins do dia antes de gerar novamente")))
+        << mostrado.toStdString();
+    EXPECT_EQ(boletins(QStringLiteral("1 = 1")), 2);
+}

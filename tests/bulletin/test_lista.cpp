@@ -3,7 +3,9 @@
 
 #include "BulletinFixture.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QProcess>
 #include <QRadioButton>
 
 using namespace bt;
@@ -325,4 +327,74 @@ TEST_F(Exclusao, WithoutDeletePermissionNothingIsAsked) {
     t->Exclui1->trigger();
     EXPECT_TRUE(dialogos.calls.empty());
     EXPECT_EQ(conta("BOLETIM_ABATE", 1), 1);
+}
+
+// A list that fails to open again is empty: its row actions (toolbar, menu
+// and the bottom bar) go off with it and come back with the rows.
+TEST_F(Lista, AListThatFailsToOpenTurnsItsRowActionsOff) {
+    boletim({.id = 1});
+    auto* t = abreLista();
+    const auto acoes = [t] {
+        QList<bool> on;
+        for (QWidget* w : std::initializer_list<QWidget*>{t->B_Altera, t->B_Exclui, t->B_Print, t->B_ImprimeBoletim,
+                                                          t->B_ImprimeDemonstrativo, t->SpeedButton1, t->SpeedButton2,
+                                                          t->SpeedButton3})
+            on << w->isEnabled();
+        for (QAction* a : {t->Altera1, t->Exclui1, t->Imprime1})
+            on << a->isEnabled();
+        return on;
+    };
+    const QList<bool> todas(11, true), nenhuma(11, false);
+    ASSERT_EQ(acoes(), todas);
+
+    const auto renomeia = [this](const char* de, const char* para) {
+        banco.native(QStringLiteral(R"(ALTER TABLE "ZUVRA_PEC.%1" RENAME TO "ZUVRA_PEC.%2")").arg(QLatin1String(de), QLatin1String(para)),
+                     QStringLiteral(R"(ALTER TABLE "ZUVRA_PEC"."%1" RENAME TO "%2")").arg(QLatin1String(de), QLatin1String(para)));
+    };
+    renomeia("GRUPO_ESPECIE", "GRUPO_ESPECIE_FORA");
+    EXPECT_FALSE(erroDe([&] { t->B_Localiza->click(); }).isEmpty());
+    EXPECT_FALSE(t->MainTable.active());
+    EXPECT_EQ(acoes(), nenhuma);
+
+    renomeia("GRUPO_ESPECIE_FORA", "GRUPO_ESPECIE");
+    EXPECT_TRUE(erroDe([&] { t->B_Localiza->click(); }).isEmpty());
+    EXPECT_EQ(t->MainTable.recordCount(), 1);
+    EXPECT_EQ(acoes(), todas);
+
+    // A query that returns no row leaves them off as well.
+    t->AdrockDateTimeEdit1->setDate(dataDe(hoje() - 1));
+    t->AdrockDateTimeEdit2->setDate(dataDe(hoje() - 1));
+    t->B_Localiza->click();
+    EXPECT_EQ(t->MainTable.recordCount(), 0);
+    EXPECT_EQ(acoes(), nenhuma);
+}
+
+// The server restarted under the open screen: the next "&Localiza" says the
+// connection was lost (shown without asking the server) and leaves an empty
+// list without row actions; the one after lists again on a new session.
+TEST_F(Lista, ARestartOfTheServerCostsOneMessage) {
+    if (!banco.server() || qEnvironmentVariableIsEmpty("BA_TEST_PG_CTL"))
+        GTEST_SKIP() << "needs the server target and a server to restart (BA_TEST_PG_CTL)";
+    boletim({.id = 1});
+    auto* t = abreLista();
+    ASSERT_EQ(t->MainTable.recordCount(), 1);
+    const QString ctl = qEnvironmentVariable("BA_TEST_PG_CTL");
+    ASSERT_EQ(QProcess::execute(ctl, {QStringLiteral("stop")}), 0);
+    ASSERT_EQ(QProcess::execute(ctl, {QStringLiteral("start")}), 0);
+
+    const QString mostrado = erroDe([&] { t->B_Localiza->click(); });
+    EXPECT_TRUE(mostrado.startsWith(QStringLiteral("A conexão com o servidor de banco de dados foi perdida")))
+        << mostrado.toStdString();
+    EXPECT_TRUE(F_Erro->sMensagemTecnica.startsWith(QLatin1String("ORA-03113"))) << F_Erro->sMensagemTecnica.toStdString();
+    EXPECT_FALSE(t->MainTable.active());
+    EXPECT_FALSE(t->B_Altera->isEnabled());
+    EXPECT_FALSE(t->SpeedButton1->isEnabled());
+
+    EXPECT_TRUE(erroDe([&] { t->B_Localiza->click(); }).isEmpty());
+    EXPECT_EQ(t->MainTable.recordCount(), 1);
+    EXPECT_TRUE(t->B_Altera->isEnabled());
+    EXPECT_TRUE(t->SpeedButton1->isEnabled());
+    // The session is the user's and the company's again: the list's company
+    // query and the permissions answer as before.
+    EXPECT_EQ(numero(QStringLiteral("SELECT ZUVRA.PKG_ZUVRA.GET_EMPRESA FROM DUAL")), 1);
 }

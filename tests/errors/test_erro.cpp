@@ -123,6 +123,36 @@ TEST_F(ErroTest, FailingTranslationLeavesTranslateWithoutShowing)
     EXPECT_FALSE(shown);
 }
 
+// A connection that was lost or did not open cannot be asked for the text:
+// the dialog shows the driver's own explanation, or a plain sentence with the
+// message, with no database to answer.
+TEST_F(ErroTest, AConnectionErrorIsShownWithoutAskingTheDatabase)
+{
+    dm->Database1.detach();
+    const QString perdida = QStringLiteral("A conexão com o servidor de banco de dados foi perdida (o servidor foi "
+                                           "reiniciado ou a rede caiu). A operação não foi concluída.");
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("ORA-03113: end-of-file on communication channel (server closed the connection)\n") + perdida,
+         perdida},
+        {QStringLiteral("ORA-12541: connection to server on socket \"/x/.s.PGSQL.5432\" failed: No such file or "
+                        "directory (TNS:no listener; host=/x)\nNenhum servidor de banco de dados responde."),
+         QStringLiteral("Nenhum servidor de banco de dados responde.")},
+        {QStringLiteral("ORA-12154: TNS:could not resolve the connect identifier specified (/x.db: unable to open)"),
+         QStringLiteral("Não foi possível falar com o banco de dados.\nORA-12154: TNS:could not resolve the connect "
+                        "identifier specified (/x.db: unable to open)")},
+    };
+    for (const auto& [raw, expected] : cases) {
+        QString shown;
+        whenModal([&] {
+            shown = erro->Memo1->toPlainText();
+            erro->SpeedButton1->click();
+        });
+        erro->Translate(nullptr, std::make_exception_ptr(db::DbError(0, raw)));
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(erro->sMensagemTecnica, raw);
+    }
+}
+
 TEST_F(ErroTest, ClipboardTextOfTheTechnicalInformation)
 {
     // Two lines of translated text give two empty lines before the second

@@ -47,7 +47,7 @@ TEST(ServerAddress, AnUnreachableServerIsNamedWithoutItsSecrets)
         db::driver::connect({QStringLiteral("SERVER NAME=host=/nonexistent-zuvra dbname=zuvra sslpassword=S3gredo")});
         ADD_FAILURE() << "connected";
     } catch (const db::DbError& e) {
-        EXPECT_EQ(e.code(), 12154);
+        EXPECT_EQ(e.code(), 12541);
         EXPECT_TRUE(e.message().contains(QLatin1String("host=/nonexistent-zuvra"))) << e.message().toStdString();
         EXPECT_FALSE(e.message().contains(QLatin1String("S3gredo"))) << e.message().toStdString();
     }

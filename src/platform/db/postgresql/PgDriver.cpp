@@ -5,6 +5,7 @@
 #include "platform/db/postgresql/PgDriver.h"
 
 #include "platform/db/RowStore.h"
+#include "platform/db/postgresql/PgLink.h"
 #include "platform/db/postgresql/PgTranslator.h"
 #include "platform/db/postgresql/PgValues.h"
 
@@ -113,7 +114,9 @@ DbError mapError(const PGresult* r, const QString& fallback, const Translation* 
         return mk(900, QStringLiteral("invalid SQL statement (%1)").arg(primary));
     if (state == QLatin1String("28P01") || state == QLatin1String("28000"))
         return mk(1017, QStringLiteral("invalid username/password; logon denied"));
-    if (state.startsWith(QLatin1String("08")) || (!r && !fallback.isEmpty()))
+    // The server ended the session (shut down, restarted, or an administrator).
+    if (state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") || state == QLatin1String("57P02")
+        || state == QLatin1String("57P03") || (!r && !fallback.isEmpty()))
         return mk(3113, QStringLiteral("end-of-file on communication channel (%1)").arg(primary));
     return mk(600, QStringLiteral("internal error code, arguments: [%1] [%2]").arg(state, primary));
 }
@@ -276,6 +279,8 @@ public:
     void republish();
     // The transaction committed: its settings stay on the server.
     void committed() { changed_.clear(); }
+    // Publishes every variable again: the session was opened anew.
+    void republishAll();
 
 private:
     PgConnection& conn_;
@@ -301,7 +306,7 @@ QHash<void*, Connection*>& openConnections()
 
 class PgConnection : public Connection {
 public:
-    explicit PgConnection(PGconn* c) : conn_(c), session_(*this)
+    explicit PgConnection(PGconn* c) : conn_(c), session_(*this), link_(c)
     {
         QMutexLocker lock(&openMutex());
         openConnections().insert(c, this);
@@ -318,6 +323,15 @@ public:
 
     std::unique_ptr<Cursor> open(const QString& sql, const std::vector<BoundParam>& params) override
     {
+        return action(Link::Moment::Statement, [&] { return openStatement(sql, params); });
+    }
+    long long execute(const QString& sql, const std::vector<BoundParam>& params) override
+    {
+        return action(Link::Moment::Statement, [&] { return executeStatement(sql, params); });
+    }
+
+    std::unique_ptr<Cursor> openStatement(const QString& sql, const std::vector<BoundParam>& params)
+    {
         trace::statement(sql, params);
         auto tr = translateCached(sql);
         if (tr->kind != Translation::Kind::Query)
@@ -327,7 +341,7 @@ public:
         return std::make_unique<PgCursor>(std::move(r), std::move(columns));
     }
 
-    long long execute(const QString& sql, const std::vector<BoundParam>& params) override
+    long long executeStatement(const QString& sql, const std::vector<BoundParam>& params)
     {
         trace::statement(sql, params);
         auto tr = translateCached(sql);
@@ -353,20 +367,33 @@ public:
         return tr->kind == Translation::Kind::Query || !n || !*n ? 0LL : QByteArray(n).toLongLong();
     }
 
-    void startTransaction() override { begin("BEGIN", trace::Event::Kind::Begin); }
+    void startTransaction() override
+    {
+        action(Link::Moment::Statement, [&] { begin("BEGIN", trace::Event::Kind::Begin); });
+    }
     // The snapshot's one savepoint goes with its BEGIN (no round trip of its own).
     void startSnapshot() override
     {
-        begin("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SAVEPOINT zuvra_statement", trace::Event::Kind::Snapshot);
+        action(Link::Moment::Statement, [&] {
+            begin("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SAVEPOINT zuvra_statement", trace::Event::Kind::Snapshot);
+        });
     }
     void commit() override
     {
+        // The commit of a transaction lost with the link fails: nothing of it was written.
+        if (link_.transactionLost()) {
+            link_.endLostTransaction();
+            trace::transaction(trace::Event::Kind::Rollback);
+            throw link_.lostTransactionError();
+        }
         if (!inTransaction())
             return;
         // COMMIT of a failed transaction rolls it back.
         const bool failed = PQtransactionStatus(conn_) == PQTRANS_INERROR;
-        snapshot_ = false;
-        command("COMMIT");
+        action(failed ? Link::Moment::Transaction : Link::Moment::Commit, [&] {
+            snapshot_ = false;
+            command("COMMIT");
+        });
         trace::transaction(trace::Event::Kind::Commit);
         if (failed)
             session_.republish();
@@ -375,17 +402,89 @@ public:
     }
     void rollback() override
     {
-        if (inTransaction()) {
+        // The server already undid a transaction lost with the link.
+        if (link_.transactionLost()) {
+            link_.endLostTransaction();
             snapshot_ = false;
-            command("ROLLBACK");
             trace::transaction(trace::Event::Kind::Rollback);
+            return;
+        }
+        if (!inTransaction())
+            return;
+        snapshot_ = false;
+        try {
+            command("ROLLBACK");
+        } catch (const DbError& e) {
+            // Gone with the session, the transaction is undone as asked: the
+            // next action opens the session again.
+            if (!link_.gone(e))
+                throw;
+            forget();
+            link_.lose(e, Link::Moment::Statement);
+        }
+        trace::transaction(trace::Event::Kind::Rollback);
+        if (!link_.lost())
             session_.republish();
+    }
+    // A transaction lost with the link stays open for its owner until it
+    // ends it; a lost link has no other.
+    bool inTransaction() const override
+    {
+        if (link_.transactionLost())
+            return true;
+        return !link_.lost() && PQtransactionStatus(conn_) != PQTRANS_IDLE;
+    }
+
+    // Runs an action of the connection's user. The outermost one has the
+    // link checked first (opened again when it was lost) and turns a session
+    // that went away into the error that says so; the actions that routines
+    // run inside it pass through.
+    template <class F>
+    auto action(Link::Moment moment, F&& f) -> decltype(f())
+    {
+        if (depth_ > 0)
+            return f();
+        link_.ensure([this] { restore(); });
+        const Link::Moment when = moment == Link::Moment::Statement && PQtransactionStatus(conn_) != PQTRANS_IDLE
+                                      ? Link::Moment::Transaction
+                                      : moment;
+        struct Depth {
+            int& d;
+            explicit Depth(int& x) : d(x) { ++d; }
+            ~Depth() { --d; }
+        } depth(depth_);
+        try {
+            return f();
+        } catch (const DbError& e) {
+            if (!link_.gone(e))
+                throw;
+            forget();
+            throw link_.lose(e, when);
         }
     }
-    bool inTransaction() const override { return PQtransactionStatus(conn_) != PQTRANS_IDLE; }
+
+    // The session's own settings, when it opens and when it opens again.
+    void startSession()
+    {
+        PQsetClientEncoding(conn_, "UTF8");
+        // Each prepared statement keeps one generic plan: planned once per
+        // session instead of at each of its first runs (the detail screen's
+        // statements cost more to plan than to run).
+        command("SET DateStyle = 'ISO, YMD'; SET IntervalStyle = 'postgres'; SET extra_float_digits = 3; "
+                "SET plan_cache_mode = force_generic_plan");
+        // SYSDATE and the dates the plant types are the plant's local time.
+        const QString zone = QString::fromUtf8(qgetenv("ZUVRA_TIME_ZONE"));
+        setting("TimeZone", zone.isEmpty() ? QString::fromUtf8(QTimeZone::systemTimeZoneId()) : zone);
+    }
+    // Names without a schema find the dialect's functions first.
+    void useDialect() { setting("search_path", QStringLiteral("\"ORA\", pg_catalog, public")); }
 
     // An advisory lock of the transaction on a number made from the key.
     void lockForTransaction(const QString& key) override
+    {
+        action(Link::Moment::Statement, [&] { lock(key); });
+    }
+    void lock(const QString& key)
     {
         if (!inTransaction())
             throw oraError(600, QStringLiteral("internal error code, arguments: [a lock needs a transaction]"));
@@ -472,6 +571,29 @@ private:
     bool snapshot_ = false;
     bool locked_ = false;  // the transaction holds an advisory lock
     bool savepointsPrepared_ = false;
+    Link link_;
+    int depth_ = 0;  // actions running (a routine's statements run inside one)
+
+    // What the session held on the server and a new one lacks.
+    void forget()
+    {
+        prepared_.clear();
+        savepointsPrepared_ = false;
+        snapshot_ = false;
+        locked_ = false;
+    }
+
+    // The session opened again: its settings, the dialect and the module's
+    // variables as they were; statements are prepared again as they run.
+    void restore()
+    {
+        forget();
+        if (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF)
+            PQexitPipelineMode(conn_);
+        startSession();
+        useDialect();
+        session_.republishAll();
+    }
 
     void begin(const char* sql, trace::Event::Kind kind)
     {
@@ -875,10 +997,18 @@ void PgSession::set(const QString& key, const Value& v)
     const QString k = key.toUpper();
     vars_.insert(k, v);
     if (published(k, v)) {
-        publish(k, v);
+        conn_.action(Link::Moment::Statement, [&] { publish(k, v); });
         if (conn_.inTransaction())
             changed_.insert(k);
     }
+}
+
+void PgSession::republishAll()
+{
+    changed_.clear();
+    for (auto it = vars_.constBegin(); it != vars_.constEnd(); ++it)
+        if (published(it.key(), it.value()))
+            publish(it.key(), it.value());
 }
 
 void PgSession::republish()
@@ -941,7 +1071,7 @@ std::unique_ptr<Connection> connect(const QString& address)
     if (!opts) {
         const QString why = err ? QString::fromUtf8(err).trimmed() : QString();
         PQfreemem(err);
-        throw oraError(12154, QStringLiteral("TNS:could not resolve the connect identifier specified (%1)").arg(why));
+        throw connectFailure(why, QString());
     }
     bool password = false;
     for (PQconninfoOption* o = opts; o->keyword; ++o)
@@ -954,23 +1084,14 @@ std::unique_ptr<Connection> connect(const QString& address)
                                   .arg(describeAddress(address)));
     PGconn* c = PQconnectdb(a.constData());
     if (!c)
-        throw oraError(12154, QStringLiteral("TNS:could not resolve the connect identifier specified (%1)")
-                                  .arg(describeAddress(address)));
+        throw connectFailure(QStringLiteral("out of memory"), describeAddress(address));
     if (PQstatus(c) != CONNECTION_OK) {
-        const QString why = QString::fromUtf8(PQerrorMessage(c)).trimmed();
+        const QString why = QString::fromUtf8(PQerrorMessage(c));
         PQfinish(c);
-        const bool login = why.contains(QLatin1String("password")) || why.contains(QLatin1String("authentication"));
-        if (login)
-            throw oraError(1017, QStringLiteral("invalid username/password; logon denied (%1)").arg(describeAddress(address)));
-        throw oraError(12154, QStringLiteral("TNS:could not resolve the connect identifier specified (%1: %2)")
-                                  .arg(describeAddress(address), why));
+        throw connectFailure(why, describeAddress(address));
     }
     auto conn = std::make_unique<PgConnection>(c);
-    PQsetClientEncoding(c, "UTF8");
-    conn->command("SET DateStyle = 'ISO, YMD'; SET IntervalStyle = 'postgres'; SET extra_float_digits = 3");
-    // SYSDATE and the dates the plant types are the plant's local time.
-    const QString zone = QString::fromUtf8(qgetenv("ZUVRA_TIME_ZONE"));
-    conn->setting("TimeZone", zone.isEmpty() ? QString::fromUtf8(QTimeZone::systemTimeZoneId()) : zone);
+    conn->startSession();
     if (conn->dialectVersion() < kDialectVersion) {
         conn->command("BEGIN");
         try {
@@ -981,7 +1102,7 @@ std::unique_ptr<Connection> connect(const QString& address)
             throw;
         }
     }
-    conn->setting("search_path", QStringLiteral("\"ORA\", pg_catalog, public"));
+    conn->useDialect();
     conn->registerSchemas();
     return conn;
 }
