@@ -50,7 +50,7 @@ DbError connectFailure(const QString& libpqText, const QString& address)
                                "está no ar e o endereço."};
     static const Kind unknown{12154, "TNS:could not resolve the connect identifier specified",
                               "Não foi possível conectar ao servidor de banco de dados: verifique o endereço."};
-    const Kind& k = has("password") || has("authentication") || has("role \"") ? login
+    const Kind& k = has("password") || has("authentication") || has("role \"") || has("pg_hba.conf") ? login
                     : has("database \"") && has("does not exist")                ? database
                     : has("timeout expired")                                      ? timeout
                     : has("starting up") || has("shutting down") || has("recovery mode") ? starting
