@@ -233,7 +233,8 @@ void ImpressaoBoletim::cabecalho(const Entrada& e, const EstadoFormulario& estad
     // A long city is cut before the state, which stays whole.
     const QString uf = QStringLiteral(" - ") + emp.text(QStringLiteral("UF"));
     p.ImpCampo(11, campo::Cidade,
-               emp.text(QStringLiteral("CIDADE")).trimmed().left(std::max<qsizetype>(0, campo::Cidade.width - uf.size())) + uf);
+               emp.text(QStringLiteral("CIDADE")).trimmed().left(std::max<qsizetype>(0, campo::Cidade.width - uf.size())).trimmed() +
+                   uf);
     p.ImpCampo(11, campo::Cnae, emp.text(QStringLiteral("CNAE")));
     p.ImpCampo(13, campo::Grupo, b.text(QStringLiteral("DESCRICAO_GRUPO_ESPECIE")));
     p.ImpCampo(15, e.empresaDaSessao ? campo::Proprio : campo::Terceiro, QStringLiteral("X"));
