@@ -190,16 +190,17 @@ TEST_F(LayoutRelatorios, ChosenLayoutAndFiguresOnThePage) {
     EXPECT_EQ(r.ppReport3.generate().pageCount(), 1);
 }
 
-// Each printout carries its bulletin, year and company in its title, the name
-// its PDF is offered under: the second bulletin saved never takes the first's.
+// Each printout carries its bulletin, year, species group, kind and company
+// in its title, the name its PDF is offered under: the second bulletin saved
+// never takes the first's.
 TEST_F(LayoutRelatorios, PdfNameNamesTheBulletin) {
     ImpressaoLayout dados;
     RelatoriosLayout r(dados);
     const rpt::Document boletim = gera(r, false), demonstrativo = gera(r, true);
-    EXPECT_EQ(boletim.title, QStringLiteral("Boletim 002-2026 empresa 01"));
-    EXPECT_EQ(demonstrativo.title, QStringLiteral("Demonstrativo ICMS 002-2026 empresa 01"));
+    EXPECT_EQ(boletim.title, QStringLiteral("Boletim 002-2026 BOVINOS pr\u00f3prio empresa 01 - layout"));
+    EXPECT_EQ(demonstrativo.title, QStringLiteral("Demonstrativo ICMS 002-2026 BOVINOS pr\u00f3prio empresa 01 - layout"));
     EXPECT_EQ(QFileInfo(printout::sugestaoArquivo(boletim.title)).fileName(),
-              QStringLiteral("Boletim 002-2026 empresa 01.pdf"));
+              QStringLiteral("Boletim 002-2026 BOVINOS pr\u00f3prio empresa 01 - layout.pdf"));
 }
 
 // The boxes show the printed bulletin's own kind, whatever the list's choice.

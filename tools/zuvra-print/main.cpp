@@ -53,8 +53,12 @@ struct Saida {
     bool graphic = false;
 };
 
-// Writes a character-grid document to every output asked for.
+// Writes a character-grid document to every output asked for. The
+// document's warnings (a figure printed over its neighbour) go to the error
+// output, one a line, whatever the outputs.
 void emite(const charprint::Document& d, const Saida& s) {
+    for (const QString& w : d.warnings)
+        out(QStringLiteral("aviso: %1\n").arg(w), stderr);
     if (s.dump)
         out(charprint::dump(d));
     if (!s.pdf.isEmpty())

@@ -51,6 +51,7 @@ BoletimLido ImpressaoLayout::leBoletim(double idBoletim) {
     b.numero = q->fieldByName(QStringLiteral("NUMERO")).asFloat();
     b.ano = q->fieldByName(QStringLiteral("ANO")).asFloat();
     b.grupoEspecie = q->fieldByName(QStringLiteral("ID_GRUPO_ESPECIE")).asFloat();
+    b.descricaoGrupo = q->fieldByName(QStringLiteral("DESCRICAO_GRUPO_ESPECIE")).asString();
     b.numeroAno = q->fieldByName(QStringLiteral("NUMERO_ANO")).asString();
     return b;
 }

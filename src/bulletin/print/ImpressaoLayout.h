@@ -39,6 +39,7 @@ struct BoletimLido {
     double numero = 0;
     double ano = 0;
     double grupoEspecie = 0;
+    QString descricaoGrupo;  // the species group's description
     Abate abate = Abate::Proprio;  // its own kind of slaughter (null counts as own)
     QString numeroAno;  // as the bulletin list shows it
 };

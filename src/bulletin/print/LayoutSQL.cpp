@@ -217,9 +217,11 @@ QStringList boletim() {
     return {
         QStringLiteral("SELECT /*PRG# 3287*/ BA.ID_BOLETIM_ABATE, BA.CODIGO_EMPRESA, BA.DATA, BA.NUMERO, BA.ANO,"),
         QStringLiteral("       BA.ID_GRUPO_ESPECIE, BA.AGRUPADO_GRUPO_ESPECIE, BA.TIPO_ABATE,"),
-        QStringLiteral("       TO_CHAR(BA.NUMERO, '000')||'/'||TO_CHAR(BA.DATA, 'YYYY') NUMERO_ANO"),
-        QStringLiteral("  FROM ZUVRA_PEC.BOLETIM_ABATE BA"),
+        QStringLiteral("       TO_CHAR(BA.NUMERO, '000')||'/'||TO_CHAR(BA.DATA, 'YYYY') NUMERO_ANO,"),
+        QStringLiteral("       GE.DESCRICAO DESCRICAO_GRUPO_ESPECIE"),
+        QStringLiteral("  FROM ZUVRA_PEC.BOLETIM_ABATE BA, ZUVRA_PEC.GRUPO_ESPECIE GE"),
         QStringLiteral(" WHERE BA.ID_BOLETIM_ABATE = :ID_BOLETIM_ABATE"),
+        QStringLiteral("   AND GE.ID_GRUPO_ESPECIE(+) = BA.ID_GRUPO_ESPECIE"),
     };
 }
 

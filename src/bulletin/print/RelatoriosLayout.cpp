@@ -2,6 +2,7 @@
 
 #include "bulletin/print/Imagens.h"
 #include "bulletin/print/TabelaLayout.h"
+#include "bulletin/print/TituloImpressao.h"
 #include "framework/U_Preview.h"
 #include "platform/format/Format.h"
 #include "platform/report/Render.h"
@@ -244,13 +245,11 @@ void RelatoriosLayout::marcaTipoAbate(Abate a) {
             c->checked = marca;
 }
 
-// The printout's title names the printout, the bulletin, its year and its
-// company ("Boletim 051-2026 empresa 01"): the PDF's title and the name a
-// saved PDF is offered under, so one bulletin's file never takes another's.
-static QString tituloDaImpressao(const QString& impressao, const BoletimLido& b) {
-    return QStringLiteral("%1 %2-%3 empresa %4")
-        .arg(impressao, fmt::formatFloat(QStringLiteral("000"), b.numero), fmt::floatToStr(b.ano),
-             fmt::formatFloat(QStringLiteral("00"), b.codigoEmpresa));
+// The printout's title (TituloImpressao): the PDF's title and the name a
+// saved PDF is offered under, so one document's file never takes another's.
+static QString tituloDaImpressao(Impresso impresso, const BoletimLido& b) {
+    return TituloImpressao(impresso, Forma::Layout,
+                           {b.numero, b.ano, b.descricaoGrupo, b.abate == Abate::Terceiro, b.codigoEmpresa});
 }
 
 rpt::Report& RelatoriosLayout::preparaBoletim(const EntradaLayout& e) {
@@ -269,7 +268,7 @@ rpt::Report& RelatoriosLayout::abreBoletim(const EntradaLayout& e) {
     // The boxes show the printed bulletin's own kind, whatever the list shows.
     marcaTipoAbate(dados.boletim().abate);
     rpt::Report& r = ImpressaoLayout::escolheLayout(e.codigoEmpresa) == LayoutBoletim::Portaria ? ppReport3 : ppReport1;
-    r.title = tituloDaImpressao(QStringLiteral("Boletim"), dados.boletim());
+    r.title = tituloDaImpressao(Impresso::Boletim, dados.boletim());
     r.deviceType = QStringLiteral("Screen");
     return r;
 }
@@ -277,7 +276,7 @@ rpt::Report& RelatoriosLayout::abreBoletim(const EntradaLayout& e) {
 rpt::Report& RelatoriosLayout::abreDemonstrativo(const EntradaLayout& e) {
     entrada_ = e;
     dados.abreDemonstrativo(e);
-    ppReport2.title = tituloDaImpressao(QStringLiteral("Demonstrativo ICMS"), dados.boletim());
+    ppReport2.title = tituloDaImpressao(Impresso::Demonstrativo, dados.boletim());
     ppReport2.deviceType = QStringLiteral("Screen");
     return ppReport2;
 }

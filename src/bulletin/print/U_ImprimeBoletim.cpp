@@ -3,6 +3,7 @@
 #include "bulletin/BoletimAbateSQL.h"
 #include "bulletin/print/Concatena_NFP.h"
 #include "bulletin/print/FormularioSQL.h"
+#include "bulletin/print/TituloImpressao.h"
 #include "platform/format/Format.h"
 
 #include <cmath>
@@ -34,6 +35,64 @@ QString texto(const db::Query& q, const QString& campo) {
     const db::Field* c = q.findField(campo);
     return c ? c->asString() : QString();
 }
+
+// The blanks of the bulletin form (80 columns at 10 cpi): column, placement,
+// style and width in characters of that style, the width being the room up
+// to the next blank of the line or to the sheet's edge. Texts are cut at
+// their width; figures that do not fit take a narrower pitch or are reported
+// (charprint::Field).
+namespace campo {
+using charprint::Field;
+constexpr auto E = charprint::Align::Left, D = charprint::Align::Right;
+constexpr auto Padrao = Style::Padrao, Normal = Style::Normal, Comp17 = Style::Comp17;
+constexpr bool figura = true;
+// Front sheet header: lines 3 to 19.
+const Field Numero{"número do boletim", 70, E, Padrao, 3, figura};   // line 3
+const Field Letra{"letra de continuação", 73, E, Padrao, 2};
+const Field Ano{"ano do boletim", 75, E, Padrao, 6, figura};
+const Field Razao{"razão social", 8, E, Padrao, 53};                 // line 7
+const Field Inscricao{"inscrição estadual", 61, E, Padrao, 20};
+const Field Endereco{"endereço", 8, E, Padrao, 53};                  // line 9
+const Field Cgc{"CNPJ", 61, E, Padrao, 20};
+const Field Cidade{"município - UF", 32, E, Padrao, 29};             // line 11
+const Field Cnae{"CNAE", 61, E, Padrao, 20};
+const Field Grupo{"grupo de espécie", 52, E, Padrao, 29};            // line 13
+const Field Proprio{"abate próprio", 31, E, Padrao, 17};             // line 15
+const Field Terceiro{"abate de terceiros", 48, E, Padrao, 19};
+const Field Dia{"dia", 67, E, Padrao, 4, figura};
+const Field Mes{"mês", 71, E, Padrao, 3, figura};
+const Field AnoData{"ano", 74, E, Padrao, 7, figura};
+const Field Portaria{"portaria CAT", 28, D, Normal, 27, figura};     // line 19
+const Field AnoPortaria{"ano da portaria CAT", 31, E, Padrao, 50, figura};
+// Rows of blocks I and II (lines 29 to 45 and 53 to 69).
+const Field Especie{"espécie", 7, E, Comp17, 12};
+const Field Quantidade{"quantidade", 18, D, Normal, 3, figura};
+const Field Unitario{"valor unitário", 28, D, Normal, 10, figura};
+const Field Total{"valor total", 40, D, Normal, 12, figura};
+const Field Peso{"peso", 52, D, Normal, 12, figura};
+const Field Credito{"crédito", 75, D, Normal, 23, figura};
+// Certificate rows of the same blocks.
+const Field Certificado{"número do certificado", 56, E, Normal, 8};
+const Field UfCertificado{"UF do certificado", 64, E, Normal, 2};
+const Field CreditoCertificado{"crédito do certificado", 75, D, Normal, 9, figura};
+// Totals lines 47 and 70.
+const Field TotalCabecas{"total de cabeças", 18, D, Normal, 17, figura};
+const Field TotalValor{"total do valor", 40, D, Normal, 22, figura};
+const Field TotalPeso{"total do peso", 52, D, Normal, 12, figura};
+const Field TotalCredito{"total do crédito", 75, D, Normal, 23, figura};
+// Back page.
+const Field BoletimAnterior{"boletim anterior", 22, E, Padrao, 5, figura};  // line 5
+const Field SaldoAnterior{"saldo anterior", 72, D, Normal, 45, figura};
+const Field Entradas{"entradas", 61, D, Normal, 60, figura};                // lines 7, 9, 12
+const Field Soma{"soma", 73, D, Normal, 72, figura};                         // line 14
+const Field Saidas{"saídas", 62, D, Normal, 61, figura};                    // lines 16, 18, 25
+const Field DescricaoSaida{"descrição da saída", 20, E, Normal, 39};       // lines 20, 21
+const Field QuantidadeSaida{"quantidade da saída", 62, D, Normal, 3, figura};
+const Field SaldoFinal{"saldo para o próximo boletim", 72, D, Normal, 71, figura};  // line 27
+const Field DiaExtenso{"dia por extenso", 17, E, Padrao, 5, figura};       // line 57
+const Field MesExtenso{"mês por extenso", 22, E, Normal, 12};
+const Field AnoExtenso{"ano por extenso", 34, E, Normal, 47, figura};
+}  // namespace campo
 
 void prepara(db::Query& q, const QStringList& sql) {
     q.close();
@@ -120,12 +179,9 @@ bool ImpressaoBoletim::Imprime(const Entrada& e, EstadoFormulario& estado) {
 
     for (db::Query* q : {&Q_MesmaUF(), &Q_OutrasUF(), &Q_CertificadoII, &Q_CertificadoIV})
         q->first();
-    // The title names the printout, bulletin, year and company (it is also
-    // the name a saved PDF is offered under).
-    RDprint1.Titulo = QStringLiteral("Boletim %1-%2 empresa %3")
-                          .arg(f(kContagem, e.boletim.num(QStringLiteral("NUMERO"))),
-                               fmt::floatToStr(e.boletim.num(QStringLiteral("ANO"))),
-                               f(QStringLiteral("00"), e.empresa.num(QStringLiteral("CODIGO_EMPRESA"))));
+    // The title (also the name a saved PDF is offered under) tells this
+    // document from every other printout.
+    RDprint1.Titulo = TituloImpressao(Impresso::Boletim, Forma::Formulario, IdentificacaoDaEntrada(e));
     RDprint1.Abrir();
 
     for (int n = 1; n <= Qtde_Imprimir; ++n) {
@@ -166,26 +222,30 @@ void ImpressaoBoletim::cabecalho(const Entrada& e, const EstadoFormulario& estad
     const Registro& b = e.boletim;
     const Registro& emp = e.empresa;
     auto& p = RDprint1;
-    p.Imp(3, 70, f(kContagem, b.num(QStringLiteral("NUMERO"))));
+    p.ImpCampo(3, campo::Numero, f(kContagem, b.num(QStringLiteral("NUMERO"))));
     if (estado.ImprimeLetraContinuacao)
-        p.Imp(3, 73, LetraContinuacao(ImpressaoAtual));
-    p.Imp(3, 75, fmt::floatToStr(b.num(QStringLiteral("ANO"))));
-    p.Imp(7, 8, emp.text(QStringLiteral("RAZAO_EMPRESA")));
-    p.Imp(7, 61, emp.text(QStringLiteral("INSCRICAO_ESTADUAL")));
-    p.Imp(9, 8, emp.text(QStringLiteral("ENDERECO")));
-    p.Imp(9, 61, emp.text(QStringLiteral("CGC")));
-    p.Imp(11, 32, emp.text(QStringLiteral("CIDADE")).trimmed() + QStringLiteral(" - ") + emp.text(QStringLiteral("UF")));
-    p.Imp(11, 61, emp.text(QStringLiteral("CNAE")));
-    p.Imp(13, 52, b.text(QStringLiteral("DESCRICAO_GRUPO_ESPECIE")));
-    p.Imp(15, e.empresaDaSessao ? 31 : 48, QStringLiteral("X"));
+        p.ImpCampo(3, campo::Letra, LetraContinuacao(ImpressaoAtual));
+    p.ImpCampo(3, campo::Ano, fmt::floatToStr(b.num(QStringLiteral("ANO"))));
+    p.ImpCampo(7, campo::Razao, emp.text(QStringLiteral("RAZAO_EMPRESA")));
+    p.ImpCampo(7, campo::Inscricao, emp.text(QStringLiteral("INSCRICAO_ESTADUAL")));
+    p.ImpCampo(9, campo::Endereco, emp.text(QStringLiteral("ENDERECO")));
+    p.ImpCampo(9, campo::Cgc, emp.text(QStringLiteral("CGC")));
+    // A long city is cut before the state, which stays whole.
+    const QString uf = QStringLiteral(" - ") + emp.text(QStringLiteral("UF"));
+    p.ImpCampo(11, campo::Cidade,
+               emp.text(QStringLiteral("CIDADE")).trimmed().left(std::max<qsizetype>(0, campo::Cidade.width - uf.size())).trimmed() +
+                   uf);
+    p.ImpCampo(11, campo::Cnae, emp.text(QStringLiteral("CNAE")));
+    p.ImpCampo(13, campo::Grupo, b.text(QStringLiteral("DESCRICAO_GRUPO_ESPECIE")));
+    p.ImpCampo(15, e.empresaDaSessao ? campo::Proprio : campo::Terceiro, QStringLiteral("X"));
     const double data = b.num(QStringLiteral("DATA"));
-    p.Imp(15, 67, fmt::formatDateTime(QStringLiteral("dd"), data));
-    p.Imp(15, 71, fmt::formatDateTime(QStringLiteral("mm"), data));
-    p.Imp(15, 74, fmt::formatDateTime(QStringLiteral("yyyy"), data));
+    p.ImpCampo(15, campo::Dia, fmt::formatDateTime(QStringLiteral("dd"), data));
+    p.ImpCampo(15, campo::Mes, fmt::formatDateTime(QStringLiteral("mm"), data));
+    p.ImpCampo(15, campo::AnoData, fmt::formatDateTime(QStringLiteral("yyyy"), data));
     PortariaCAT = int(std::llround(emp.num(QStringLiteral("PORTARIA_CAT"))));
     AnoPortariaCAT = emp.num(QStringLiteral("ANO_PORTARIA_CAT"));
-    p.ImpD(19, 28, fmt::intToStr(PortariaCAT), Style::Normal);
-    p.Imp(19, 31, fmt::floatToStr(AnoPortariaCAT));
+    p.ImpCampo(19, campo::Portaria, fmt::intToStr(PortariaCAT));
+    p.ImpCampo(19, campo::AnoPortaria, fmt::floatToStr(AnoPortariaCAT));
 }
 
 void ImpressaoBoletim::linhaMesmaUF(int l) {
@@ -198,15 +258,15 @@ void ImpressaoBoletim::linhaMesmaUF(int l) {
     const double peso = num(q, QStringLiteral("PESO"));
     const double credito = num(q, QStringLiteral("VALOR_CREDITO"));
     if (!especie.isEmpty())
-        p.ImpF(l, 7, especie.left(12), Style::Comp17);
+        p.ImpCampo(l, campo::Especie, especie);
     if (quantidade != 0)
-        p.ImpD(l, 18, f(QStringLiteral("0"), quantidade), Style::Normal);
+        p.ImpCampo(l, campo::Quantidade, f(QStringLiteral("0"), quantidade));
     if (unitario != 0)
-        p.ImpD(l, 28, f(kValor, unitario), Style::Normal);
-    p.ImpD(l, 40, f(kValor, total), Style::Normal);
+        p.ImpCampo(l, campo::Unitario, f(kValor, unitario));
+    p.ImpCampo(l, campo::Total, f(kValor, total));
     if (peso != 0)
-        p.ImpD(l, 52, f(kPeso, peso), Style::Normal);
-    p.ImpD(l, 75, f(kValor, credito), Style::Normal);
+        p.ImpCampo(l, campo::Peso, f(kPeso, peso));
+    p.ImpCampo(l, campo::Credito, f(kValor, credito));
     TotCabMesma1 += quantidade;
     TotVlrMesma1 += impresso(total);
     TotKgMesma1 += impresso(peso);
@@ -215,10 +275,10 @@ void ImpressaoBoletim::linhaMesmaUF(int l) {
 
 void ImpressaoBoletim::linhaCertificadoII(int l) {
     const db::Query& q = Q_CertificadoII;
-    RDprint1.ImpF(l, 56, texto(q, QStringLiteral("NUMERO_CERTIFICADO")), Style::Normal);
-    RDprint1.ImpF(l, 64, texto(q, QStringLiteral("UF")), Style::Normal);
+    RDprint1.ImpCampo(l, campo::Certificado, texto(q, QStringLiteral("NUMERO_CERTIFICADO")));
+    RDprint1.ImpCampo(l, campo::UfCertificado, texto(q, QStringLiteral("UF")));
     const double credito = num(q, QStringLiteral("VALOR_CREDITO"));
-    RDprint1.ImpD(l, 75, f(kValor, credito), Style::Normal);
+    RDprint1.ImpCampo(l, campo::CreditoCertificado, f(kValor, credito));
     TotVlrMesma2 += impresso(credito);
 }
 
@@ -229,11 +289,11 @@ void ImpressaoBoletim::linhaOutrasUF(int l, const Entrada& e, EstadoFormulario& 
     const double quantidade = num(q, QStringLiteral("QUANTIDADE"));
     const double peso = num(q, QStringLiteral("PESO"));
     if (!especie.isEmpty())
-        p.ImpF(l, 7, especie.left(12), Style::Comp17);
+        p.ImpCampo(l, campo::Especie, especie);
     if (quantidade != 0)
-        p.ImpD(l, 18, f(QStringLiteral("0"), quantidade), Style::Normal);
+        p.ImpCampo(l, campo::Quantidade, f(QStringLiteral("0"), quantidade));
     if (peso != 0)
-        p.ImpD(l, 52, f(kPeso, peso), Style::Normal);
+        p.ImpCampo(l, campo::Peso, f(kPeso, peso));
 
     const double ordem = num(q, QStringLiteral("ID_ORDEM_COMPRA_GADO"));
     const double entidade = num(q, QStringLiteral("ID_ENTIDADE"));
@@ -267,10 +327,10 @@ void ImpressaoBoletim::linhaOutrasUF(int l, const Entrada& e, EstadoFormulario& 
     if (valor < VrCredOutras)
         VrCredOutras = valor;
 
-    p.ImpD(l, 40, f(kValor, VrCredOutrasLiq), Style::Normal);
+    p.ImpCampo(l, campo::Total, f(kValor, VrCredOutrasLiq));
     if (quantidade > 0)
-        p.ImpD(l, 28, f(kValor, VrCredOutrasLiq / quantidade), Style::Normal);
-    p.ImpD(l, 75, f(kValor, VrCredOutras), Style::Normal);
+        p.ImpCampo(l, campo::Unitario, f(kValor, VrCredOutrasLiq / quantidade));
+    p.ImpCampo(l, campo::Credito, f(kValor, VrCredOutras));
 
     TotCabOutras3 += quantidade;
     TotVlrOutras3 += impresso(VrCredOutrasLiq);
@@ -280,24 +340,24 @@ void ImpressaoBoletim::linhaOutrasUF(int l, const Entrada& e, EstadoFormulario& 
 
 void ImpressaoBoletim::linhaCertificadoIV(int l) {
     const db::Query& q = Q_CertificadoIV;
-    RDprint1.ImpF(l, 56, texto(q, QStringLiteral("NUMERO_CERTIFICADO")), Style::Normal);
+    RDprint1.ImpCampo(l, campo::Certificado, texto(q, QStringLiteral("NUMERO_CERTIFICADO")));
     const double credito = num(q, QStringLiteral("VALOR_CREDITO"));
-    RDprint1.ImpD(l, 75, f(kValor, credito), Style::Normal);
+    RDprint1.ImpCampo(l, campo::CreditoCertificado, f(kValor, credito));
     TotVlrOutras4 += impresso(credito);
 }
 
 void ImpressaoBoletim::totais() {
     auto& p = RDprint1;
-    p.ImpD(47, 18, f(QStringLiteral("0"), TotCabMesma1), Style::Normal);
-    p.ImpD(47, 40, f(kValorTotal, TotVlrMesma1), Style::Normal);
-    p.ImpD(47, 52, f(kPesoTotal, TotKgMesma1), Style::Normal);
-    p.ImpD(47, 75, f(kValorTotal, TotVlrMesma2), Style::Normal);
-    p.ImpD(70, 18, f(QStringLiteral("0"), TotCabOutras3), Style::Normal);
-    p.ImpD(70, 40, f(kValorTotal, TotVlrOutras3), Style::Normal);
-    p.ImpD(70, 52, f(kPesoTotal, TotKgOutras3), Style::Normal);
+    p.ImpCampo(47, campo::TotalCabecas, f(QStringLiteral("0"), TotCabMesma1));
+    p.ImpCampo(47, campo::TotalValor, f(kValorTotal, TotVlrMesma1));
+    p.ImpCampo(47, campo::TotalPeso, f(kPesoTotal, TotKgMesma1));
+    p.ImpCampo(47, campo::TotalCredito, f(kValorTotal, TotVlrMesma2));
+    p.ImpCampo(70, campo::TotalCabecas, f(QStringLiteral("0"), TotCabOutras3));
+    p.ImpCampo(70, campo::TotalValor, f(kValorTotal, TotVlrOutras3));
+    p.ImpCampo(70, campo::TotalPeso, f(kPesoTotal, TotKgOutras3));
     // A sum of printed cents: nothing left to cut (it was the cut sum of
     // unrounded credits, a cent off the printed lines).
-    p.ImpD(70, 75, f(kValorTotal, impresso(TotVlrOutras4)), Style::Normal);
+    p.ImpCampo(70, campo::TotalCredito, f(kValorTotal, impresso(TotVlrOutras4)));
 }
 
 void ImpressaoBoletim::abreEntradas(db::Query& q, const Entrada& e) {
@@ -309,7 +369,7 @@ void ImpressaoBoletim::abreEntradas(db::Query& q, const Entrada& e) {
 void ImpressaoBoletim::verso(const Entrada& e) {
     const Registro& b = e.boletim;
     auto& p = RDprint1;
-    const auto conta = [&](int l, int c, double v) { p.ImpD(l, c, f(kContagem, v), Style::Normal); };
+    const auto conta = [&](int l, const charprint::Field& c, double v) { p.ImpCampo(l, c, f(kContagem, v)); };
 
     double A = 0;
     AbreBoletimAnterior(Q_BoletimAnterior, b);
@@ -317,38 +377,38 @@ void ImpressaoBoletim::verso(const Entrada& e) {
         const db::Field& saldo = Q_BoletimAnterior.fieldByName(QStringLiteral("SALDO_PROXIMO_BOLETIM"));
         if (!saldo.isNull()) {
             A = saldo.asFloat();
-            p.Imp(5, 22, f(kContagem, num(Q_BoletimAnterior, QStringLiteral("NUMERO"))));
-            conta(5, 72, A);
+            p.ImpCampo(5, campo::BoletimAnterior, f(kContagem, num(Q_BoletimAnterior, QStringLiteral("NUMERO"))));
+            conta(5, campo::SaldoAnterior, A);
         }
     }
 
     abreEntradas(Q_Entradas, e);
     const double B = num(Q_Entradas, QStringLiteral("QTDE_TOTAL"));
-    conta(7, 61, num(Q_Entradas, QStringLiteral("QTDE_DENTRO")));
-    conta(9, 61, num(Q_Entradas, QStringLiteral("QTDE_FORA")));
-    conta(12, 61, B);
+    conta(7, campo::Entradas, num(Q_Entradas, QStringLiteral("QTDE_DENTRO")));
+    conta(9, campo::Entradas, num(Q_Entradas, QStringLiteral("QTDE_FORA")));
+    conta(12, campo::Entradas, B);
     const double C = A + B;
-    conta(14, 73, C);
+    conta(14, campo::Soma, C);
 
     const auto abatido = [](db::Query& q) { return q.isEmpty() ? 0.0 : (q.first(), num(q, QStringLiteral("TOTAL_ABATIDO"))); };
     const double abatidos = abatido(Q_MesmaUF()) + abatido(Q_OutrasUF());
-    conta(16, 62, abatidos);
+    conta(16, campo::Saidas, abatidos);
     const double emPe = b.num(QStringLiteral("QTDE_SAIDA_EMPE"));
     const double saida1 = b.num(QStringLiteral("QUANTIDADE_SAIDA1"));
     const double saida2 = b.num(QStringLiteral("QUANTIDADE_SAIDA2"));
-    conta(18, 62, emPe);
-    p.ImpF(20, 20, b.text(QStringLiteral("DESCRICAO_SAIDA1")), Style::Normal);
-    conta(20, 62, saida1);
-    p.ImpF(21, 20, b.text(QStringLiteral("DESCRICAO_SAIDA2")), Style::Normal);
-    conta(21, 62, saida2);
+    conta(18, campo::Saidas, emPe);
+    p.ImpCampo(20, campo::DescricaoSaida, b.text(QStringLiteral("DESCRICAO_SAIDA1")));
+    conta(20, campo::QuantidadeSaida, saida1);
+    p.ImpCampo(21, campo::DescricaoSaida, b.text(QStringLiteral("DESCRICAO_SAIDA2")));
+    conta(21, campo::QuantidadeSaida, saida2);
     const double D = emPe + abatidos + saida1 + saida2;
-    conta(25, 62, D);
-    conta(27, 72, C - D);
+    conta(25, campo::Saidas, D);
+    conta(27, campo::SaldoFinal, C - D);
 
     const double data = b.num(QStringLiteral("DATA"));
-    p.Imp(57, 17, fmt::formatDateTime(QStringLiteral("d"), data));
-    p.ImpF(57, 22, MesPorExtenso(fmt::monthOf(data)), Style::Normal);
-    p.ImpF(57, 34, fmt::formatDateTime(QStringLiteral("yyyy"), data), Style::Normal);
+    p.ImpCampo(57, campo::DiaExtenso, fmt::formatDateTime(QStringLiteral("d"), data));
+    p.ImpCampo(57, campo::MesExtenso, MesPorExtenso(fmt::monthOf(data)));
+    p.ImpCampo(57, campo::AnoExtenso, fmt::formatDateTime(QStringLiteral("yyyy"), data));
 }
 
 }  // namespace boletim::print

@@ -2,6 +2,7 @@
 
 #include "bulletin/print/Concatena_NFP.h"
 #include "bulletin/print/FormularioSQL.h"
+#include "bulletin/print/TituloImpressao.h"
 #include "bulletin/print/U_ImprimeBoletim.h"
 #include "platform/format/Format.h"
 
@@ -12,6 +13,47 @@ using charprint::Style;
 namespace {
 const QString kValor = QStringLiteral("###,###,##0.00");
 const QString kBubalinos = QStringLiteral("BUBALINOS");
+
+// The blanks of the statement form (215 columns at 17 cpi, the condensed
+// pitch, so that no narrower one is left): column, placement, style and
+// width in characters, the width being the room up to the next blank of the
+// line or to the sheet's edge (charprint::Field).
+namespace campo {
+using charprint::Field;
+constexpr auto E = charprint::Align::Left, D = charprint::Align::Right;
+constexpr auto Padrao = Style::Padrao, Comp17 = Style::Comp17;
+constexpr bool figura = true;
+const Field Ano{"ano", 9, E, Padrao, 207, figura};  // line 3
+// A statement row; "TRANSPORTE" takes the city's blank, the running total
+// the credit's.
+const Field DiaMes{"dia/mês", 5, E, Padrao, 10, figura};
+const Field Especie{"espécie", 15, E, Padrao, 7};
+const Field Serie{"série", 22, E, Padrao, 4};
+const Field Documento{"número do documento", 39, D, Comp17, 13};
+const Field Cidade{"município", 41, E, Padrao, 23};
+const Field Uf{"UF", 64, E, Padrao, 2};
+const Field Base{"base de cálculo", 91, D, Comp17, 25, figura};
+const Field Aliquota{"alíquota", 95, E, Padrao, 5, figura};
+const Field IcmsPago{"ICMS pago", 120, D, Comp17, 20, figura};
+const Field NotaEntrada{"número da nota fiscal de entrada", 126, E, Padrao, 11, figura};
+const Field SerieEntrada{"série da nota fiscal de entrada", 137, E, Padrao, 5};
+const Field ValorOperacao{"valor da operação", 162, D, Comp17, 20, figura};
+const Field IcmsIncidente{"ICMS incidente", 185, D, Comp17, 23, figura};
+const Field Credito{"crédito a utilizar", 208, D, Comp17, 23, figura};
+// The issuer's block, lines r + 3 to r + 9.
+const Field Razao{"razão social", 44, E, Padrao, 90};
+const Field Data{"data", 134, E, Padrao, 82, figura};
+const Field Numero{"número do boletim", 11, D, Comp17, 10, figura};
+const Field AnoBoletim{"ano do boletim", 15, E, Padrao, 8, figura};
+const Field Dia{"dia", 23, E, Padrao, 7, figura};
+const Field Mes{"mês", 30, E, Padrao, 5, figura};
+const Field AnoData{"ano", 35, E, Padrao, 181, figura};
+const Field Endereco{"endereço", 44, E, Padrao, 172};
+const Field CidadeEmpresa{"município", 44, E, Padrao, 172};
+const Field Cnae{"CNAE", 44, E, Padrao, 22};
+const Field Cgc{"CNPJ", 66, E, Padrao, 38};
+const Field Inscricao{"inscrição estadual", 104, E, Padrao, 112};
+}  // namespace campo
 
 double num(const db::Query& q, const QString& campo) {
     if (!q.active() || q.isEmpty())
@@ -61,12 +103,9 @@ bool ImpressaoDemonstrativo::Imprime(const Entrada& e, EstadoFormulario& estado)
     conta.open();
     const double contador = num(conta, QStringLiteral("contador"));
 
-    RDprint2.Titulo = QStringLiteral("Demonstrativo ICMS %1-%2 empresa %3")
-                          .arg(fmt::formatFloat(QStringLiteral("000"), e.boletim.num(QStringLiteral("NUMERO"))),
-                               fmt::floatToStr(e.boletim.num(QStringLiteral("ANO"))),
-                               fmt::formatFloat(QStringLiteral("00"), e.empresa.num(QStringLiteral("CODIGO_EMPRESA"))));
+    RDprint2.Titulo = TituloImpressao(Impresso::Demonstrativo, Forma::Formulario, IdentificacaoDaEntrada(e));
     RDprint2.Abrir();
-    RDprint2.Imp(3, 9, fmt::floatToStr(e.boletim.num(QStringLiteral("ANO"))));
+    RDprint2.ImpCampo(3, campo::Ano, fmt::floatToStr(e.boletim.num(QStringLiteral("ANO"))));
     int r = primeiraLinhaDaFolha_ = kPrimeiraLinha;
     for (q.first(); !q.eof(); q.next())
         r = linhaDoRegistro(r, e, estado, contador);
@@ -124,21 +163,21 @@ int ImpressaoDemonstrativo::linhaDoRegistro(int r, const Entrada& e, EstadoFormu
     const bool acerto = num(d, QStringLiteral("COMPLEMENTO")) == 0;
     if (acerto) {
         const db::Field& dataIcms = d.fieldByName(QStringLiteral("DATA_ICMS"));
-        p.Imp(r, 5, dataIcms.isNull() ? fmt::dateTimeToStr(nfp.DataEmissaoNFP).left(5)
+        p.ImpCampo(r, campo::DiaMes, dataIcms.isNull() ? fmt::dateTimeToStr(nfp.DataEmissaoNFP).left(5)
                                       : fmt::dateToStr(dataIcms.asDateTime()).left(5));
         const QString especie = texto(d, QStringLiteral("ESPECIE_ICMS"));
-        p.Imp(r, 15, especie.isEmpty() ? QStringLiteral("NFP") : especie);
+        p.ImpCampo(r, campo::Especie, especie.isEmpty() ? QStringLiteral("NFP") : especie);
     }
     const QString serie = texto(d, QStringLiteral("SERIE_ICMS"));
-    p.Imp(r, 22, (serie.isEmpty() ? nfp.SerieNFP : serie).left(3));
+    p.ImpCampo(r, campo::Serie, (serie.isEmpty() ? nfp.SerieNFP : serie).left(3));
     for (qsizetype i = 0; i < documento.size(); ++i) {
         if (i > 0 && ++r > kUltimaLinha)
             r = novaFolha(r, e);
         if (acerto)
-            p.ImpD(r, 39, documento.at(i), Style::Comp17);
+            p.ImpCampo(r, campo::Documento, documento.at(i));
     }
     const QString cidade = texto(d, QStringLiteral("CIDADE_ICMS"));
-    p.Imp(r, 41, cidade.isEmpty() ? nfp.CidadeNFP : cidade);
+    p.ImpCampo(r, campo::Cidade, cidade.isEmpty() ? nfp.CidadeNFP : cidade);
 
     const bool bubalinos = e.boletim.text(QStringLiteral("DESCRICAO_GRUPO_ESPECIE")) == kBubalinos;
     if (bubalinos)
@@ -152,15 +191,14 @@ int ImpressaoDemonstrativo::linhaDoRegistro(int r, const Entrada& e, EstadoFormu
 
     const double imposto = num(d, QStringLiteral("IMPOSTO_CREDITADO"));
     if (acerto) {
-        p.Imp(r, 64, nfp.UF_NFP);
-        p.ImpD(r, 91, fmt::formatFloat(kValor, contador > 1 ? num(Q_EspeciesUF, QStringLiteral("VALOR_BASE"))
-                                                            : nfp.TotalBaseNFP_OC),
-               Style::Comp17);
-        p.Imp(r, 95, fmt::floatToStr(nfp.AliquotaIcmsNFP));
+        p.ImpCampo(r, campo::Uf, nfp.UF_NFP);
+        p.ImpCampo(r, campo::Base, fmt::formatFloat(kValor, contador > 1 ? num(Q_EspeciesUF, QStringLiteral("VALOR_BASE"))
+                                                                        : nfp.TotalBaseNFP_OC));
+        p.ImpCampo(r, campo::Aliquota, fmt::floatToStr(nfp.AliquotaIcmsNFP));
     } else {
-        p.Imp(r, 64, texto(d, QStringLiteral("UF")));
-        p.ImpD(r, 91, fmt::formatFloat(kValor, num(d, QStringLiteral("BASE_CALCULO"))), Style::Comp17);
-        p.Imp(r, 95, fmt::floatToStr(num(d, QStringLiteral("ALIQUOTA"))));
+        p.ImpCampo(r, campo::Uf, texto(d, QStringLiteral("UF")));
+        p.ImpCampo(r, campo::Base, fmt::formatFloat(kValor, num(d, QStringLiteral("BASE_CALCULO"))));
+        p.ImpCampo(r, campo::Aliquota, fmt::floatToStr(num(d, QStringLiteral("ALIQUOTA"))));
     }
 
     SomaIcmsComRegime = 0;
@@ -182,9 +220,9 @@ int ImpressaoDemonstrativo::linhaDoRegistro(int r, const Entrada& e, EstadoFormu
         SomaIcmsComRegime = ValorICMS < S ? ValorICMS : S;
     }
 
-    p.ImpD(r, 120, fmt::formatFloat(kValor, acerto ? ValorICMSNota : imposto), Style::Comp17);
-    p.Imp(r, 126, fmt::formatFloat(QStringLiteral("0"), num(d, QStringLiteral("NUMERO_NFE"))));
-    p.Imp(r, 137, QStringLiteral("NFF2"));
+    p.ImpCampo(r, campo::IcmsPago, fmt::formatFloat(kValor, acerto ? ValorICMSNota : imposto));
+    p.ImpCampo(r, campo::NotaEntrada, fmt::formatFloat(QStringLiteral("0"), num(d, QStringLiteral("NUMERO_NFE"))));
+    p.ImpCampo(r, campo::SerieEntrada, QStringLiteral("NFF2"));
 
     Q_ValorNFPs.close();
     Q_ValorNFPs.paramByName(QStringLiteral("NOTA")).setAsFloat(num(d, QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")));
@@ -193,12 +231,12 @@ int ImpressaoDemonstrativo::linhaDoRegistro(int r, const Entrada& e, EstadoFormu
     SomaICMS_NFPs = num(d, QStringLiteral("ALIQUOTA_ICMS")) * SomaVlrTot_NFPs / 100;
 
     if (acerto) {
-        p.ImpD(r, 162, fmt::formatFloat(kValor, SomaVlrTot_NFPs), Style::Comp17);
-        p.ImpD(r, 185, fmt::formatFloat(kValor, SomaICMS_NFPs), Style::Comp17);
-        p.ImpD(r, 208, fmt::formatFloat(kValor, SomaIcmsComRegime), Style::Comp17);
+        p.ImpCampo(r, campo::ValorOperacao, fmt::formatFloat(kValor, SomaVlrTot_NFPs));
+        p.ImpCampo(r, campo::IcmsIncidente, fmt::formatFloat(kValor, SomaICMS_NFPs));
+        p.ImpCampo(r, campo::Credito, fmt::formatFloat(kValor, SomaIcmsComRegime));
     } else {
-        p.ImpD(r, 185, fmt::formatFloat(kValor, imposto), Style::Comp17);
-        p.ImpD(r, 208, fmt::formatFloat(kValor, imposto), Style::Comp17);
+        p.ImpCampo(r, campo::IcmsIncidente, fmt::formatFloat(kValor, imposto));
+        p.ImpCampo(r, campo::Credito, fmt::formatFloat(kValor, imposto));
     }
     // The total adds the credits as printed (to the cent).
     SomaTotalTransporte += fmt::roundTo(SomaIcmsComRegime, 2);
@@ -209,9 +247,9 @@ int ImpressaoDemonstrativo::novaFolha(int r, const Entrada& e) {
     auto& p = RDprint2;
     fechaFolha(r, e);
     p.Novapagina();
-    p.Imp(3, 9, fmt::floatToStr(e.boletim.num(QStringLiteral("ANO"))));
-    p.Imp(kPrimeiraLinha, 41, QStringLiteral("TRANSPORTE"));
-    p.ImpD(kPrimeiraLinha, 208, fmt::formatFloat(kValor, SomaTotalTransporte), Style::Comp17);
+    p.ImpCampo(3, campo::Ano, fmt::floatToStr(e.boletim.num(QStringLiteral("ANO"))));
+    p.ImpCampo(kPrimeiraLinha, campo::Cidade, QStringLiteral("TRANSPORTE"));
+    p.ImpCampo(kPrimeiraLinha, campo::Credito, fmt::formatFloat(kValor, SomaTotalTransporte));
     primeiraLinhaDaFolha_ = kPrimeiraLinha + 1;
     return primeiraLinhaDaFolha_;
 }
@@ -221,22 +259,22 @@ void ImpressaoDemonstrativo::fechaFolha(int r, const Entrada& e) {
     auto& p = RDprint2;
     if (r < kLinhaTotal)
         r = kLinhaTotal;
-    p.ImpD(r, 208, fmt::formatFloat(kValor, SomaTotalTransporte), Style::Comp17);
+    p.ImpCampo(r, campo::Credito, fmt::formatFloat(kValor, SomaTotalTransporte));
     const Registro& b = e.boletim;
     const Registro& emp = e.empresa;
     const double data = b.num(QStringLiteral("DATA"));
-    p.Imp(r + 3, 44, emp.text(QStringLiteral("RAZAO_EMPRESA")));
-    p.Imp(r + 3, 134, fmt::dateToStr(data));
-    p.ImpD(r + 4, 11, fmt::formatFloat(QStringLiteral("000"), b.num(QStringLiteral("NUMERO"))), Style::Comp17);
-    p.Imp(r + 4, 15, fmt::floatToStr(b.num(QStringLiteral("ANO"))));
-    p.Imp(r + 4, 23, fmt::formatDateTime(QStringLiteral("d"), data));
-    p.Imp(r + 4, 30, fmt::formatDateTime(QStringLiteral("m"), data));
-    p.Imp(r + 4, 35, fmt::formatDateTime(QStringLiteral("yyyy"), data));
-    p.Imp(r + 5, 44, emp.text(QStringLiteral("ENDERECO")));
-    p.Imp(r + 7, 44, emp.text(QStringLiteral("CIDADE")));
-    p.Imp(r + 9, 44, emp.text(QStringLiteral("CNAE")));
-    p.Imp(r + 9, 66, emp.text(QStringLiteral("CGC")));
-    p.Imp(r + 9, 104, emp.text(QStringLiteral("INSCRICAO_ESTADUAL")));
+    p.ImpCampo(r + 3, campo::Razao, emp.text(QStringLiteral("RAZAO_EMPRESA")));
+    p.ImpCampo(r + 3, campo::Data, fmt::dateToStr(data));
+    p.ImpCampo(r + 4, campo::Numero, fmt::formatFloat(QStringLiteral("000"), b.num(QStringLiteral("NUMERO"))));
+    p.ImpCampo(r + 4, campo::AnoBoletim, fmt::floatToStr(b.num(QStringLiteral("ANO"))));
+    p.ImpCampo(r + 4, campo::Dia, fmt::formatDateTime(QStringLiteral("d"), data));
+    p.ImpCampo(r + 4, campo::Mes, fmt::formatDateTime(QStringLiteral("m"), data));
+    p.ImpCampo(r + 4, campo::AnoData, fmt::formatDateTime(QStringLiteral("yyyy"), data));
+    p.ImpCampo(r + 5, campo::Endereco, emp.text(QStringLiteral("ENDERECO")));
+    p.ImpCampo(r + 7, campo::CidadeEmpresa, emp.text(QStringLiteral("CIDADE")));
+    p.ImpCampo(r + 9, campo::Cnae, emp.text(QStringLiteral("CNAE")));
+    p.ImpCampo(r + 9, campo::Cgc, emp.text(QStringLiteral("CGC")));
+    p.ImpCampo(r + 9, campo::Inscricao, emp.text(QStringLiteral("INSCRICAO_ESTADUAL")));
 }
 
 }  // namespace boletim::print

@@ -94,6 +94,36 @@ QString printedText(const Document& d, const Cell& c) {
     return d.transliterate ? transliterate(c.text) : c.text;
 }
 
+std::vector<Conflict> conflicts(const Sheet& s) {
+    // A hair of tolerance for the fractions of the condensed pitches.
+    constexpr double eps = 1e-6;
+    std::vector<Conflict> out;
+    const int n = int(s.cells.size());
+    for (int i = 0; i < n; ++i) {
+        const Cell& a = s.cells[size_t(i)];
+        if (a.start < 1 - eps || s.endOf(a) > s.columns + 1 + eps)
+            out.push_back({a.line, i, -1});
+        for (int j = i + 1; j < n; ++j) {
+            const Cell& b = s.cells[size_t(j)];
+            if (b.line == a.line && a.start < s.endOf(b) - eps && b.start < s.endOf(a) - eps)
+                out.push_back({a.line, i, j});
+        }
+    }
+    return out;
+}
+
+QString describe(const Sheet& s, const Conflict& c) {
+    const auto celula = [&](int i) {
+        const Cell& x = s.cells[size_t(i)];
+        return QStringLiteral("\"%1\" (coluna %2, %3 a %4)")
+            .arg(x.text).arg(x.column).arg(x.start, 0, 'f', 2).arg(s.endOf(x), 0, 'f', 2);
+    };
+    if (c.second < 0)
+        return QStringLiteral("linha %1: %2 passa da borda da folha de %3 colunas")
+            .arg(c.line).arg(celula(c.first)).arg(s.columns);
+    return QStringLiteral("linha %1: %2 sobrep\u00f5e %3").arg(c.line).arg(celula(c.first), celula(c.second));
+}
+
 // ---------------------------------------------------------------------------
 QByteArray toJson(const Document& d) {
     QJsonObject o;
@@ -104,6 +134,8 @@ QByteArray toJson(const Document& d) {
     o[QStringLiteral("marginMm")] = d.marginMm;
     o[QStringLiteral("transliterate")] = d.transliterate;
     o[QStringLiteral("copies")] = d.copies;
+    if (!d.warnings.isEmpty())
+        o[QStringLiteral("warnings")] = QJsonArray::fromStringList(d.warnings);
     QJsonArray sheets;
     for (const Sheet& s : d.sheets) {
         QJsonObject so;
@@ -139,6 +171,8 @@ Document fromJson(const QByteArray& data) {
     d.marginMm = o.value(QStringLiteral("marginMm")).toDouble(10);
     d.transliterate = o.value(QStringLiteral("transliterate")).toBool(true);
     d.copies = o.value(QStringLiteral("copies")).toInt(1);
+    for (const QJsonValue& w : o.value(QStringLiteral("warnings")).toArray())
+        d.warnings << w.toString();
     for (const QJsonValue& sv : o.value(QStringLiteral("sheets")).toArray()) {
         const QJsonObject so = sv.toObject();
         Sheet s;

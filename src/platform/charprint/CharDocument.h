@@ -44,6 +44,8 @@ struct Sheet {
     double cpiOf(Style s) const;
     // Width of one character of the style, in columns of the sheet's grid.
     double widthOf(Style s) const { return charprint::cpiOf(pitch) / cpiOf(s); }
+    // The column just past a placed text: its start plus its length in its style.
+    double endOf(const Cell& c) const { return c.start + double(c.text.size()) * widthOf(c.style); }
 };
 
 struct Document {
@@ -53,7 +55,22 @@ struct Document {
     bool transliterate = true;
     int copies = 1;
     QString title;
+    // What the clerk must check before handing the sheets over (a figure
+    // printed whole over its neighbour, say), shown with the document.
+    QStringList warnings;
 };
+
+// A fault of a sheet's placement: two texts of a line that overlap
+// (second >= 0), or a text that passes the sheet's edge (second == -1).
+struct Conflict {
+    int line = 0;
+    int first = 0;    // index of a cell in the sheet
+    int second = -1;
+};
+// Every conflict of a sheet, line by line in the order of the cells.
+std::vector<Conflict> conflicts(const Sheet& s);
+// A conflict in words, naming the texts and their columns.
+QString describe(const Sheet& s, const Conflict& c);
 
 // Accented letters to their plain ASCII letters (Ç -> C, ã -> a, º -> o);
 // any other character outside ASCII becomes '?'.

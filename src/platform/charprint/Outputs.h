@@ -16,8 +16,8 @@ class QPrinter;
 namespace charprint {
 
 // Every sheet with every placed text: line, column, placement, style, start
-// column and the text as placed (before transliteration), in quotes. Stable,
-// for golden files.
+// column and the text as placed (before transliteration), in quotes; then
+// the document's warnings, one a line after "!! ". Stable, for golden files.
 QString dump(const Document& d);
 
 // Physical size of a sheet (grid plus margins) in millimetres.

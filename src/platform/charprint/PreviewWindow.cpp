@@ -148,10 +148,19 @@ PreviewWindow::PreviewWindow(Document doc, const PreviewSettings& settings, QWid
     scroll_->setAlignment(Qt::AlignCenter);
     scroll_->setWidget(view_);
 
+    // The document's warnings, above the sheets, for the clerk to check.
+    avisos_ = new QLabel(this);
+    avisos_->setObjectName(QStringLiteral("L_Avisos"));
+    avisos_->setWordWrap(true);
+    avisos_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    avisos_->setContentsMargins(8, 4, 8, 4);
+    avisos_->setStyleSheet(QStringLiteral("QLabel { background: #fff3b0; color: #5a3d00; }"));
+
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
     lay->addWidget(barra);
+    lay->addWidget(avisos_);
     lay->addWidget(scroll_, 1);
     setZoom(settings_.zoom);
 }
@@ -159,6 +168,10 @@ PreviewWindow::PreviewWindow(Document doc, const PreviewSettings& settings, QWid
 PreviewWindow::~PreviewWindow() = default;
 
 void PreviewWindow::refresh() {
+    avisos_->setVisible(!doc_.warnings.isEmpty());
+    avisos_->setText(doc_.warnings.isEmpty()
+                         ? QString()
+                         : QStringLiteral("Confira antes de entregar:\n") + doc_.warnings.join(QLatin1Char('\n')));
     const int n = int(doc_.sheets.size());
     pagina_->setText(QStringLiteral(" P\u00e1gina %1 de %2 ").arg(n ? atual_ + 1 : 0).arg(n));
     view_->show(atual_, zoom_, busca_);

@@ -72,6 +72,7 @@ private:
     SheetView* view_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QLabel* pagina_ = nullptr;
+    QLabel* avisos_ = nullptr;   // the document's warnings, hidden when there is none
     QComboBox* zoomBox_ = nullptr;
     QLineEdit* buscaEdit_ = nullptr;
 };

@@ -52,10 +52,40 @@ Sheet& RDprint::atual() {
     return s;
 }
 
+namespace {
+// Columns a text takes in a style; a hair off so that 17 x 10/17 is 10.
+double colunas(const Sheet& s, const QString& texto, Style estilo) {
+    return double(texto.size()) * s.widthOf(estilo) - 1e-9;
+}
+}  // namespace
+
 int RDprint::inicioDireita(const Sheet& s, int coluna, const QString& texto, Style estilo) {
-    const double largura = double(texto.size()) * s.widthOf(estilo);
-    const int inicio = coluna - int(std::lround(largura));
+    const int inicio = coluna - int(std::ceil(colunas(s, texto, estilo)));
     return inicio < 1 ? 1 : inicio;
+}
+
+bool RDprint::cabe(const Sheet& s, const Field& campo, const QString& texto, Style estilo) {
+    const double sala = campo.width * s.widthOf(campo.style);
+    const double ocupa = colunas(s, texto, estilo);
+    return (campo.align == Align::Right ? std::ceil(ocupa) : ocupa) <= sala + 1e-6;
+}
+
+void RDprint::ImpCampo(int linha, const Field& campo, const QString& texto, Cor) {
+    const Sheet& s = atual();
+    if (!campo.figure || cabe(s, campo, texto, campo.style)) {
+        place(linha, campo.column, campo.figure ? texto : texto.left(campo.width), campo.style, campo.align);
+        return;
+    }
+    // The kit's narrower pitch, when it is narrower than the blank's own.
+    if (s.cpiOf(Style::Comp17) > s.cpiOf(campo.style) && cabe(s, campo, texto, Style::Comp17)) {
+        place(linha, campo.column, texto, Style::Comp17, campo.align);
+        return;
+    }
+    place(linha, campo.column, texto, campo.style, campo.align);
+    doc_.warnings << QStringLiteral("Folha %1, linha %2: \"%3\" n\u00e3o cabe no campo %4 (coluna %5, %6 "
+                                    "posi\u00e7\u00f5es) e foi impresso inteiro, sobre o campo vizinho.")
+                         .arg(doc_.sheets.size()).arg(linha).arg(texto, QString::fromUtf8(campo.name))
+                         .arg(campo.column).arg(campo.width);
 }
 
 void RDprint::place(int linha, int coluna, const QString& texto, Style estilo, Align a) {

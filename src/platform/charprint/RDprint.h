@@ -27,6 +27,21 @@ struct PreviewSettings {
     bool progress = true;
 };
 
+// A blank of a pre-printed form: its column, placement and style, and its
+// width in characters of that style (the room up to the next blank of its
+// line, or to the sheet's edge). A text is cut at the width. A figure is
+// never cut (a cut figure is a wrong figure): when it is longer it takes a
+// narrower pitch that fits the same room, and past that it prints whole and
+// the document carries a warning naming it.
+struct Field {
+    const char* name;   // as the warning names it ("valor unitario")
+    int column;
+    Align align = Align::Left;
+    Style style = Style::Padrao;
+    int width = 1;
+    bool figure = false;
+};
+
 class RDprint {
 public:
     explicit RDprint(const QString& name = {}) : name_(name) {}
@@ -54,6 +69,8 @@ public:
     void ImpF(int linha, int coluna, const QString& texto, Style estilo, Cor cor = Cor::Default);
     // Text placed right: it ends where the column begins.
     void ImpD(int linha, int coluna, const QString& texto, Style estilo, Cor cor = Cor::Default);
+    // Text typed into a form's blank (Field above).
+    void ImpCampo(int linha, const Field& campo, const QString& texto, Cor cor = Cor::Default);
     // Ends the document; a last sheet left empty after Novapagina is dropped.
     void Fechar();
 
@@ -66,8 +83,11 @@ public:
     // when the preview is on and a GUI runs; nothing otherwise.
     std::function<void(const Document&)> onFechar;
 
-    // The start column of a text placed right (whole columns, never left of 1).
+    // The start column of a text placed right: its width rounded up to whole
+    // columns, so that it never passes the column; never left of 1.
     static int inicioDireita(const Sheet& s, int coluna, const QString& texto, Style estilo);
+    // Whether texto in estilo stays inside the blank's room.
+    static bool cabe(const Sheet& s, const Field& campo, const QString& texto, Style estilo);
 
 private:
     Sheet& atual();

@@ -42,6 +42,11 @@ QString dump(const Document& d) {
             out += QLatin1String("\"\n");
         }
     }
+    for (const QString& w : d.warnings) {
+        out += QLatin1String("!! ");
+        out += w;
+        out += QLatin1Char('\n');
+    }
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMimeDatabase>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace files {
@@ -40,6 +41,14 @@ private:
     QMimeDatabase mimes_;
 };
 
+// The suffix of the filter's first pattern: "PDF (*.pdf)" gives "pdf".
+QString suffixOf(const QString& filter)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.(\\w+)"));
+    const QRegularExpressionMatch m = pattern.match(filter);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
 QString run(QWidget* parent, const QString& caption, const QString& path, const QString& filter, bool save)
 {
     NameOnlyIconProvider icons;
@@ -49,6 +58,10 @@ QString run(QWidget* parent, const QString& caption, const QString& path, const 
     dialog.setIconProvider(&icons);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // A name typed without a suffix gets the filter's before the dialog asks
+    // about replacing a file, so that the question covers the file written.
+    if (save)
+        dialog.setDefaultSuffix(suffixOf(filter));
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles().value(0);
@@ -93,7 +106,8 @@ QString suggestedPdfPath(const QString& title)
 
 QString withPdfSuffix(const QString& file)
 {
-    return QFileInfo(file).suffix().isEmpty() ? file + QStringLiteral(".pdf") : file;
+    // The save dialog's own rule: a name without a dot has no suffix.
+    return QFileInfo(file).fileName().contains(QLatin1Char('.')) ? file : file + QStringLiteral(".pdf");
 }
 
 void rememberPdfFolder(const QString& file)

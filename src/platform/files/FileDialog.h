@@ -13,7 +13,9 @@ class QWidget;
 
 namespace files {
 
-// Empty when the user cancels.
+// Empty when the user cancels. The save dialog adds the suffix of the
+// filter's first pattern to a name typed without one, and asks before
+// replacing a file under that final name.
 QString getSaveFileName(QWidget* parent, const QString& caption, const QString& path, const QString& filter);
 QString getOpenFileName(QWidget* parent, const QString& caption, const QString& path, const QString& filter);
 
@@ -21,7 +23,9 @@ QString getOpenFileName(QWidget* parent, const QString& caption, const QString& 
 // file name (characters no file system takes become "-"), in the folder a
 // PDF was last saved to in this session (at first the documents folder).
 QString suggestedPdfPath(const QString& title);
-// The file the user chose, with ".pdf" added when it has no extension.
+// The file the user chose, with ".pdf" added when its name has no dot (as
+// the save dialog adds it, so that nothing is written but the file it asked
+// about).
 QString withPdfSuffix(const QString& file);
 // A PDF was written to file: its folder is the one offered next time.
 void rememberPdfFolder(const QString& file);

@@ -4,10 +4,14 @@
 #include "platform/charprint/Outputs.h"
 #include "platform/charprint/PreviewWindow.h"
 #include "platform/charprint/RDprint.h"
+#include "platform/files/FileDialog.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
@@ -53,11 +57,12 @@ TEST(RDprint, RightPlacementEndsWhereTheColumnBegins) {
     const Caso casos[] = {
         {Pitch::Cpi10, 18, "12", Style::Normal, 16},          // same width as the grid
         {Pitch::Cpi10, 40, "1.000,50", Style::Normal, 32},
-        {Pitch::Cpi10, 39, "101 a 103 e", Style::Comp17, 33}, // 11 x 10/17 = 6.47 -> 6
+        {Pitch::Cpi10, 39, "101 a 103 e", Style::Comp17, 32}, // 11 x 10/17 = 6.47 -> 7: never past 39
         {Pitch::Cpi17, 39, "101 a 103 e", Style::Comp17, 28},
-        {Pitch::Cpi17, 28, "60", Style::Normal, 25},          // 2 x 1.7 = 3.4 -> 3
-        {Pitch::Cpi10, 40, "12345678", Style::Comp17, 35},    // 8 x 10/17 = 4.71 -> 5, not cut to 4
-        {Pitch::Cpi17, 30, "12345", Style::Normal, 21},       // 5 x 1.7 = 8.5 -> 9, half away from zero
+        {Pitch::Cpi17, 28, "60", Style::Normal, 24},          // 2 x 1.7 = 3.4 -> 4
+        {Pitch::Cpi10, 40, "12345678", Style::Comp17, 35},    // 8 x 10/17 = 4.71 -> 5
+        {Pitch::Cpi10, 28, "12345678901234567", Style::Comp17, 18},  // 17 x 10/17 = 10 exactly
+        {Pitch::Cpi17, 30, "12345", Style::Normal, 21},       // 5 x 1.7 = 8.5 -> 9
         {Pitch::Cpi10, 3, "123456", Style::Normal, 1},        // never left of column 1
     };
     for (const Caso& c : casos) {
@@ -65,7 +70,107 @@ TEST(RDprint, RightPlacementEndsWhereTheColumnBegins) {
         r.ImpD(1, c.coluna, QString::fromUtf8(c.texto), c.estilo);
         ASSERT_EQ(r.document().sheets[0].cells.size(), 1u);
         EXPECT_EQ(r.document().sheets[0].cells[0].start, c.inicio) << c.texto;
+        if (c.inicio > 1) {  // the text ends at or before the column
+            EXPECT_LE(r.document().sheets[0].endOf(r.document().sheets[0].cells[0]), c.coluna + 1e-9) << c.texto;
+        }
     }
+}
+
+// A form's blank: a text is cut at its width; a figure is never cut, it
+// takes the condensed pitch when that fits the blank's room, and past that
+// prints whole and the document says which blank it passed.
+TEST(RDprint, FieldsCutTextsAndNeverFigures) {
+    const auto E = Align::Left, D = Align::Right;
+    struct Caso {
+        Pitch pitch;
+        Field campo;
+        const char* texto;
+        const char* impresso;
+        Style estilo;
+        int inicio;
+        bool avisado;
+    };
+    const Caso casos[] = {
+        {Pitch::Cpi10, {"nome", 8, E, Style::Padrao, 5}, "ABCDEFGH", "ABCDE", Style::Padrao, 8, false},
+        {Pitch::Cpi10, {"valor", 28, D, Style::Normal, 10, true}, "999.999,99", "999.999,99", Style::Normal, 18, false},
+        // 12 characters in a room of 10: condensed, 7.06 columns -> starts 8 before
+        {Pitch::Cpi10, {"valor", 28, D, Style::Normal, 10, true}, "9.999.999,99", "9.999.999,99", Style::Comp17, 20, false},
+        {Pitch::Cpi10, {"valor", 28, D, Style::Normal, 10, true}, "99.999.999.999,99", "99.999.999.999,99",
+         Style::Comp17, 18, false},
+        // 18 condensed characters take 10.59 columns: whole, over its neighbour, and told
+        {Pitch::Cpi10, {"valor", 28, D, Style::Normal, 10, true}, "999.999.999.999,99", "999.999.999.999,99",
+         Style::Normal, 10, true},
+        {Pitch::Cpi10, {"ano", 75, E, Style::Padrao, 3, true}, "2026", "2026", Style::Comp17, 75, false},
+        // A condensed sheet has no narrower pitch.
+        {Pitch::Cpi17, {"aliquota", 95, E, Style::Padrao, 5, true}, "999,99", "999,99", Style::Padrao, 95, true},
+        {Pitch::Cpi17, {"cidade", 41, E, Style::Padrao, 23}, "VILA BELA DA SANTISSIMA TRINDADE", "VILA BELA DA SANTISSIMA",
+         Style::Padrao, 41, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto);
+        RDprint r = folha(10, c.pitch == Pitch::Cpi10 ? 80 : 215, c.pitch);
+        r.ImpCampo(3, c.campo, QString::fromUtf8(c.texto));
+        const Sheet& s = r.document().sheets[0];
+        ASSERT_EQ(s.cells.size(), 1u);
+        EXPECT_EQ(s.cells[0].text, QString::fromUtf8(c.impresso));
+        EXPECT_EQ(s.cells[0].style, c.estilo);
+        EXPECT_EQ(s.cells[0].start, c.inicio);
+        ASSERT_EQ(r.document().warnings.size(), c.avisado ? 1 : 0);
+        if (c.avisado) {
+            EXPECT_EQ(r.document().warnings[0],
+                      QStringLiteral("Folha 1, linha 3: \"%1\" n\u00e3o cabe no campo %2 (coluna %3, %4 posi\u00e7\u00f5es) "
+                                     "e foi impresso inteiro, sobre o campo vizinho.")
+                          .arg(QString::fromUtf8(c.texto), QString::fromUtf8(c.campo.name))
+                          .arg(c.campo.column)
+                          .arg(c.campo.width));
+        }
+    }
+}
+
+// The kit's check of a sheet: texts of a line that overlap (by any part of
+// a column, condensed ones included) and texts past the sheet's edge.
+TEST(CharDocument, ConflictsOfASheet) {
+    RDprint r = folha(10, 80, Pitch::Cpi10);
+    r.Imp(1, 8, QStringLiteral("ABCDE"));                  // 8..13
+    r.Imp(1, 13, QStringLiteral("X"));                     // touches: no conflict
+    r.ImpD(2, 18, QStringLiteral("1234"), Style::Comp17);  // 15..17.35
+    r.ImpD(2, 28, QStringLiteral("1234567890"), Style::Normal);
+    r.ImpF(3, 7, QStringLiteral("ESPECIE DE 12"), Style::Comp17);  // 7..14.65
+    r.ImpD(3, 18, QStringLiteral("12345"), Style::Normal);          // 13..18: overlaps
+    r.Imp(4, 75, QStringLiteral("ABCDEFG"));               // passes column 80
+    r.Imp(5, 1, QStringLiteral("same"));
+    r.Imp(6, 1, QStringLiteral("same"));                   // another line
+    const Sheet& s = r.document().sheets[0];
+    const std::vector<Conflict> c = conflicts(s);
+    ASSERT_EQ(c.size(), 2u);
+    EXPECT_EQ(c[0].line, 3);
+    EXPECT_EQ(s.cells[size_t(c[0].first)].text, QStringLiteral("ESPECIE DE 12"));
+    EXPECT_EQ(s.cells[size_t(c[0].second)].text, QStringLiteral("12345"));
+    EXPECT_EQ(c[1].line, 4);
+    EXPECT_EQ(c[1].second, -1);
+    EXPECT_EQ(describe(s, c[1]), QStringLiteral("linha 4: \"ABCDEFG\" (coluna 75, 75.00 a 82.00) passa da borda da folha "
+                                                "de 80 colunas"));
+}
+
+// A document's warnings travel with it: the text dump ends with them, the
+// saved file keeps them, the preview window shows them above the sheets.
+TEST(PreviewWindow, ShowsTheDocumentsWarnings) {
+    app();
+    RDprint r = folha(10, 80, Pitch::Cpi10);
+    r.ImpCampo(2, Field{"valor", 10, Align::Right, Style::Normal, 3, true}, QStringLiteral("1.234.567,00"));
+    const Document& d = r.document();
+    ASSERT_EQ(d.warnings.size(), 1);
+    EXPECT_TRUE(dump(d).endsWith(QStringLiteral("!! ") + d.warnings[0] + QLatin1Char('\n')));
+    EXPECT_EQ(fromJson(toJson(d)).warnings, d.warnings);
+    PreviewWindow w(d, PreviewSettings{});
+    w.show();
+    auto* avisos = w.findChild<QLabel*>(QStringLiteral("L_Avisos"));
+    ASSERT_NE(avisos, nullptr);
+    EXPECT_TRUE(avisos->isVisible());
+    EXPECT_TRUE(avisos->text().contains(d.warnings[0]));
+    PreviewWindow limpo(folha(10, 80, Pitch::Cpi10).document(), PreviewSettings{});
+    limpo.show();
+    EXPECT_FALSE(limpo.findChild<QLabel*>(QStringLiteral("L_Avisos"))->isVisible());
 }
 
 TEST(RDprint, SheetsAndSettings) {
@@ -295,4 +400,53 @@ TEST(PreviewWindow, SavedPdfIsToldAndItsFolderOfferedNext) {
         // The folder offered stays the one that took the PDF.
         EXPECT_EQ(w.suggestedPdf(), dir.filePath(QStringLiteral("Demonstrativo 002-2026.pdf")));
     }
+}
+
+// A name typed without ".pdf" where "name.pdf" exists: the save dialog adds
+// the suffix first and asks before replacing that file; "No" keeps the
+// dialog open and nothing is chosen, "Yes" returns the final name.
+TEST(FileDialog, AsksBeforeReplacingTheFinalName) {
+    app();
+    QTemporaryDir dir;
+    const QString existente = dir.filePath(QStringLiteral("d.pdf"));
+    {
+        QFile f(existente);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    for (bool substitui : {false, true}) {
+        SCOPED_TRACE(substitui);
+        QStringList perguntas;
+        bool digitado = false;
+        QTimer t;
+        QObject::connect(&t, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                perguntas << box->text();
+                box->button(substitui ? QMessageBox::Yes : QMessageBox::No)->click();
+            } else if (auto* d = qobject_cast<QFileDialog*>(w)) {
+                if (digitado) {
+                    d->reject();  // still open after "No"
+                    return;
+                }
+                auto* nome = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                ASSERT_NE(nome, nullptr);
+                nome->setText(QStringLiteral("d"));
+                digitado = true;
+                QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+            }
+        });
+        t.start(50);
+        const QString escolhido = files::getSaveFileName(nullptr, QStringLiteral("Salvar como PDF"), dir.path(),
+                                                         QStringLiteral("PDF (*.pdf)"));
+        t.stop();
+        ASSERT_EQ(perguntas.size(), 1);
+        EXPECT_TRUE(perguntas[0].contains(QStringLiteral("d.pdf"))) << perguntas[0].toStdString();
+        EXPECT_EQ(escolhido, substitui ? existente : QString());
+        // What the callers write is what the dialog asked about.
+        if (substitui) {
+            EXPECT_EQ(files::withPdfSuffix(escolhido), existente);
+        }
+    }
+    EXPECT_EQ(files::withPdfSuffix(dir.filePath(QStringLiteral("e"))), dir.filePath(QStringLiteral("e.pdf")));
 }
