@@ -201,7 +201,7 @@ const Elemento kSumarioTitulo[] = {
 // The VI heading frame closes under "Número do Aparelho"; the observation
 // frame and its heavy rules lie above its first line and below its last.
 const Moldura kSumarioTituloMolduras[] = {
-    {14.6, 10.1, 185.5, 14.3, true},  {14.6, 98.2, 185.5, 15.1, true}, {14.6, 114.8, 185.5, 16.0, true},
+    {14.6, 10.1, 185.5, 14.3, true},  {14.6, 97.6, 185.5, 15.7, true}, {14.6, 114.8, 185.5, 16.0, true},
     {14.6, 141.6, 185.5, 14.8, true}, {14.8, 158.0, 185.5, 14.8, true}, {14.8, 186.0, 185.5, 27.3, true},
     {14.8, 214.6, 185.5, 28.3, true}, {155.8, 15.9, 29.4, 5.3, true},   {134.1, 41.0, 29.4, 5.3, true},
     {155.8, 49.2, 29.4, 5.3, true},   {134.1, 96.6, 29.4, 5.3, true},   {155.8, 105.3, 29.4, 5.3, true},

@@ -41,7 +41,7 @@ const Moldura kCabecalhoMolduras[] = {{5.8, 13.0, 295.5, 12.7}};
 
 // "SÉRIE" is wider than its columns were: their right-hand rules stand clear of it.
 #define COLUNAS(y1, y2)                                                                                     \
-    ver(22.8, y1, y2), ver(33.1, y1, y2), ver(41.9, y1, y2), ver(72.2, y1, y2), ver(106.4, y1, y2),         \
+    ver(22.8, y1, y2), ver(33.1, y1, y2), ver(42.2, y1, y2), ver(72.2, y1, y2), ver(106.4, y1, y2),         \
         ver(114.3, y1, y2), ver(140.2, y1, y2), ver(149.2, y1, y2), ver(199.2, y1, y2), ver(208.5, y1, y2), \
         ver(234.4, y1, y2)
 const Regua kCabecalhoReguas[] = {
@@ -53,7 +53,7 @@ const Elemento kLinha[] = {
     cpo(6.9, 0.0, 14.8, 3.7, 8, E, "DATA_ICMS"),
     cpo(23.3, 0.0, 10.3, 3.7, 8, E, "ESPECIE_ICMS"),
     cpo(34.1, 0.0, 6.3, 3.7, 8, E, "SERIE_ICMS"),
-    memo(42.1, 0.0, 29.0, 3.7, 8, D, "DOCUMENTO_ICMS", true),
+    memo(42.4, 0.0, 28.7, 3.7, 8, D, "DOCUMENTO_ICMS", true),
     cpo(73.0, 0.0, 33.3, 3.7, 8, E, "CIDADE_ICMS"),
     cpo(108.2, 0.0, 4.8, 3.7, 8, E, "UF"),
     cpo(115.4, 0.0, 23.5, 3.7, 8, D, "BASE_CALCULO", kDecimal),
