@@ -106,6 +106,12 @@ protected:
 
     int pdfsGuardados = 0;
 
+    // BA_LAYOUT_PDF_DIR keeps the PDFs for a look at the pages.
+    void guarda(const rpt::Document& doc) {
+        if (const QString keep = qEnvironmentVariable("BA_LAYOUT_PDF_DIR"); !keep.isEmpty())
+            rpt::writePdf(doc, QDir(keep).filePath(QStringLiteral("%1-%2.pdf").arg(++pdfsGuardados).arg(doc.title)));
+    }
+
     // Word boxes of a PDF, in millimetres: page (1-based), x, y (top), text.
     struct Palavra {
         int pagina;
@@ -381,6 +387,7 @@ TEST_F(LayoutRelatorios, TextsPrintClearOfRulesAndFrames) {
         ImpressaoLayout dados;
         RelatoriosLayout r(dados);
         const rpt::Document doc = gera(r, c.demonstrativo);
+        guarda(doc);
         int linhas = 0, observacao = 0;
         for (const auto& page : doc.pages) {
             for (const std::string& m : cruzamentos(page))
@@ -483,16 +490,18 @@ TEST_F(LayoutRelatorios, LongStatementCarriesItsSubtotal) {
     for (int i = 0; i < 40; ++i) {
         const double v = 100 + i * 13.57;
         conta[6000 + i] = v;
-        demonstrativo(10 + i, "MS", QString::number(70000 + i).toLatin1().constData(), 1000, 12, 120, 6000 + i, 1000,
-                      v, v);
+        // Two document numbers a row, wrapped on two lines: the rows run over two pages.
+        demonstrativo(10 + i, "MS", QStringLiteral("%1 %2").arg(70000000000LL + i).arg(80000000000LL + i).toLatin1().constData(),
+                      1000, 12, 120, 6000 + i, 1000, v, v);
     }
     ImpressaoLayout dados;
     RelatoriosLayout r(dados);
     const rpt::Document doc = gera(r, true);
+    guarda(doc);
     ASSERT_GE(doc.pageCount(), 2);
     const double margem = tb::demonstrativo::pagina.margemEsq;
     double anteriores = 0;  // rows on the pages before
-    int vistas = 0;
+    int vistas = 0, paginasComLinhas = 0;
     for (const auto& page : doc.pages) {
         SCOPED_TRACE(page.number);
         double nestaPagina = 0, primeiraLinha = 1e9;
@@ -531,6 +540,7 @@ TEST_F(LayoutRelatorios, LongStatementCarriesItsSubtotal) {
         if (linhas == 0)
             continue;  // the summary's page
         vistas += linhas;
+        paginasComLinhas += 1;
         EXPECT_FALSE(cabecalho.isEmpty()) << "no column headings";
         for (const std::string& m : cruzamentos(page))
             ADD_FAILURE() << m;
@@ -547,6 +557,7 @@ TEST_F(LayoutRelatorios, LongStatementCarriesItsSubtotal) {
             EXPECT_EQ(total, fmt::formatFloat(QStringLiteral("#,0.00;-#,0.00"), anteriores));
     }
     EXPECT_EQ(vistas, 40);
+    EXPECT_GE(paginasComLinhas, 2);
 }
 
 // 120 other-state lines on the ordinance layout: block III starts on the
@@ -564,6 +575,7 @@ TEST_F(LayoutRelatorios, LongOtherStateBlockCarriesItsSubtotals) {
     ImpressaoLayout dados;
     RelatoriosLayout r(dados);
     const rpt::Document doc = gera(r, false);
+    guarda(doc);
     ASSERT_GE(doc.pageCount(), 2);
     const double margem = tb::portaria::pagina.margemEsq;
     int anteriores = 0, vistas = 0;
