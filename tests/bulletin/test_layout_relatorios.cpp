@@ -9,6 +9,7 @@
 #include "framework/PrintOutput.h"
 #include "bulletin/print/RelatoriosLayout.h"
 #include "bulletin/print/TabelaLayout.h"
+#include "platform/format/Format.h"
 #include "platform/report/Render.h"
 #include "platform/report/TextMetrics.h"
 
@@ -17,6 +18,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryFile>
+
+#include <map>
 
 using namespace boletim::print;
 namespace tb = boletim::print::tabela;
@@ -102,6 +105,12 @@ protected:
     }
 
     int pdfsGuardados = 0;
+
+    // BA_LAYOUT_PDF_DIR keeps the PDFs for a look at the pages.
+    void guarda(const rpt::Document& doc) {
+        if (const QString keep = qEnvironmentVariable("BA_LAYOUT_PDF_DIR"); !keep.isEmpty())
+            rpt::writePdf(doc, QDir(keep).filePath(QStringLiteral("%1-%2.pdf").arg(++pdfsGuardados).arg(doc.title)));
+    }
 
     // Word boxes of a PDF, in millimetres: page (1-based), x, y (top), text.
     struct Palavra {
@@ -300,59 +309,332 @@ TEST_F(LayoutRelatorios, LinesBeyondTheAreaAreAllPrinted) {
     }
 }
 
-// Many other-state lines: every line prints clear of the rules and frames
-// (none runs through a printed figure), and the block's closing rule and
-// totals frame move down below the last line.
-TEST_F(LayoutRelatorios, OtherStateLinesPrintClearOfRulesAndFrames) {
+// Where a rule, a frame's edge or a check box's edge runs through the body of
+// a printed text (from just above its capitals to its baseline, across its
+// ink): one message per crossing on the page.
+std::vector<std::string> cruzamentos(const rpt::Page& page) {
+    struct Traco {
+        double x1, y1, x2, y2, meia;
+    };
+    std::vector<Traco> tracos;
+    constexpr double pt = 25.4 / 72;
+    auto caixa = [&](const rpt::RectMM& b, double caneta) {
+        tracos.push_back({b.left, b.top, b.right(), b.top, caneta / 2});
+        tracos.push_back({b.left, b.bottom(), b.right(), b.bottom(), caneta / 2});
+        tracos.push_back({b.left, b.top, b.left, b.bottom(), caneta / 2});
+        tracos.push_back({b.right(), b.top, b.right(), b.bottom(), caneta / 2});
+    };
+    for (const auto& prim : page.items) {
+        if (const auto* l = std::get_if<rpt::LineItem>(&prim))
+            tracos.push_back({std::min(l->x1, l->x2), std::min(l->y1, l->y2), std::max(l->x1, l->x2),
+                              std::max(l->y1, l->y2), l->widthPt * pt / 2});
+        else if (const auto* sh = std::get_if<rpt::ShapeItem>(&prim); sh && sh->penPt > 0)
+            caixa(sh->box, sh->penPt * pt);
+        else if (const auto* c = std::get_if<rpt::CheckBoxItem>(&prim))
+            caixa(c->box, c->penPt * pt);
+    }
+    std::vector<std::string> out;
+    for (const auto& prim : page.items) {
+        const auto* t = std::get_if<rpt::TextItem>(&prim);
+        if (!t || t->text.trimmed().isEmpty())
+            continue;
+        // Ink from the first to the last visible character.
+        const QString texto = t->text;
+        const int ini = int(texto.size() - QString(texto).remove(QRegularExpression(QStringLiteral("^\\s+"))).size());
+        const QString fim = QString(texto).remove(QRegularExpression(QStringLiteral("\\s+$")));
+        const double x0 = rpt::TextMetrics::originX(*t);
+        const double x1 = x0 + rpt::TextMetrics::width(t->font, texto.left(ini)),
+                     x2 = x0 + rpt::TextMetrics::width(t->font, fim);
+        const double y1 = t->box.top + 0.4, y2 = t->box.top + rpt::TextMetrics::ascent(t->font);
+        for (const Traco& r : tracos) {
+            const bool cruza = r.y1 == r.y2 ? (r.x1 < x2 && r.x2 > x1 && r.y1 + r.meia > y1 && r.y1 - r.meia < y2)
+                                            : (r.x1 + r.meia > x1 && r.x1 - r.meia < x2 && r.y1 < y2 && r.y2 > y1);
+            if (cruza)
+                out.push_back(QStringLiteral("page %1: %2 (%3,%4)-(%5,%6) through \"%7\" [%8] at %9,%10")
+                                  .arg(page.number)
+                                  .arg(QLatin1String(r.y1 == r.y2 ? "rule" : "upright"))
+                                  .arg(r.x1, 0, 'f', 2).arg(r.y1, 0, 'f', 2).arg(r.x2, 0, 'f', 2).arg(r.y2, 0, 'f', 2)
+                                  .arg(t->text, t->source)
+                                  .arg(t->box.left, 0, 'f', 2).arg(t->box.top, 0, 'f', 2)
+                                  .toStdString());
+        }
+    }
+    return out;
+}
+
+// Many lines in every block, a two-line observation: every text of every
+// layout (lines, headings, captions, figures) prints clear of the rules,
+// frames and boxes, and each block's closing rule and totals frame move down
+// below its last line.
+TEST_F(LayoutRelatorios, TextsPrintClearOfRulesAndFrames) {
+    for (int i = 0; i < 28; ++i)
+        linha(100 + i, "DE", QStringLiteral("ESPECIE %1").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData(), 1,
+              10, 10, 1, 1);
     for (int i = 0; i < 34; ++i)
         linha(200 + i, "FE", QStringLiteral("OUTRA %1").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData(), 1, 10,
               10, 1, 1);
-    for (int p : {0, 2}) {
-        SCOPED_TRACE(p ? "ordinance layout" : "full layout");
-        portaria(p);
+    exec(QStringLiteral("UPDATE ZUVRA_PEC.BOLETIM_ABATE SET OBSERVACAO = 'Abate acompanhado pelo SIF. Lote com "
+                        "animais de duas propriedades vizinhas, pesagem conferida na balança da plataforma, "
+                        "sem ocorrências sanitárias; documentos arquivados.' WHERE ID_BOLETIM_ABATE = 7"));
+    struct Caso {
+        const char* nome;
+        int portaria;
+        bool demonstrativo;
+    };
+    for (const Caso& c : {Caso{"full layout", 0, false}, Caso{"ordinance layout", 2, false},
+                          Caso{"statement", 0, true}}) {
+        SCOPED_TRACE(c.nome);
+        portaria(c.portaria);
         ImpressaoLayout dados;
         RelatoriosLayout r(dados);
-        const rpt::Document doc = gera(r, false);
-        int linhas = 0;
+        const rpt::Document doc = gera(r, c.demonstrativo);
+        guarda(doc);
+        int linhas = 0, observacao = 0;
         for (const auto& page : doc.pages) {
-            double ultima = 0, soma = 0;
-            std::vector<const rpt::TextItem*> textos;
+            for (const std::string& m : cruzamentos(page))
+                ADD_FAILURE() << m;
+            std::map<QString, double> ultima, soma;
             for (const auto& prim : page.items)
                 if (const auto* t = std::get_if<rpt::TextItem>(&prim)) {
-                    if (t->text.startsWith(QLatin1String("OUTRA "))) {
-                        ultima = std::max(ultima, t->box.bottom());
-                        ++linhas;
-                    }
+                    for (const char* bloco : {"ESPECIE ", "OUTRA "})
+                        if (t->text.startsWith(QLatin1String(bloco))) {
+                            ultima[QLatin1String(bloco)] = std::max(ultima[QLatin1String(bloco)], t->box.bottom());
+                            ++linhas;
+                        }
+                    if (t->source == QLatin1String("TOTAL_QUANTIDADE") && t->text == QLatin1String("42"))
+                        soma[QStringLiteral("ESPECIE ")] = t->box.top;
                     if (t->source == QLatin1String("TOTAL_QUANTIDADE") && t->text == QLatin1String("40"))
-                        soma = t->box.top;
-                    if (QStringList{"DESCRICAO_ESPECIE_GADO", "QUANTIDADE", "VALOR_TOTAL", "PESO", "VALOR_CREDITO"}
-                            .contains(t->source))
-                        textos.push_back(t);
+                        soma[QStringLiteral("OUTRA ")] = t->box.top;
+                    observacao += t->source == QLatin1String("OBSERVACAO");
                 }
-            if (soma > 0)
-                EXPECT_GE(soma, ultima) << "totals over the lines, page " << page.number;
-            // The body of each printed figure (from just above its capitals to
-            // its baseline): no horizontal rule or frame edge through it.
-            for (const rpt::TextItem* t : textos) {
-                const double x1 = rpt::TextMetrics::originX(*t), x2 = x1 + rpt::TextMetrics::width(t->font, t->text);
-                const double y1 = t->box.top + 0.4, y2 = t->box.top + rpt::TextMetrics::ascent(t->font);
-                auto cruza = [&](double y, double meiaEspessura, double a, double b) {
-                    return std::min(a, b) < x2 && std::max(a, b) > x1 && y + meiaEspessura > y1 && y - meiaEspessura < y2;
-                };
-                for (const auto& prim : page.items) {
-                    if (const auto* l = std::get_if<rpt::LineItem>(&prim); l && l->y1 == l->y2)
-                        EXPECT_FALSE(cruza(l->y1, l->widthPt * 25.4 / 72 / 2, l->x1, l->x2))
-                            << "rule at " << l->y1 << " through \"" << t->text.toStdString() << "\" at " << t->box.top;
-                    if (const auto* sh = std::get_if<rpt::ShapeItem>(&prim); sh && sh->penPt > 0)
-                        for (double y : {sh->box.top, sh->box.bottom()})
-                            EXPECT_FALSE(cruza(y, sh->penPt * 25.4 / 72 / 2, sh->box.left, sh->box.right()))
-                                << "frame edge at " << y << " through \"" << t->text.toStdString() << "\" at "
-                                << t->box.top;
-                }
-            }
+            for (const auto& [bloco, y] : soma)
+                if (ultima.count(bloco))
+                    EXPECT_GE(y, ultima[bloco]) << "totals over the lines, page " << page.number;
         }
-        EXPECT_EQ(linhas, 34);
+        if (!c.demonstrativo) {
+            EXPECT_EQ(linhas, 62);
+            EXPECT_GE(observacao, 2);
+        }
     }
+}
+
+// Figures at the largest values their columns hold print whole, in type no
+// smaller than the legible minimum; only past that minimum do they leave
+// their boxes.
+TEST_F(LayoutRelatorios, FiguresAtTheirLargestPrintWhole) {
+    // NUMBER(15,2) columns at 9.999.999.999.999,99; counts and invoice
+    // numbers (NUMBER) at nine digits; one line a block, so the totals are
+    // the same figures.
+    const QString maior = QStringLiteral("9999999999999.99");
+    exec(QStringLiteral("DELETE FROM ZUVRA_PEC.REL_BOLETIM_ABATE WHERE ID_REL_BOLETIM_ABATE = 2"));
+    exec(QStringLiteral("UPDATE ZUVRA_PEC.REL_BOLETIM_ABATE SET QUANTIDADE = 999999999, VALOR_UNITARIO = %1, "
+                        "VALOR_TOTAL = %1, PESO = %1, VALOR_CREDITO = %1")
+             .arg(maior));
+    exec(QStringLiteral("DELETE FROM ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS WHERE ID_REL_DEMONSTRATIVO_ICMS = 2"));
+    exec(QStringLiteral("UPDATE ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS SET BASE_CALCULO = %1, ALIQUOTA_ICMS = 999.99, "
+                        "ICMS_PAGO = %1, NUMERO_NFE = 999999999, VALOR_OPERACAO = %1, ICMS_INCIDENTE = %1, "
+                        "CONTA_GRAFICA = %1")
+             .arg(maior));
+    exec(QStringLiteral("UPDATE ZUVRA_PEC.BOLETIM_ABATE SET SALDO_PROXIMO_BOLETIM = 9999999999 WHERE ID_BOLETIM_ABATE = 6"));
+    const QString valor = QStringLiteral("9.999.999.999.999,99");
+    const std::map<QString, QString> esperado = {
+        {QStringLiteral("QUANTIDADE"), QStringLiteral("999.999.999")},
+        {QStringLiteral("TOTAL_QUANTIDADE"), QStringLiteral("999.999.999")},
+        {QStringLiteral("VALOR_UNITARIO"), valor}, {QStringLiteral("VALOR_TOTAL"), valor},
+        {QStringLiteral("PESO"), valor}, {QStringLiteral("VALOR_CREDITO"), valor},
+        {QStringLiteral("TOTAL_VALOR_TOTAL"), valor}, {QStringLiteral("TOTAL_PESO"), valor},
+        {QStringLiteral("TOTAL_VALOR_CREDITO"), valor}, {QStringLiteral("BASE_CALCULO"), valor},
+        {QStringLiteral("ICMS_PAGO"), valor}, {QStringLiteral("VALOR_OPERACAO"), valor},
+        {QStringLiteral("ICMS_INCIDENTE"), valor}, {QStringLiteral("CONTA_GRAFICA"), valor},
+        {QStringLiteral("TOTAL_CONTA_GRAFICA"), valor}, {QStringLiteral("NUMERO_NFE"), QStringLiteral("999999999")},
+        {QStringLiteral("A"), QStringLiteral("9999999999")},
+    };
+    struct Caso {
+        const char* nome;
+        int portaria;
+        bool demonstrativo;
+    };
+    for (const Caso& c : {Caso{"full layout", 0, false}, Caso{"ordinance layout", 2, false},
+                          Caso{"statement", 0, true}}) {
+        SCOPED_TRACE(c.nome);
+        portaria(c.portaria);
+        ImpressaoLayout dados;
+        RelatoriosLayout r(dados);
+        const rpt::Document doc = gera(r, c.demonstrativo);
+        int vistos = 0, encolhidos = 0;
+        for (const auto& page : doc.pages)
+            for (const auto& prim : page.items)
+                if (const auto* t = std::get_if<rpt::TextItem>(&prim)) {
+                    const auto it = esperado.find(t->source);
+                    if (it == esperado.end())
+                        continue;
+                    ++vistos;
+                    EXPECT_EQ(t->text, it->second) << qPrintable(t->source);
+                    EXPECT_GE(t->font.pointSize, rpt::kMinFigurePoints) << qPrintable(t->source);
+                    const double largura = rpt::TextMetrics::width(t->font, t->text);
+                    if (t->font.pointSize > rpt::kMinFigurePoints)
+                        EXPECT_LE(largura, t->box.width + 0.01) << qPrintable(t->source) << " left its box";
+                    encolhidos += t->font.pointSize < 7;
+                }
+        EXPECT_GE(vistos, c.demonstrativo ? 7 : 9);
+        EXPECT_GT(encolhidos, 0);
+    }
+}
+
+// Rows of the statement run over pages: every page repeats the column
+// headings, every page the rows break on carries the sum of the rows so far
+// in "TOTAL OU TRANSPORTE", the next page brings it forward, and every row
+// prints inside the frame. Sums computed from the fixture's rows.
+TEST_F(LayoutRelatorios, LongStatementCarriesItsSubtotal) {
+    exec(QStringLiteral("DELETE FROM ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS"));
+    std::map<int, double> conta;  // by invoice number
+    for (int i = 0; i < 40; ++i) {
+        const double v = 100 + i * 13.57;
+        conta[6000 + i] = v;
+        // Two document numbers a row, wrapped on two lines: the rows run over two pages.
+        demonstrativo(10 + i, "MS", QStringLiteral("%1 %2").arg(70000000000LL + i).arg(80000000000LL + i).toLatin1().constData(),
+                      1000, 12, 120, 6000 + i, 1000, v, v);
+    }
+    ImpressaoLayout dados;
+    RelatoriosLayout r(dados);
+    const rpt::Document doc = gera(r, true);
+    guarda(doc);
+    ASSERT_GE(doc.pageCount(), 2);
+    const double margem = tb::demonstrativo::pagina.margemEsq;
+    double anteriores = 0;  // rows on the pages before
+    int vistas = 0, paginasComLinhas = 0;
+    for (const auto& page : doc.pages) {
+        SCOPED_TRACE(page.number);
+        double nestaPagina = 0, primeiraLinha = 1e9;
+        int linhas = 0;
+        QString cabecalho, transporte, aTransportar, total;
+        double yTransporte = 0;
+        for (const auto& prim : page.items)
+            if (const auto* t = std::get_if<rpt::TextItem>(&prim)) {
+                if (t->source == QLatin1String("NUMERO_NFE")) {
+                    nestaPagina += conta.at(t->text.toInt());
+                    primeiraLinha = std::min(primeiraLinha, t->box.top);
+                    ++linhas;
+                    // Inside the frame: its sides run beside the row.
+                    bool dentro = false;
+                    for (const auto& q : page.items) {
+                        if (const auto* l = std::get_if<rpt::LineItem>(&q))
+                            dentro = dentro || (std::abs(l->x1 - (margem + 5.8)) < 0.01 && l->x1 == l->x2 &&
+                                                std::min(l->y1, l->y2) <= t->box.top && std::max(l->y1, l->y2) >= t->box.bottom());
+                        if (const auto* sh = std::get_if<rpt::ShapeItem>(&q))
+                            dentro = dentro || (std::abs(sh->box.left - (margem + 5.8)) < 0.01 &&
+                                                sh->box.top < t->box.top && sh->box.bottom() > t->box.bottom());
+                    }
+                    EXPECT_TRUE(dentro) << "row " << t->text.toStdString() << " outside the frame";
+                }
+                if (t->text == QLatin1String("ICMS PAGO - R$"))
+                    cabecalho = t->text;
+                if (t->source == QLatin1String("TRANSPORTE_CONTA_GRAFICA")) {
+                    if (t->box.top < 60)
+                        transporte = t->text, yTransporte = t->box.top;
+                    else
+                        aTransportar = t->text;
+                }
+                if (t->source == QLatin1String("TOTAL_CONTA_GRAFICA"))
+                    total = t->text;
+            }
+        if (linhas == 0)
+            continue;  // the summary's page
+        vistas += linhas;
+        paginasComLinhas += 1;
+        EXPECT_FALSE(cabecalho.isEmpty()) << "no column headings";
+        for (const std::string& m : cruzamentos(page))
+            ADD_FAILURE() << m;
+        if (anteriores > 0) {
+            EXPECT_EQ(transporte, fmt::formatFloat(QStringLiteral("#,0.00;-#,0.00"), anteriores));
+            EXPECT_LT(yTransporte, primeiraLinha);
+        } else {
+            EXPECT_TRUE(transporte.isEmpty());
+        }
+        anteriores += nestaPagina;
+        if (vistas < 40)
+            EXPECT_EQ(aTransportar, fmt::formatFloat(QStringLiteral("#,0.00;-#,0.00"), anteriores));
+        else
+            EXPECT_EQ(total, fmt::formatFloat(QStringLiteral("#,0.00;-#,0.00"), anteriores));
+    }
+    EXPECT_EQ(vistas, 40);
+    EXPECT_GE(paginasComLinhas, 2);
+}
+
+// 120 other-state lines on the ordinance layout: block III starts on the
+// first page with lines under its headings, every page it continues on
+// repeats its headings and brings the sums of the lines before forward, every
+// page it breaks on carries them, and the totals close the last page.
+TEST_F(LayoutRelatorios, LongOtherStateBlockCarriesItsSubtotals) {
+    std::map<QString, int> cabecas{{QStringLiteral("NOVILHO PRECOCE"), 6}};  // by species, the fixture's line first
+    for (int i = 0; i < 120; ++i) {
+        const QString especie = QStringLiteral("OUTRA %1").arg(i, 3, 10, QLatin1Char('0'));
+        cabecas[especie] = 1 + i % 7;
+        linha(300 + i, "FE", especie.toLatin1().constData(), 1 + i % 7, 10, 10 * (1 + i % 7), 1, 1);
+    }
+    portaria(2);
+    ImpressaoLayout dados;
+    RelatoriosLayout r(dados);
+    const rpt::Document doc = gera(r, false);
+    guarda(doc);
+    ASSERT_GE(doc.pageCount(), 2);
+    const double margem = tb::portaria::pagina.margemEsq;
+    int anteriores = 0, vistas = 0;
+    for (const auto& page : doc.pages) {
+        SCOPED_TRACE(page.number);
+        int nestaPagina = 0, linhas = 0;
+        double primeiraLinha = 1e9, cabecalho = 1e9, transporteY = 0;
+        QString transporte, aTransportar, total;
+        for (const auto& prim : page.items)
+            if (const auto* t = std::get_if<rpt::TextItem>(&prim)) {
+                if (cabecas.count(t->text)) {
+                    nestaPagina += cabecas.at(t->text);
+                    primeiraLinha = std::min(primeiraLinha, t->box.top);
+                    ++linhas;
+                    bool dentro = false;
+                    for (const auto& q : page.items)
+                        if (const auto* l = std::get_if<rpt::LineItem>(&q))
+                            dentro = dentro || (std::abs(l->x1 - (margem + 14.6)) < 0.01 && l->x1 == l->x2 &&
+                                                std::min(l->y1, l->y2) <= t->box.top + 0.01 &&
+                                                std::max(l->y1, l->y2) >= t->box.bottom() - 0.01);
+                    EXPECT_TRUE(dentro) << "line " << t->text.toStdString() << " outside its block";
+                }
+                if (t->text == QLatin1String("Valor Total"))
+                    cabecalho = std::min(cabecalho, t->box.top);
+                if (t->source == QLatin1String("TRANSPORTE_QUANTIDADE")) {
+                    if (transporte.isEmpty() && t->box.top < primeiraLinha)
+                        transporte = t->text, transporteY = t->box.top;
+                    else
+                        aTransportar = t->text;
+                }
+                if (t->source == QLatin1String("TOTAL_QUANTIDADE") && t->box.top > cabecalho)
+                    total = t->text;
+            }
+        for (const std::string& m : cruzamentos(page))
+            ADD_FAILURE() << m;
+        if (linhas == 0) {
+            EXPECT_EQ(cabecalho, 1e9) << "headings of block III without lines";
+            continue;
+        }
+        vistas += linhas;
+        EXPECT_LT(cabecalho, primeiraLinha) << "no headings above the lines";
+        if (anteriores > 0) {
+            EXPECT_EQ(transporte, QString::number(anteriores));
+            EXPECT_LT(transporteY, primeiraLinha);
+        }
+        anteriores += nestaPagina;
+        if (vistas < 121)
+            EXPECT_EQ(aTransportar, QString::number(anteriores));
+        else
+            EXPECT_EQ(total, QString::number(anteriores));
+    }
+    EXPECT_EQ(vistas, 121);
+    // Block III starts on the first page.
+    bool primeira = false;
+    for (const auto& prim : doc.pages[0].items)
+        if (const auto* t = std::get_if<rpt::TextItem>(&prim))
+            primeira = primeira || t->text.startsWith(QLatin1String("OUTRA "));
+    EXPECT_TRUE(primeira);
 }
 
 // The copy designations run along the picture whole: no ink at its ends

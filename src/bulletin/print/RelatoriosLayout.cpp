@@ -35,27 +35,79 @@ struct Fontes {
     rpt::Pipeline* fe = nullptr;
 };
 
-// Places the elements, frames and rules of a table on a band. Figures
-// become variables named after them.
-void monta(rpt::Band& band, const tb::Banda& t, const Fontes& fontes) {
-    band.name = QString::fromLatin1(t.nome);
+constexpr double kFolga = 0.05;
+
+// What a slice of a table turns its totals into on a continuation band: the
+// line pipeline whose rows the sums add, and the caption of the sums' row.
+struct Transporte {
+    rpt::Pipeline* linhas = nullptr;
+    std::vector<std::pair<double, double>> colunas;  // columns (left, right) of the caption
+};
+
+// A running sum of a line field over the rows printed so far.
+void somaCorrente(rpt::Band& band, const rpt::RectMM& box, const rpt::Font& fonte, rpt::Align al,
+                  rpt::Pipeline* p, const QString& campo, const char* formato) {
+    rpt::Variable& v = band.variable(QStringLiteral("TRANSPORTE_") + campo, box, fonte, al);
+    v.displayFormat = QString::fromLatin1(formato);
+    v.onCalc = [p, campo](rpt::Variable& var) { var.setValue(p->sumTo(campo, p->recNo())); };
+}
+
+// Places the elements, frames and rules of a table lying between de and ate
+// on a band, moved up by de and down by dy; frames and rules crossing the
+// edges are cut there (a cut frame keeps only its sides and the edges inside).
+// With a Transporte, the totals fields become running sums of their line
+// field and the "SOMAS" captions "TRANSPORTE". Figures become variables
+// named after them.
+void montaFaixa(rpt::Band& band, const tb::Banda& t, const Fontes& fontes, double de, double ate, double dy,
+                const Transporte* tr) {
+    const double d = dy - de;
     for (const tb::Moldura& m : t.molduras) {
-        rpt::Shape& s = band.shape({m.left, m.top, m.width, m.height},
-                                   m.arredondada ? rpt::ShapeItem::RoundRect : rpt::ShapeItem::Rectangle);
-        if (m.cinza)
-            s.fill = QColor(192, 192, 192);
+        const double fim = m.top + m.height;
+        if (fim < de - kFolga || m.top > ate + kFolga)
+            continue;
+        if (m.top >= de - kFolga && fim <= ate + kFolga) {
+            rpt::Shape& s = band.shape({m.left, m.top + d, m.width, m.height},
+                                       m.arredondada ? rpt::ShapeItem::RoundRect : rpt::ShapeItem::Rectangle);
+            if (m.cinza)
+                s.fill = QColor(192, 192, 192);
+            continue;
+        }
+        const double a = std::max(m.top, de), b = std::min(fim, ate);
+        band.vline(m.left, a + d, b + d);
+        band.vline(m.left + m.width, a + d, b + d);
+        if (m.top >= de - kFolga)
+            band.hline(m.top + d, m.left, m.left + m.width);
+        if (fim <= ate + kFolga)
+            band.hline(fim + d, m.left, m.left + m.width);
     }
     for (const tb::Regua& r : t.reguas) {
-        if (r.x1 == r.x2)
-            band.vline(r.x1, r.y1, r.y2, r.pontos);
-        else
-            band.hline(r.y1, r.x1, r.x2, r.pontos);
+        if (r.x1 == r.x2) {
+            const double a = std::max(r.y1, de), b = std::min(r.y2, ate);
+            if (b - a > kFolga)
+                band.vline(r.x1, a + d, b + d, r.pontos);
+        } else if (r.y1 >= de - kFolga && r.y1 <= ate + kFolga) {
+            band.hline(r.y1 + d, r.x1, r.x2, r.pontos);
+        }
     }
     for (const tb::Elemento& e : t.elementos) {
-        const rpt::RectMM box{e.left, e.top, e.width, e.height};
+        if (e.top < de - kFolga || e.top >= ate - kFolga)
+            continue;
+        const rpt::RectMM box{e.left, e.top + d, e.width, e.height};
         const rpt::Font fonte{QStringLiteral("Arial"), double(e.pontos), e.negrito};
         const rpt::Align al = alinhamento(e.alinha);
         const QString conteudo = QString::fromUtf8(e.conteudo);
+        if (tr && e.tipo == tb::Tipo::Rotulo && conteudo == QLatin1String("SOMAS")) {
+            for (const auto& [l, r] : tr->colunas)
+                if (e.left >= l - kFolga && e.left < r)
+                    band.label(QStringLiteral("TRANSPORTE"), {l, box.top, r - l, box.height},
+                               {QStringLiteral("Arial"), 7, true}, rpt::Align::Center);
+            continue;
+        }
+        if (tr && e.tipo == tb::Tipo::Campo && conteudo.contains(QLatin1String("TOTAL_"))) {
+            const QString campo = conteudo.mid(conteudo.indexOf(QLatin1String("TOTAL_")) + 6);
+            somaCorrente(band, box, fonte, al, tr->linhas, campo, e.formato);
+            continue;
+        }
         switch (e.tipo) {
         case tb::Tipo::Rotulo:
             band.label(conteudo, box, fonte, al);
@@ -102,6 +154,11 @@ void monta(rpt::Band& band, const tb::Banda& t, const Fontes& fontes) {
     }
 }
 
+void monta(rpt::Band& band, const tb::Banda& t, const Fontes& fontes) {
+    band.name = QString::fromLatin1(t.nome);
+    montaFaixa(band, t, fontes, -1e6, 1e6, -1e6, nullptr);
+}
+
 rpt::PageSetup pagina(const tb::Pagina& p) {
     rpt::PageSetup s = rpt::PageSetup::legal(p.paisagem ? rpt::Orientation::Landscape : rpt::Orientation::Portrait);
     s.setMargins(p.margemEsq, p.margemSup, p.margemDir, p.margemInf);
@@ -120,6 +177,46 @@ rpt::SubReport& linhas(rpt::Band& band, double topo, double altura, double largu
     rpt::Band& det = sub.report().addBand(rpt::BandKind::Detail, linha.altura);
     monta(det, linha, {p, nullptr, nullptr});
     return sub;
+}
+
+// A line block of a band table across pages: its heading from cabeca down to
+// the line area, its totals row from pe to fim.
+struct Bloco {
+    double cabeca, area, pe, fim;
+    std::vector<std::pair<double, double>> colunas;  // columns of the "TRANSPORTE" caption
+};
+
+// Gives a line subreport its continuation bands, cut from its block's table:
+// above the first row of every page it continues on, the heading again and a
+// row "TRANSPORTE" with the sums of the rows before; under the last row of
+// every page it breaks on, the totals row with those sums. The heading never
+// stays on a page without the first row.
+void continuacao(rpt::SubReport& sub, const tb::Banda& t, const Bloco& b, const Fontes& fontes, double alturaLinha) {
+    rpt::Pipeline* p = sub.report().pipeline;
+    const Transporte tr{p, b.colunas};
+    sub.headingAbove = b.area - b.cabeca;
+    rpt::Band& topo = sub.report().addBand(rpt::BandKind::PageHeader, b.area - b.cabeca + alturaLinha);
+    topo.name = sub.name + QStringLiteral("Transporte");
+    montaFaixa(topo, t, fontes, b.cabeca, b.area, 0, nullptr);
+    // The row brought forward: the rules of the line area, the caption, the
+    // sums at the places of the totals.
+    const tb::Banda regras{t.nome, t.altura, {}, t.molduras, t.reguas};
+    montaFaixa(topo, regras, fontes, b.area, b.area + alturaLinha, b.area - b.cabeca, nullptr);
+    const double linha = b.area - b.cabeca;
+    for (const auto& [l, r] : b.colunas)
+        topo.label(QStringLiteral("TRANSPORTE"), {l, linha, r - l, alturaLinha}, {QStringLiteral("Arial"), 7, true},
+                   rpt::Align::Center);
+    for (const tb::Elemento& e : t.elementos) {
+        const QString conteudo = QString::fromUtf8(e.conteudo);
+        if (e.tipo != tb::Tipo::Campo || e.top < b.pe - kFolga || e.top >= b.fim || !conteudo.contains(QLatin1String("TOTAL_")))
+            continue;
+        somaCorrente(topo, {e.left, linha, e.width, std::min(e.height, alturaLinha)},
+                     {QStringLiteral("Arial"), double(e.pontos), e.negrito}, alinhamento(e.alinha), p,
+                     conteudo.mid(conteudo.indexOf(QLatin1String("TOTAL_")) + 6), e.formato);
+    }
+    rpt::Band& pe = sub.report().addBand(rpt::BandKind::PageFooter, b.fim - b.pe);
+    pe.name = sub.name + QStringLiteral("ATransportar");
+    montaFaixa(pe, t, fontes, b.pe, b.fim, 0, &tr);
 }
 
 void defineVariavel(rpt::Report& r, const char* nome, qint64 v) {
@@ -162,8 +259,13 @@ RelatoriosLayout::RelatoriosLayout(ImpressaoLayout& d)
         monta(r.addBand(rpt::BandKind::PageHeader, t::cabecalho.altura), t::cabecalho, bdeEmpresa);
         rpt::Band& det = r.addBand(rpt::BandKind::Detail, t::detalhe.altura);
         monta(det, t::detalhe, bdeEmpresa);
-        linhas(det, t::areaDETopo, t::areaDEAltura, largura, &ppBDE_Empresa, t::linhaDE, false);
-        linhas(det, t::areaFETopo, t::areaFEAltura, largura, &ppBDE_OutraUF, t::linhaFE, false);
+        const std::vector<std::pair<double, double>> rotulos{{14.6, 33.1}, {139.2, 160.9}};
+        continuacao(linhas(det, t::areaDETopo, t::areaDEAltura, largura, &ppBDE_Empresa, t::linhaDE, false),
+                    t::detalhe, {0.0, t::areaDETopo, t::areaDETopo + t::areaDEAltura, 97.1, rotulos}, bdeEmpresa,
+                    t::linhaDE.altura);
+        continuacao(linhas(det, t::areaFETopo, t::areaFEAltura, largura, &ppBDE_OutraUF, t::linhaFE, false),
+                    t::detalhe, {97.6, t::areaFETopo, t::areaFETopo + t::areaFEAltura, 203.4, rotulos}, bdeEmpresa,
+                    t::linhaFE.altura);
         rpt::Band& sum = r.addBand(rpt::BandKind::Summary, t::sumarioAltura);
         sum.name = QStringLiteral("Sumario");
         // The movement subreport prints its title band (sections V and VI,
@@ -197,8 +299,13 @@ RelatoriosLayout::RelatoriosLayout(ImpressaoLayout& d)
         monta(det, t::detalhe, bdeEmpresa);
         det.name = QStringLiteral("ppDetailBand7");
         det.beforePrint = [this](rpt::Band& b) { ppDetailBand7BeforePrint(b); };
-        linhas(det, t::areaDETopo, t::areaDEAltura, largura, &ppBDE_Empresa, t::linhaDE, true);
-        linhas(det, t::areaFETopo, t::areaFEAltura, largura, &ppBDE_OutraUF, t::linhaFE, true);
+        const std::vector<std::pair<double, double>> rotulos{{14.6, 43.9}};
+        continuacao(linhas(det, t::areaDETopo, t::areaDEAltura, largura, &ppBDE_Empresa, t::linhaDE, true),
+                    t::detalhe, {0.0, t::areaDETopo, t::areaDETopo + t::areaDEAltura, 91.5, rotulos}, bdeEmpresa,
+                    t::linhaDE.altura);
+        continuacao(linhas(det, t::areaFETopo, t::areaFEAltura, largura, &ppBDE_OutraUF, t::linhaFE, true),
+                    t::detalhe, {92.3, t::areaFETopo, t::areaFETopo + t::areaFEAltura, 187.9, rotulos}, bdeEmpresa,
+                    t::linhaFE.altura);
         monta(r.addBand(rpt::BandKind::Summary, t::sumario.altura), t::sumario, bdeEmpresa);
     }
 
@@ -213,8 +320,11 @@ RelatoriosLayout::RelatoriosLayout(ImpressaoLayout& d)
         rpt::Band& det = r.addBand(rpt::BandKind::Detail, t::detalhe.altura);
         monta(det, t::detalhe, bde);
         // The lines fill the frame down to the rule above the total.
-        linhas(det, t::linhasTopo, 132.3 - t::linhasTopo, r.page.printableWidth(), &ppBDE_DemonstrativoCreditoICMS,
-               t::linha, false);
+        // On every page the lines break on, "TOTAL OU TRANSPORTE" carries
+        // their sum; the next page brings it forward over the município column.
+        continuacao(linhas(det, t::linhasTopo, 132.3 - t::linhasTopo, r.page.printableWidth(),
+                           &ppBDE_DemonstrativoCreditoICMS, t::linha, false),
+                    t::detalhe, {0.0, t::linhasTopo, 132.3, 141.0, {{72.2, 106.4}}}, bde, t::linha.altura);
         rpt::Band& sum = r.addBand(rpt::BandKind::Summary, t::sumario.altura);
         monta(sum, t::sumario, bde);
         sum.name = QStringLiteral("ppSummaryBand4");

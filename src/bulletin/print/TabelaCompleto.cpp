@@ -29,8 +29,9 @@ const Elemento kCabecalho[] = {
     cpo(141.6, 43.4, 5.6, 3.7, 8, E, "UF"),
     rot(81.8, 49.7, 38.4, 4.0, 9, true, E, "GADO ABATIDO - ESPÉCIE"),
     cpo(127.8, 49.7, 27.0, 3.7, 8, E, "DESCRICAO_ESPECIE_GRUPO"),
-    caixa(66.7, 54.8, 6.35, 6.35, "myCheckBox1"),
-    caixa(113.0, 54.8, 6.35, 6.35, "myCheckBox2"),
+    // Each box ends just before its caption.
+    caixa(65.4, 54.8, 6.35, 6.35, "myCheckBox1"),
+    caixa(111.9, 54.8, 6.35, 6.35, "myCheckBox2"),
     rot(19.3, 55.8, 9.3, 3.7, 8, false, E, "ABATE"),
     rot(48.2, 55.8, 10.1, 3.7, 8, false, E, "LOCAL:"),
     rot(72.0, 55.8, 9.0, 3.7, 8, false, E, "Próprio"),
@@ -122,9 +123,11 @@ const Elemento kDetalhe[] = {
     cpo(165.1, 198.4, 33.3, 3.2, 7, D, "FE.TOTAL_VALOR_CREDITO", kDecimal),
 };
 
+// The heading frames of blocks I and III close under the third line of
+// their column headings.
 const Moldura kDetalheMolduras[] = {
-    {14.6, 0.5, 122.8, 15.3, true},   {139.2, 0.5, 60.9, 15.6, true},  {14.6, 90.8, 122.8, 6.3, true},
-    {139.2, 90.8, 60.9, 6.3, true},   {14.6, 97.6, 122.8, 17.7, true}, {139.2, 97.6, 60.9, 17.2, true},
+    {14.6, 0.5, 122.8, 16.4, true},   {139.2, 0.5, 60.9, 15.6, true},  {14.6, 90.8, 122.8, 6.3, true},
+    {139.2, 90.8, 60.9, 6.3, true},   {14.6, 97.6, 122.8, 19.3, true}, {139.2, 97.6, 60.9, 17.2, true},
     {14.6, 196.8, 122.8, 6.6, true},  {139.2, 196.8, 60.9, 6.6, true}, {14.6, 7.1, 122.8, 12.2},
     {139.2, 7.1, 60.9, 12.2},         {14.6, 107.4, 122.8, 10.6},      {139.2, 107.2, 60.9, 10.6},
     {49.7, 90.8, 20.9, 6.3, false, true}, {49.7, 196.8, 20.9, 6.6, false, true},
@@ -195,12 +198,14 @@ const Elemento kSumarioTitulo[] = {
     cpo(83.1, 236.0, 22.5, 3.2, 8, E, "DATA"),
 };
 
+// The VI heading frame closes under "Número do Aparelho"; the observation
+// frame and its heavy rules lie above its first line and below its last.
 const Moldura kSumarioTituloMolduras[] = {
-    {14.6, 10.1, 185.5, 14.3, true},  {14.6, 98.2, 185.5, 15.1, true}, {14.6, 114.8, 185.5, 14.6, true},
+    {14.6, 10.1, 185.5, 14.3, true},  {14.6, 97.6, 185.5, 15.7, true}, {14.6, 114.8, 185.5, 16.0, true},
     {14.6, 141.6, 185.5, 14.8, true}, {14.8, 158.0, 185.5, 14.8, true}, {14.8, 186.0, 185.5, 27.3, true},
     {14.8, 214.6, 185.5, 28.3, true}, {155.8, 15.9, 29.4, 5.3, true},   {134.1, 41.0, 29.4, 5.3, true},
     {155.8, 49.2, 29.4, 5.3, true},   {134.1, 96.6, 29.4, 5.3, true},   {155.8, 105.3, 29.4, 5.3, true},
-    {14.6, 21.7, 185.5, 81.8},        {14.6, 119.9, 185.5, 29.1},       {14.8, 162.7, 185.5, 36.2},
+    {14.6, 21.7, 185.5, 81.8},        {14.6, 119.9, 185.5, 29.1},       {14.8, 159.1, 185.5, 39.8},
 };
 
 const Regua kSumarioTituloReguas[] = {
@@ -209,7 +214,7 @@ const Regua kSumarioTituloReguas[] = {
     hor(79.1, 134.1, 162.9), hor(86.8, 134.1, 162.9), hor(94.2, 134.1, 162.9),
     hor(79.1, 46.3, 81.8), hor(86.8, 46.3, 81.8), hor(94.2, 46.3, 81.8),
     hor(125.4, 14.6, 200.1), hor(133.3, 14.6, 200.1), hor(141.3, 14.6, 200.1),
-    hor(162.7, 15.1, 200.0, 3.0), hor(199.8, 15.1, 200.0, 3.0),
+    hor(159.1, 15.1, 200.0, 3.0), hor(210.4, 15.1, 200.0, 3.0),
     hor(234.4, 118.3, 197.9),
     ver(40.2, 22.0, 47.7), ver(40.2, 56.1, 103.2),
     ver(138.6, 115.1, 156.4), ver(169.8, 115.1, 156.4),
@@ -244,8 +249,8 @@ const Banda sumarioTitulo = {"SumarioTitulo", 243.7, kSumarioTitulo, kSumarioTit
 const Banda sumarioDetalhe = {"SumarioDetalhe", 55.8, kSumarioDetalhe, kSumarioDetalheMolduras, kSumarioDetalheReguas};
 const double sumarioAltura = 5.3;
 const double sumarioSubTopo = 1.1;
-// Block III's lines start under its heading frame (118.0) and end on the
-// rule closing the area (196.0).
-const double areaDETopo = 19.1, areaDEAltura = 72.0, areaFETopo = 118.0, areaFEAltura = 78.0;
+// Each line area ends on the rule closing it (90.8, 195.8), so that a line
+// past the area's room moves the rule and the totals frame down below it.
+const double areaDETopo = 19.1, areaDEAltura = 71.7, areaFETopo = 118.0, areaFEAltura = 77.8;
 
 }  // namespace boletim::print::tabela::completo

@@ -29,7 +29,7 @@ const Elemento kCabecalho[] = {
     rot(184.4, 19.3, 11.4, 3.7, 8, false, E, "NÚMERO"),
     rot(199.8, 19.3, 7.4, 3.7, 8, false, E, "SÉRIE"),
     rot(235.2, 19.3, 3.4, 3.7, 8, false, C, " B "),
-    rot(239.2, 19.3, 26.5, 3.7, 8, false, E, "ICMS INCIDENTE - R$"),
+    rot(238.6, 19.3, 26.5, 3.7, 8, false, E, "ICMS INCIDENTE - R$"),
     rot(268.8, 19.3, 3.4, 3.7, 8, false, C, " C "),
     rot(117.7, 20.9, 19.3, 4.2, 8, false, E, "CÁLCULO - R$"),
     rot(210.3, 20.9, 21.4, 3.7, 8, false, C, "OPERAÇÃO - R$"),
@@ -39,9 +39,10 @@ const Elemento kCabecalho[] = {
 
 const Moldura kCabecalhoMolduras[] = {{5.8, 13.0, 295.5, 12.7}};
 
+// "SÉRIE" is wider than its columns were: their right-hand rules stand clear of it.
 #define COLUNAS(y1, y2)                                                                                     \
-    ver(22.8, y1, y2), ver(33.1, y1, y2), ver(41.0, y1, y2), ver(72.2, y1, y2), ver(106.4, y1, y2),         \
-        ver(114.3, y1, y2), ver(140.2, y1, y2), ver(149.2, y1, y2), ver(199.2, y1, y2), ver(207.4, y1, y2), \
+    ver(22.8, y1, y2), ver(33.1, y1, y2), ver(42.2, y1, y2), ver(72.2, y1, y2), ver(106.4, y1, y2),         \
+        ver(114.3, y1, y2), ver(140.2, y1, y2), ver(149.2, y1, y2), ver(199.2, y1, y2), ver(208.5, y1, y2), \
         ver(234.4, y1, y2)
 const Regua kCabecalhoReguas[] = {
     COLUNAS(16.9, 25.4), ver(181.2, 13.0, 25.4), ver(268.0, 13.0, 25.4),
@@ -52,7 +53,7 @@ const Elemento kLinha[] = {
     cpo(6.9, 0.0, 14.8, 3.7, 8, E, "DATA_ICMS"),
     cpo(23.3, 0.0, 10.3, 3.7, 8, E, "ESPECIE_ICMS"),
     cpo(34.1, 0.0, 6.3, 3.7, 8, E, "SERIE_ICMS"),
-    memo(41.5, 0.0, 29.6, 3.7, 8, D, "DOCUMENTO_ICMS", true),
+    memo(42.4, 0.0, 28.7, 3.7, 8, D, "DOCUMENTO_ICMS", true),
     cpo(73.0, 0.0, 33.3, 3.7, 8, E, "CIDADE_ICMS"),
     cpo(108.2, 0.0, 4.8, 3.7, 8, E, "UF"),
     cpo(115.4, 0.0, 23.5, 3.7, 8, D, "BASE_CALCULO", kDecimal),
@@ -74,7 +75,7 @@ const Moldura kDetalheMolduras[] = {{5.8, 1.3, 295.5, 139.7}};
 
 const Regua kDetalheReguas[] = {
     COLUNAS(1.1, 141.1), ver(181.2, 1.1, 141.1), ver(268.0, 1.1, 141.1),
-    hor(0.5, 0.5, 316.7, 1.0), hor(132.3, 268.3, 301.4),
+    hor(0.5, 5.8, 301.3, 1.0), hor(132.3, 268.3, 301.4),  // the top rule spans the frame
 };
 #undef COLUNAS
 

@@ -29,8 +29,9 @@ const Elemento kCabecalho[] = {
     cpo(158.2, 24.9, 34.7, 3.7, 8, E, "CNAE"),
     rot(81.8, 32.0, 38.6, 4.0, 9, true, E, "GADO ABATIDO - ESPÉCIE"),
     cpo(127.8, 32.0, 27.3, 3.7, 8, E, "DESCRICAO_ESPECIE_GRUPO"),
-    caixa(66.7, 36.5, 6.6, 6.35, "myCheckBox3"),
-    caixa(113.0, 36.5, 6.6, 6.35, "myCheckBox4"),
+    // Each box ends just before its caption.
+    caixa(65.1, 36.5, 6.6, 6.35, "myCheckBox3"),
+    caixa(111.6, 36.5, 6.6, 6.35, "myCheckBox4"),
     rot(19.3, 37.6, 9.5, 3.7, 8, false, E, "ABATE"),
     rot(48.2, 37.6, 10.3, 3.7, 8, false, E, "LOCAL:"),
     rot(72.0, 37.6, 9.3, 3.7, 8, false, E, "Próprio"),
@@ -95,9 +96,10 @@ const Elemento kDetalhe[] = {
     cpo(157.4, 183.4, 40.0, 3.2, 7, D, "FE.TOTAL_PESO", kDecimal),
 };
 
+// The heading frames close under the third line of their column headings.
 const Moldura kDetalheMolduras[] = {
-    {14.6, 0.5, 185.5, 15.3}, {14.6, 7.1, 185.5, 10.3},  {14.6, 86.5, 185.5, 5.0},
-    {14.6, 92.3, 185.5, 13.2}, {14.6, 97.6, 185.5, 10.3}, {14.6, 182.3, 185.5, 5.6},
+    {14.6, 0.5, 185.5, 15.9}, {14.6, 7.1, 185.5, 10.3},  {14.6, 86.5, 185.5, 5.0},
+    {14.6, 92.3, 185.5, 14.8}, {14.6, 97.6, 185.5, 10.3}, {14.6, 182.3, 185.5, 5.6},
 };
 
 const Regua kDetalheReguas[] = {
@@ -165,7 +167,7 @@ const Regua kSumarioReguas[] = {
     hor(15.6, 134.1, 162.9), hor(20.1, 134.1, 162.9), hor(35.5, 134.1, 162.9), hor(40.2, 134.1, 162.9),
     hor(45.2, 134.1, 162.9), hor(50.3, 134.1, 162.9),
     hor(45.2, 46.3, 81.8), hor(50.3, 46.3, 81.8),
-    hor(68.0, 14.8, 199.7, 3.0),
+    hor(64.4, 14.8, 199.7, 3.0),  // above the observation's first line
     hor(93.1, 108.0, 187.6),
     ver(40.2, 11.1, 25.1), ver(40.2, 30.7, 55.6),
     ver(154.3, 5.6, 10.9), ver(154.3, 25.1, 30.4), ver(154.3, 56.9, 62.5),

@@ -88,6 +88,13 @@ struct Growth {
 
 void Block::append(Block b, double dx, double dy)
 {
+    for (Run& r : b.runs) {
+        r.left += dx;
+        r.top += dy;
+        for (double& y : r.rowBottoms)
+            y += dy;
+        runs.push_back(std::move(r));
+    }
     if (items.empty() && keeps.empty()) {
         // The first block appended: its items move over whole.
         items = std::move(b.items);
@@ -144,6 +151,32 @@ bool cutAt(Primitive& p, double y, Primitive& below)
     return false;
 }
 
+// Cuts a frame without fill at y leaving the cut open: the part above keeps
+// its top edge and sides, the part below its sides and bottom edge. False for
+// anything else.
+bool cutOpen(const Primitive& p, double y, std::vector<Primitive>& above, std::vector<Primitive>& below)
+{
+    const auto* s = std::get_if<ShapeItem>(&p);
+    if (!s || s->kind != ShapeItem::Rectangle || s->fill.alpha() > 0 || s->penPt <= 0)
+        return false;
+    auto line = [s](double x1, double y1, double x2, double y2) {
+        LineItem l;
+        l.x1 = x1, l.y1 = y1, l.x2 = x2, l.y2 = y2;
+        l.widthPt = s->penPt;
+        l.color = s->pen;
+        l.source = s->source;
+        return Primitive(l);
+    };
+    const RectMM& b = s->box;
+    above.push_back(line(b.left, b.top, b.right(), b.top));
+    above.push_back(line(b.left, b.top, b.left, y));
+    above.push_back(line(b.right(), b.top, b.right(), y));
+    below.push_back(line(b.left, y, b.left, b.bottom()));
+    below.push_back(line(b.right(), y, b.right(), b.bottom()));
+    below.push_back(line(b.left, b.bottom(), b.right(), b.bottom()));
+    return true;
+}
+
 }  // namespace
 
 // The block's items keep their block coordinates; a page takes those above its
@@ -165,7 +198,7 @@ Remainder::Remainder(Block b) : b_(std::move(b)), done_(b_.items.size(), 0)
     std::stable_sort(order_.begin(), order_.end(), [this](size_t a, size_t c) { return tops_[a] < tops_[c]; });
 }
 
-double Remainder::findBreak(double limit, bool honourKeeps) const
+double Remainder::findBreak(double limit, bool honourKeeps, double maxKeep) const
 {
     // Lower the cut to the top of whatever would be split, until nothing is.
     double cut = top_ + limit;
@@ -183,7 +216,8 @@ double Remainder::findBreak(double limit, bool honourKeeps) const
         }
         if (honourKeeps)
             for (const auto& [t, bt] : b_.keeps)
-                if (bt > top_ + kEps && std::max(t, top_) < cut - kEps && bt > cut + kEps) {
+                if (bt - t <= maxKeep + kEps && bt > top_ + kEps && std::max(t, top_) < cut - kEps &&
+                    bt > cut + kEps) {
                     cut = std::max(t, top_);
                     moved = true;
                 }
@@ -191,7 +225,7 @@ double Remainder::findBreak(double limit, bool honourKeeps) const
     return std::max(cut - top_, 0.0);
 }
 
-Block Remainder::take(double y)
+Block Remainder::take(double y, bool open)
 {
     const double cut = top_ + y;
     std::vector<std::pair<size_t, Primitive>> page;
@@ -200,10 +234,16 @@ Block Remainder::take(double y)
     for (auto& [i, p] : carried_) {
         const Extent e = extentOf(p);
         Primitive below;
+        std::vector<Primitive> openAbove, openBelow;
         if (e.bottom <= cut + kEps) {
             page.emplace_back(i, std::move(p));
         } else if (e.top >= cut - kEps) {
             carried.emplace_back(i, std::move(p));
+        } else if (open && cutOpen(p, cut, openAbove, openBelow)) {
+            for (Primitive& a : openAbove)
+                page.emplace_back(i, std::move(a));
+            for (Primitive& b : openBelow)
+                carried.emplace_back(i, std::move(b));
         } else if (cutAt(p, cut, below)) {
             page.emplace_back(i, std::move(p));
             carried.emplace_back(i, std::move(below));
@@ -218,11 +258,18 @@ Block Remainder::take(double y)
             continue;
         Primitive& p = b_.items[i];
         Primitive below;
+        std::vector<Primitive> openAbove, openBelow;
         if (bottoms_[i] <= cut + kEps || (isUnbreakable(p) && tops_[i] < cut - kEps)) {
             page.emplace_back(i, std::move(p));
             done_[i] = 1;
         } else if (tops_[i] >= cut - kEps) {
             // Starts at the cut: the next page's.
+        } else if (open && cutOpen(p, cut, openAbove, openBelow)) {
+            for (Primitive& a : openAbove)
+                page.emplace_back(i, std::move(a));
+            for (Primitive& b : openBelow)
+                carried_.emplace_back(i, std::move(b));
+            done_[i] = 1;
         } else if (cutAt(p, cut, below)) {
             page.emplace_back(i, std::move(p));
             carried_.emplace_back(i, std::move(below));
@@ -280,7 +327,19 @@ Block Layout::measureBand(Band& band, double width)
         if (!e->visible || e->kind() != ElementKind::SubReport)
             continue;
         auto& sr = static_cast<SubReport&>(*e);
-        Block child = measureChild(sr.report(), sr.box.width);
+        std::vector<double> rows;
+        Block child = measureChild(sr.report(), sr.box.width, &rows);
+        const Report& cr = sr.report();
+        if (!rows.empty() && (cr.band(BandKind::PageHeader) || cr.band(BandKind::PageFooter))) {
+            Run run;
+            run.sub = &sr;
+            run.rowBottoms = std::move(rows);
+            child.runs.insert(child.runs.begin(), std::move(run));
+        } else if (!rows.empty() && sr.headingAbove > 0) {
+            Run run;  // kept with its heading only
+            run.rowBottoms = {rows.front()};
+            child.runs.insert(child.runs.begin(), std::move(run));
+        }
         const double excess = child.height - sr.box.height;
         if (excess > kEps)
             growth.areas.emplace_back(sr.box.bottom(), excess);
@@ -329,15 +388,29 @@ Block Layout::measureBand(Band& band, double width)
             }
             const QString text = te.text();
             QStringList lines;
+            Font font = te.font;
+            double lift = 0;  // a shrunk figure keeps its baseline
             if (te.wordWrap)
                 lines = TextMetrics::wrap(te.font, text, box.width);
             else if (e.kind() == ElementKind::Memo)
                 lines = text.split(QLatin1Char('\n'));
             else if (te.autoSize)
                 lines << QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
-            else
-                lines << TextMetrics::fit(te.font, QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')),
-                                          box.width, te.align);
+            else {
+                const QString one = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+                const double w = TextMetrics::width(te.font, one);
+                if (w > box.width + kEps && te.isFigure()) {
+                    // Never cut a figure: the largest tenth of a point that fits.
+                    font.pointSize = std::max(kMinFigurePoints,
+                                              std::floor(te.font.pointSize * box.width / w * 10) / 10);
+                    if (font.pointSize >= te.font.pointSize)
+                        font.pointSize = te.font.pointSize;
+                    lift = TextMetrics::ascent(te.font) - TextMetrics::ascent(font);
+                    lines << one;
+                } else {
+                    lines << TextMetrics::fit(te.font, one, box.width, te.align);
+                }
+            }
             const double pitch = TextMetrics::lineHeight(te.font);
             // Wrapped text without stretch is cut at its box; the given lines
             // of a fixed text always print.
@@ -363,8 +436,12 @@ Block Layout::measureBand(Band& band, double width)
                     continue;
                 TextItem t;
                 t.box = {box.left, box.top + pitch * i, box.width, lines.size() == 1 ? box.height : std::min(pitch, box.height)};
+                if (lift > 0) {
+                    t.box.top += lift;
+                    t.box.height = std::max(0.0, t.box.height - lift);
+                }
                 t.text = lines.at(i);
-                t.font = te.font;
+                t.font = font;
                 t.align = te.align;
                 t.color = te.color;
                 t.source = e.name;
@@ -424,9 +501,18 @@ Block Layout::measureBand(Band& band, double width)
             if (it == subs.end())
                 break;
             const double area = std::max(it->second.height, e.box.height);
+            const auto& sr = static_cast<const SubReport&>(e);
+            const size_t firstRun = out.runs.size();
             out.append(std::move(it->second), box.left, top);
-            if (static_cast<const SubReport&>(e).keepTogether)
-                out.keeps.emplace_back(top, top + area);
+            // The heading stays with the first row; a kept area takes its heading along.
+            const double head = std::max(0.0, top - sr.headingAbove);
+            if (sr.keepTogether)
+                out.keeps.emplace_back(head, top + area);
+            if (out.runs.size() > firstRun && out.runs[firstRun].top == top && sr.headingAbove > 0)
+                out.keeps.emplace_back(head, out.runs[firstRun].rowBottoms.front());
+            // A run without continuation bands only served the heading.
+            if (out.runs.size() > firstRun && !out.runs[firstRun].sub)
+                out.runs.erase(out.runs.begin() + std::ptrdiff_t(firstRun));
             height = std::max(height, top + area);
             break;
         }
@@ -441,7 +527,7 @@ Block Layout::measureBand(Band& band, double width)
     return out;
 }
 
-Block Layout::measureChild(Report& child, double width)
+Block Layout::measureChild(Report& child, double width, std::vector<double>* rows)
 {
     Block out;
     auto stack = [&out](Block b) {
@@ -461,6 +547,8 @@ Block Layout::measureChild(Report& child, double width)
             for (int i = 1; i <= n; ++i) {
                 child.pipeline->setRecNo(i);
                 stack(measureBand(*d, width));
+                if (rows)
+                    rows->push_back(out.height);
             }
             child.pipeline->setRecNo(0);
         }
@@ -569,6 +657,53 @@ void Layout::endPage(bool last)
     emitBlock(measureBand(*f, root_.page.printableWidth()), root_.page.pageHeight() - root_.page.marginBottom - f->height);
 }
 
+Block Layout::continuation(const Run& run, BandKind kind, int row)
+{
+    Report& child = run.sub->report();
+    Band* band = child.band(kind);
+    if (!band || !band->visible)
+        return {};
+    if (child.pipeline)
+        child.pipeline->setRecNo(row);
+    Block b = measureBand(*band, run.sub->box.width);
+    if (child.pipeline)
+        child.pipeline->setRecNo(0);
+    const double h = b.height;
+    Block out;
+    out.append(std::move(b), run.left, 0);
+    out.height = h;
+    return out;
+}
+
+Layout::RunBreak Layout::breakRuns(const Remainder& rest, double cut, double room)
+{
+    const double at = rest.top() + cut;
+    for (const Run& run : rest.runs()) {
+        const std::vector<double>& rows = run.rowBottoms;
+        if (at <= run.top + kEps || at >= rows.back() - kEps)
+            continue;  // the cut is not among this run's rows
+        // The last row on the page, with room under it for the carried band.
+        int k = int(std::upper_bound(rows.begin(), rows.end(), at + kEps) - rows.begin());
+        while (k > 0) {
+            const double below = continuation(run, BandKind::PageFooter, k).height;
+            if (rows[size_t(k) - 1] + below <= rest.top() + room + kEps)
+                break;
+            --k;
+        }
+        if (k == 0 || rows[size_t(k) - 1] <= rest.top() + kEps) {
+            // No row of the block fits here: it starts on the next page, heading and all.
+            const double head = std::max(run.top - run.sub->headingAbove, rest.top());
+            return {head - rest.top()};
+        }
+        const double c = rows[size_t(k) - 1] - rest.top();
+        // Whatever else the cut crosses must allow it (no text split).
+        if (rest.findBreak(c, false) < c - kEps)
+            return {rest.findBreak(c, false)};
+        return {c, &run, k};
+    }
+    return {cut};
+}
+
 void Layout::place(Block b, bool keepTogether)
 {
     if (b.height <= bodyBottom() - y_ + kEps) {
@@ -596,7 +731,11 @@ void Layout::place(Block b, bool keepTogether)
         if (!pageHasBody && room <= kEps)
             throw ReportError(
                 QStringLiteral("Report %1: the page bands leave no room for the body").arg(root_.name));
-        double cut = room > kEps ? rest.findBreak(room, true) : 0;
+        double cut = room > kEps ? rest.findBreak(room, true, freshRoom) : 0;
+        RunBreak rb{cut};
+        if (cut > kEps)
+            rb = breakRuns(rest, cut, room);
+        cut = rb.cut;
         if (cut <= kEps) {
             if (pageHasBody) {
                 endPage(false);
@@ -607,10 +746,29 @@ void Layout::place(Block b, bool keepTogether)
             cut = room > kEps ? rest.findBreak(room, false) : 0;
             if (cut <= kEps)
                 cut = std::max(room, 1.0);
+            rb = RunBreak{cut};
         }
-        emitBlock(rest.take(cut), y_);
+        // The run's bands are laid out before the rows move out of the block.
+        Run run;
+        Block carried, brought;
+        if (rb.run) {
+            run = *rb.run;
+            carried = continuation(run, BandKind::PageFooter, rb.row);
+            brought = continuation(run, BandKind::PageHeader, rb.row);
+        }
+        emitBlock(rest.take(cut, rb.run != nullptr), y_);
+        if (rb.run)
+            emitBlock(std::move(carried), y_ + cut);
         endPage(false);
         startPage();
+        if (rb.run && !brought.items.empty()) {
+            // The headings brought forward are the top of the page: what
+            // follows never leaves them alone.
+            const double h = brought.height;
+            emitBlock(std::move(brought), y_);
+            y_ += h;
+            bodyTop_ = y_;
+        }
     }
     throw ReportError(QStringLiteral("Report %1: a band does not fit on the page").arg(root_.name));
 }

@@ -12,10 +12,20 @@ namespace rpt {
 // the left margin), its final height, the ranges that must not be split, and
 // per primitive the system data that produced it (texts fixed once the page,
 // and at the end the page count, are known).
+// Rows of a subreport with continuation bands (a page header or footer of
+// its own): where its area lies in the block and where each row ends, so that
+// a page breaks between two rows with the bands around the break.
+struct Run {
+    SubReport* sub = nullptr;
+    double left = 0, top = 0;           // the area's corner in the block
+    std::vector<double> rowBottoms;     // per detail row (row n at n - 1), block coordinates
+};
+
 struct Block {
     std::vector<Primitive> items;
     std::vector<const SystemData*> sys;
     std::vector<std::pair<double, double>> keeps;
+    std::vector<Run> runs;
     double height = 0;
     void add(Primitive p, const SystemData* s = nullptr)
     {
@@ -34,8 +44,9 @@ public:
     // Lays out one band over the current row of its pipelines; width is the
     // width that band alignment refers to.
     Block measureBand(Band& band, double width);
-    // A whole (sub)report without pages: title, details, summary.
-    Block measureChild(Report& child, double width);
+    // A whole (sub)report without pages: title, details, summary; rows, when
+    // given, gets the bottom of each detail row.
+    Block measureChild(Report& child, double width, std::vector<double>* rows = nullptr);
 
 private:
     struct Placed {
@@ -51,6 +62,16 @@ private:
     void emitBlock(Block b, double y);
     double bodyBottom() const;
     double freshBodyTop() const;
+    // A continuation band of a run's subreport laid out over its rows 1..row.
+    Block continuation(const Run& run, BandKind kind, int row);
+    // Moves a cut into a run's rows to a row boundary leaving room for its
+    // carried band; the run and its last row on the page, or no run.
+    struct RunBreak {
+        double cut;
+        const Run* run = nullptr;
+        int row = 0;
+    };
+    RunBreak breakRuns(const class Remainder& rest, double cut, double room);
 
     Report& root_;
     std::vector<Report*> reports_;
@@ -70,10 +91,15 @@ public:
     // The lowest cut at or above limit (from the top of what is left) that
     // splits no text line, picture or check box, nor (honourKeeps) a
     // kept-together range; 0 when none.
-    double findBreak(double limit, bool honourKeeps) const;
+    // Kept ranges taller than maxKeep (a whole page) are not kept.
+    double findBreak(double limit, bool honourKeeps, double maxKeep = 1e9) const;
     // Takes the part above y, moved up to 0; lines and shapes crossing y are
-    // cut in two, their lower part left.
-    Block take(double y);
+    // cut in two, their lower part left. Open: a frame without fill cut at y
+    // draws no edge at y (its rows go on past the cut).
+    Block take(double y, bool open = false);
+    // Where what is left begins, in the block's coordinates; the block's runs.
+    double top() const { return top_; }
+    const std::vector<Run>& runs() const { return b_.runs; }
     // Takes all that is left.
     Block takeAll();
 

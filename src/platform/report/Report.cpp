@@ -113,6 +113,19 @@ qint64 Pipeline::asInteger(const QString& name) const
     return qint64(d < 0 ? -std::floor(-d + 0.5) : std::floor(d + 0.5));
 }
 
+double Pipeline::sumTo(const QString& name, int lastRow) const
+{
+    db::Field& f = field(name);
+    const int n = std::min(lastRow, recordCount());
+    double s = 0;
+    for (int r = 1; r <= n; ++r) {
+        const db::Value v = f.dataset().valueAt(r, f);
+        if (v.isValid() && !v.isNull())
+            s += v.toDouble();
+    }
+    return s;
+}
+
 // ---------------------------------------------------------------------------
 void Band::remove(Element* e)
 {

@@ -49,6 +49,17 @@
 //   the parent band. Output longer than the area grows it: elements of the
 //   parent band below the area move down by the excess and frames and rules
 //   crossing the area's foot lengthen with it, so no row is lost.
+// - Rows of a subreport run over pages: a page breaks between two rows. With
+//   a page footer band the subreport prints it under the last row of every
+//   page it breaks on (the subtotal carried forward), with a page header band
+//   above the first row of every page it continues on (the column headings
+//   again, the subtotal brought forward); both print with the pipeline on the
+//   last row printed before the break (Pipeline::sumTo adds the rows up to
+//   it). Frames cut at such a break stay open at the cut. headingAbove keeps
+//   the block's heading on the page of its first row.
+// - A one-line figure (a number field or variable) wider than its box is
+//   never cut: its type shrinks to fit, down to kMinFigurePoints, on the
+//   baseline it had; past that it prints whole over its box. Texts are cut.
 // - beforePrint of a band runs right before the band is laid out, every time
 //   it prints (variables set there print with the band and with every band
 //   after it).
@@ -133,6 +144,8 @@ public:
     QString asString(const QString& name) const;
     double asFloat(const QString& name) const;      // null -> 0
     qint64 asInteger(const QString& name) const;    // null -> 0, rounded
+    // Sum of a number field over rows 1..lastRow (nulls count 0).
+    double sumTo(const QString& name, int lastRow) const;
 
 private:
     int rowForRead() const;
@@ -188,7 +201,14 @@ public:
     TextElement& wrap(bool grow = true) { wordWrap = true; stretch = grow; return *this; }
     // The text this element prints now.
     virtual QString text() const = 0;
+    // Whether it prints a number now (a cut number is a wrong number).
+    virtual bool isFigure() const { return false; }
 };
+
+// Smallest type a figure shrinks to before it prints over its box: the size
+// of the smallest printed captions of the official forms, whose digits stay
+// legible on a 300 dpi printer.
+inline constexpr double kMinFigurePoints = 5.0;
 
 // Fixed caption.
 class Label : public TextElement {
@@ -219,6 +239,7 @@ public:
     QString fieldName;
     QString displayFormat;
     QString text() const override;
+    bool isFigure() const override;  // a number column
 
 private:
     // The field resolved once per dataset (a listing reads it on every row).
@@ -239,6 +260,7 @@ public:
     std::function<void(Variable&)> onCalc;
     void setValue(const QVariant& v) { value = v; }
     QString text() const override;
+    bool isFigure() const override;  // holds a number (not a date)
 };
 
 // System data: printing date-time, page number, page count.
@@ -394,7 +416,10 @@ public:
     SubReport() : Element(ElementKind::SubReport), child_(std::make_unique<Report>()) {}
     Report& report() { return *child_; }
     const Report& report() const { return *child_; }
-    bool keepTogether = false;  // move whole to the next page when it fits on one
+    bool keepTogether = false;  // move whole (with its heading) to the next page when it fits on one
+    // Height of the block's heading just above the area: it never stays on a
+    // page without the first row, and moves with a kept-together area.
+    double headingAbove = 0;
 
 private:
     std::unique_ptr<Report> child_;

@@ -132,6 +132,19 @@ QString DataField::text() const
     return formatValue(f.dataset().valueAt(row, f), f.kind(), displayFormat);
 }
 
+bool DataField::isFigure() const
+{
+    if (!pipeline || fieldName.isEmpty())
+        return false;
+    text();  // resolves the field
+    return field_ && (field_->kind() == db::FieldKind::Float || field_->kind() == db::FieldKind::Integer);
+}
+
+bool Variable::isFigure() const
+{
+    return !isDate && isNumberVariant(value);
+}
+
 QString Variable::text() const
 {
     if (!value.isValid() || value.isNull())

@@ -387,6 +387,109 @@ TEST(ReportLayout, KeptTogetherSubreportStartsOnTheNextPageWhole)
     EXPECT_EQ(texts(d.pages[1], "sNome").size(), 10u);
 }
 
+// A figure wider than its box shrinks on its baseline down to the legible
+// minimum and past it prints whole; a text is cut; a figure that fits keeps
+// its type.
+TEST(ReportLayout, FiguresShrinkToTheirBoxTextsAreCut)
+{
+    Listing l({{QStringLiteral("12345678901234567890"), 98765432109.87, {}}});
+    rpt::Band& b = *l.detail;
+    b.field(&l.pipe, QStringLiteral("VALOR"), {100, 0, 18, 5}, {"Arial", 8}, rpt::Align::Right,
+            QStringLiteral("#,0.00;-#,0.00")).name = QStringLiteral("narrow");
+    b.field(&l.pipe, QStringLiteral("VALOR"), {100, 6, 6, 5}, {"Arial", 8}, rpt::Align::Right,
+            QStringLiteral("#,0.00;-#,0.00")).name = QStringLiteral("tiny");
+    b.field(&l.pipe, QStringLiteral("NOME"), {130, 0, 10, 5}, {"Arial", 8}, rpt::Align::Right).name = QStringLiteral("text");
+    rpt::Variable& v = b.variable(QStringLiteral("var"), {150, 0, 6, 5}, {"Arial", 8}, rpt::Align::Right);
+    v.setValue(QVariant::fromValue(qint64(1234567)));
+    const rpt::Document d = l.r.generate();
+    const rpt::TextItem whole = texts(d, QStringLiteral("fValor")).at(0);
+    const rpt::TextItem narrow = texts(d, QStringLiteral("narrow")).at(0), tiny = texts(d, QStringLiteral("tiny")).at(0);
+    EXPECT_EQ(whole.font.pointSize, 10);
+    EXPECT_EQ(narrow.text, QStringLiteral("98.765.432.109,87"));
+    EXPECT_LT(narrow.font.pointSize, 8);
+    EXPECT_GT(narrow.font.pointSize, rpt::kMinFigurePoints);
+    EXPECT_LE(rpt::TextMetrics::width(narrow.font, narrow.text), 18.0 + 1e-6);
+    EXPECT_GT(rpt::TextMetrics::width({"Arial", narrow.font.pointSize + 0.1}, narrow.text), 18.0);
+    // The same baseline as at its own size.
+    EXPECT_NEAR(narrow.box.top + rpt::TextMetrics::ascent(narrow.font),
+                l.r.page.marginTop + 15 + rpt::TextMetrics::ascent({"Arial", 8}), 1e-6);
+    EXPECT_EQ(tiny.text, QStringLiteral("98.765.432.109,87"));
+    EXPECT_EQ(tiny.font.pointSize, rpt::kMinFigurePoints);
+    const rpt::TextItem text = texts(d, QStringLiteral("text")).at(0);
+    EXPECT_EQ(text.font.pointSize, 8);
+    EXPECT_TRUE(QStringLiteral("12345678901234567890").endsWith(text.text));
+    EXPECT_LT(text.text.size(), 20);
+    EXPECT_EQ(texts(d, QStringLiteral("var")).at(0).text, QStringLiteral("1234567"));
+    EXPECT_LT(texts(d, QStringLiteral("var")).at(0).font.pointSize, 8);
+}
+
+// Rows of a subreport with continuation bands run over pages: each page the
+// rows break on ends with the carried band right under its last row, each
+// next page starts with the brought-forward band, both over the rows printed
+// before the break; a frame around the rows stays open at the cut; the
+// heading above the area never stays behind without a row.
+TEST(ReportLayout, SubreportRowsCarryTheirSumsAcrossPages)
+{
+    db::MemTable table;
+    fill(table, numbered(70));
+    rpt::Pipeline rows(QStringLiteral("BDE_Linhas"), &table);
+    Listing l(numbered(24));  // 24 rows of 10 mm leave 12 mm on page 1
+    rpt::Report& host = l.r;
+    rpt::Band& sum = host.addBand(rpt::BandKind::Summary, 40);
+    sum.keepTogether = false;
+    sum.label(QStringLiteral("Cabeçalho do bloco"), {0, 0, 60, 5}).name = QStringLiteral("heading");
+    sum.shape({0, 6, 100, 30}).name = QStringLiteral("frame");
+    auto& sub = sum.subReport({0, 8, 100, 26}, &rows);
+    sub.report().pipeline = &rows;
+    sub.headingAbove = 8;
+    sub.report().addBand(rpt::BandKind::Detail, 5).field(&rows, QStringLiteral("VALOR"), {10, 0, 30, 5}, {},
+                                                          rpt::Align::Right, QStringLiteral("0")).name = QStringLiteral("row");
+    auto runningSum = [&rows](rpt::Band& b, const QString& name, double top) {
+        rpt::Variable& v = b.variable(name, {50, top, 30, 5}, {}, rpt::Align::Right);
+        v.onCalc = [&rows](rpt::Variable& var) { var.setValue(rows.sumTo(QStringLiteral("VALOR"), rows.recNo())); };
+    };
+    rpt::Band& broughtForward = sub.report().addBand(rpt::BandKind::PageHeader, 7);
+    broughtForward.label(QStringLiteral("Cabeçalho do bloco"), {0, 0, 60, 5}).name = QStringLiteral("again");
+    runningSum(broughtForward, QStringLiteral("brought"), 1);
+    runningSum(sub.report().addBand(rpt::BandKind::PageFooter, 6), QStringLiteral("carried"), 0.5);
+    const rpt::Document d = host.generate();
+    ASSERT_GE(d.pageCount(), 3);
+    // Page 1 has room for the heading but for no row under it: both start page 2.
+    EXPECT_TRUE(texts(d.pages[0], QStringLiteral("heading")).empty());
+    EXPECT_TRUE(texts(d.pages[0], QStringLiteral("carried")).empty());
+    int before = 0, seen = 0;  // rows on the pages before: 1 + 2 + ... + before
+    for (const rpt::Page& p : d.pages) {
+        SCOPED_TRACE(p.number);
+        const auto r = texts(p, QStringLiteral("row"));
+        if (r.empty())
+            continue;
+        const int last = r.back().text.toInt();
+        const auto carried = texts(p, QStringLiteral("carried")), brought = texts(p, QStringLiteral("brought"));
+        if (seen > 0) {
+            ASSERT_EQ(brought.size(), 1u);
+            EXPECT_EQ(brought[0].text, QString::number(before * (before + 1) / 2));
+            EXPECT_LT(brought[0].box.bottom(), r.front().box.top + 2.0 + 1e-6);
+            EXPECT_EQ(texts(p, QStringLiteral("again")).size(), 1u);
+        }
+        seen += int(r.size());
+        before = last;
+        if (last < 70) {
+            ASSERT_EQ(carried.size(), 1u);
+            EXPECT_EQ(carried[0].text, QString::number(last * (last + 1) / 2));
+            EXPECT_NEAR(carried[0].box.top, r.back().box.top + 5 + 0.5, 1e-6);
+            EXPECT_LE(carried[0].box.bottom(), 297.0 - 10 - 10 + 1e-6);
+        } else {
+            EXPECT_TRUE(carried.empty());
+        }
+        // The frame: no edge drawn across the rows.
+        for (const auto& li : lines(p, QStringLiteral("frame")))
+            if (li.y1 == li.y2)
+                for (const auto& t : r)
+                    EXPECT_FALSE(li.y1 > t.box.top - 1e-6 && li.y1 < t.box.bottom() + 1e-6) << "edge at " << li.y1;
+    }
+    EXPECT_EQ(seen, 70);
+}
+
 TEST(ReportLayout, DisplayFormatsOfFieldsAndVariables)
 {
     struct Case {
