@@ -64,8 +64,14 @@ int create(const QStringList& args)
     if (!fileArgument(args, 1, path))
         return usage();
     DemoOptions o;
+    QStringList seen;
     for (int i = 2; i < args.size(); ++i) {
         const QString a = args[i];
+        if (seen.contains(a)) {
+            std::fprintf(stderr, "zuvra-db: %s given twice\n", qPrintable(a));
+            return 2;
+        }
+        seen << a;
         if (i + 1 >= args.size()) {
             std::fprintf(stderr, "zuvra-db: %s needs a value\n", qPrintable(a));
             return 2;
