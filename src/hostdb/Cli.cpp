@@ -4,6 +4,7 @@
 #include "hostdb/ServerSchema.h"
 #include "platform/db/postgresql/PgDriver.h"
 #include "hostdb/Sql.h"
+#include "platform/files/AtomicFile.h"
 
 #include <sqlite3.h>
 
@@ -32,7 +33,7 @@ namespace {
 
 void out(const QString& s)
 {
-    std::fputs(qPrintable(s + QLatin1Char('\n')), stdout);
+    files::writeOut((s + QLatin1Char('\n')).toUtf8());  // checked at the tool's exit
 }
 
 // Largest demo the generator is asked for: a century of days, and a
@@ -169,7 +170,7 @@ int cliMain(const QStringList& args)
     if (args.isEmpty())
         return usage();
     if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
-        std::fputs(kUsage, stdout);
+        files::writeOut(kUsage);
         return 0;
     }
     try {

@@ -115,7 +115,7 @@ TEST_F(Host, BrokenModuleLibraryIsRefusedWithAMessage)
     };
     const Case cases[] = {
         {cut, "the file is cut short"},
-        {QStringLiteral(DATA_EXPORT_MODULE_PATH), "export DBSync is not a function"},
+        {QStringLiteral(DATA_EXPORT_MODULE_PATH), "is not a function (it is data)"},
         {text, "not a shared library"},
     };
     for (const Case& c : cases) {

@@ -14,7 +14,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QFileDialog>
+#include <QTest>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QRandomGenerator>
@@ -620,8 +622,11 @@ TEST(FileDialogs, AFileOfTheOpenDatabaseCannotBeChosen)
             QTimer::singleShot(300, [&] {
                 for (QWidget* w : QApplication::topLevelWidgets())
                     if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) {
-                        d->selectFile(chosen);
-                        d->accept();  // the user's "Open"/"Save"
+                        // The user types the name and presses Enter.
+                        if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+                            name->setText(QFileInfo(chosen).fileName());
+                            QTest::keyClick(name, Qt::Key_Return);
+                        }
                         stayed = d->isVisible();
                         d->reject();
                     }

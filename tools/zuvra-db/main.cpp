@@ -40,7 +40,10 @@ namespace {
 
 void out(const QString& s, FILE* f = stdout)
 {
-    std::fputs(s.toUtf8().constData(), f);
+    if (f == stdout)
+        files::writeOut(s.toUtf8());  // checked at exit
+    else
+        std::fputs(s.toUtf8().constData(), f);
 }
 
 int usage(FILE* to = stderr)

@@ -45,7 +45,13 @@
 
 namespace {
 
-void out(const QString& s, FILE* f = stdout) { std::fputs(s.toUtf8().constData(), f); }
+void out(const QString& s, FILE* f = stdout)
+{
+    if (f == stdout)
+        files::writeOut(s.toUtf8());  // checked at exit
+    else
+        std::fputs(s.toUtf8().constData(), f);
+}
 
 struct Saida {
     bool dump = false;

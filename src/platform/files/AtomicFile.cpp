@@ -360,11 +360,22 @@ void AtomicFile::commit(const Check& check, bool replace)
     syncFolder(QFileInfo(target_).absolutePath());
 }
 
+namespace {
+int firstOutputError = 0;
+}
+
+void writeOut(const QByteArray& bytes)
+{
+    errno = 0;
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()) && !firstOutputError)
+        firstOutputError = errno;
+}
+
 int finishOutput(const char* program, int status)
 {
     errno = 0;
     const bool flushed = std::fflush(stdout) == 0;
-    const int e = errno;
+    const int e = firstOutputError ? firstOutputError : errno;
     if (flushed && !std::ferror(stdout))
         return status;
     std::fprintf(stderr, "%s: the output could not be written: %s\n", program,

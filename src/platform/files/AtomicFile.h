@@ -109,6 +109,10 @@ void checkPdf(const QString& path);
 // another file once decoded, so it throws std::invalid_argument.
 QStringList decodeArguments(int argc, char** argv);
 
+// Writes to the standard output, keeping the cause of the first failure
+// for finishOutput().
+void writeOut(const QByteArray& bytes);
+
 // A command-line tool's last step: flushes the standard output and checks
 // that everything written to it arrived (a full disk, a closed pipe). On a
 // failure prints "PROGRAM: the output could not be written: CAUSE" on stderr
