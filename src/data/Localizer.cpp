@@ -1,19 +1,22 @@
 #include "data/Localizer.h"
 
+#include "platform/files/AtomicFile.h"
+
 #include <QFile>
 
 #include <stdexcept>
 
 void Localizer::loadFromFile(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error(
-            QStringLiteral("Não foi possível ler %1: %2").arg(path, f.errorString()).toStdString());
+    QString all;
+    try {
+        all = QString::fromUtf8(files::readFile(path));  // never a file of the open database
+    } catch (const files::FileError& e) {
+        throw std::runtime_error(QStringLiteral("Não foi possível ler %1: %2").arg(path, e.message()).toStdString());
+    }
     for (auto& t : texts_)
         t.clear();
     int section = -1;
-    const QString all = QString::fromUtf8(f.readAll());
     for (QString line : all.split(QLatin1Char('\n'))) {
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))

@@ -1,5 +1,7 @@
 #include "data/ModuleConfig.h"
 
+#include "platform/files/AtomicFile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -25,6 +27,10 @@ ModuleConfig ModuleConfig::load()
                                  "módulo precisa dele com a seção [Database] e as chaves ServerName, UserName, "
                                  "Password e RolePassword")
                       .arg(c.path);
+        return c;
+    }
+    if (files::isProtected(c.path)) {  // read, it would drop the database's locks
+        c.error = QStringLiteral("Arquivo de configuração do módulo é um arquivo do banco de dados aberto: %1").arg(c.path);
         return c;
     }
     if (!fi.isReadable()) {

@@ -107,6 +107,17 @@ int main(int argc, char** argv)
     opt.addTo(parser);
     parser.process(app);
 
+    // Each option once (a second --db would be the one used, silently), and
+    // no stray words: a mistyped option must not run on another database.
+    for (const QCommandLineOption* o : {&opt.db, &opt.user, &opt.company, &opt.language, &opt.library, &opt.days,
+                                        &opt.automate})
+        if (parser.values(*o).size() > 1)
+            return fail(QStringLiteral("--%1 given more than once").arg(o->names().constFirst()), false);
+    if (!parser.positionalArguments().isEmpty())
+        return fail(QStringLiteral("unexpected argument '%1' (options start with --; see --help)")
+                        .arg(parser.positionalArguments().constFirst()),
+                    false);
+
     HostSession session;
     // A server address is kept as given (shown without anything but host,
     // port, database and user); anything else is a database file.
@@ -115,10 +126,17 @@ int main(int argc, char** argv)
                                     : QFileInfo(parser.value(opt.db)).absoluteFilePath();
     session.user = parser.value(opt.user).trimmed().toUpper();
     session.libraryPath = parser.value(opt.library);
+    if (session.user.isEmpty())
+        return fail(QStringLiteral("--user must name a user"), false);
     bool ok = false;
-    session.company = parser.value(opt.company).toDouble(&ok);
-    if (!ok)
-        return fail(QStringLiteral("--company must be a number"), false);
+    // A company code is a whole number: nan, inf or 1e308 would reach the
+    // session as a code no company has.
+    const qlonglong company = parser.value(opt.company).trimmed().toLongLong(&ok);
+    if (!ok || company < 1 || company > 999999999)
+        return fail(QStringLiteral("--company must be a whole number from 1 to 999999999, not '%1'")
+                        .arg(parser.value(opt.company)),
+                    false);
+    session.company = double(company);
     session.language = parser.value(opt.language).toInt(&ok);
     if (!ok || session.language < 1 || session.language > 3)
         return fail(QStringLiteral("--language must be 1, 2 or 3"), false);

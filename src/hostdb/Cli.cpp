@@ -4,6 +4,7 @@
 #include "hostdb/ServerSchema.h"
 #include "platform/db/postgresql/PgDriver.h"
 #include "hostdb/Sql.h"
+#include "platform/files/AtomicFile.h"
 
 #include <sqlite3.h>
 
@@ -32,7 +33,7 @@ namespace {
 
 void out(const QString& s)
 {
-    std::fputs(qPrintable(s + QLatin1Char('\n')), stdout);
+    files::writeOut((s + QLatin1Char('\n')).toUtf8());  // checked at the tool's exit
 }
 
 // Largest demo the generator is asked for: a century of days, and a
@@ -64,8 +65,14 @@ int create(const QStringList& args)
     if (!fileArgument(args, 1, path))
         return usage();
     DemoOptions o;
+    QStringList seen;
     for (int i = 2; i < args.size(); ++i) {
         const QString a = args[i];
+        if (seen.contains(a)) {
+            std::fprintf(stderr, "zuvra-db: %s given twice\n", qPrintable(a));
+            return 2;
+        }
+        seen << a;
         if (i + 1 >= args.size()) {
             std::fprintf(stderr, "zuvra-db: %s needs a value\n", qPrintable(a));
             return 2;
@@ -163,7 +170,7 @@ int cliMain(const QStringList& args)
     if (args.isEmpty())
         return usage();
     if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
-        std::fputs(kUsage, stdout);
+        files::writeOut(kUsage);
         return 0;
     }
     try {

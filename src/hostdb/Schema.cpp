@@ -4,6 +4,7 @@
 #include "hostdb/Packages.h"
 #include "hostdb/Sql.h"
 #include "hostdb/Statement.h"
+#include "platform/db/sqlite/SqliteDriver.h"
 #include "platform/files/AtomicFile.h"
 
 #include <sqlite3.h>
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <cstring>
 #include <stdexcept>
 
 #include <unistd.h>
@@ -499,38 +501,65 @@ QString alreadyExists(const QString& path)
     return QStringLiteral("O arquivo %1 já existe; o banco de dados não foi criado.").arg(path);
 }
 
-// True when the process may not write the file or the folder that holds its
-// journals (read-only mount, permissions).
-bool readOnlyPlace(const QString& path)
+const char* const kJournals[] = {"-wal", "-shm", "-journal"};
+
+// A new database takes any journal it finds beside its name for its own:
+// one left by a deleted database of that name would bring the old file's
+// pages (or a damaged file) into the new one. Such leftovers, and a name
+// that is itself a journal of an existing database, are refused.
+void refuseLeftovers(const QString& path)
 {
-    const QFileInfo fi(path);
-    return ::access(QFile::encodeName(fi.absoluteFilePath()).constData(), W_OK) != 0
-        || ::access(QFile::encodeName(fi.absolutePath()).constData(), W_OK) != 0;
+    for (const char* suffix : kJournals) {
+        const QString base = path.chopped(int(std::strlen(suffix)));
+        if (path.endsWith(QLatin1String(suffix)) && (QFileInfo::exists(base) || QFileInfo(base).isSymLink()))
+            throw std::runtime_error(QStringLiteral("%1 é um arquivo do banco de dados %2 (seu diário); o banco de dados "
+                                                    "não foi criado. Escolha outro nome.")
+                                         .arg(path, base)
+                                         .toStdString());
+    }
+    QStringList left;
+    for (const char* suffix : kJournals)
+        if (const QFileInfo fi(path + QLatin1String(suffix)); fi.exists() || fi.isSymLink())
+            left << fi.filePath();
+    if (!left.isEmpty())
+        throw std::runtime_error(QStringLiteral("Há arquivos de um banco de dados anterior com o nome %1: %2. O novo banco "
+                                                "de dados os tomaria como seus (dados antigos ou um arquivo danificado); "
+                                                "ele não foi criado. Se o banco anterior não serve mais, apague esses "
+                                                "arquivos também; se serve, restaure-o ao lado deles antes de abri-lo.")
+                                     .arg(path, left.join(QStringLiteral(", ")))
+                                     .toStdString());
 }
 
 // Why an existing file could not be read as a database, in the user's words.
 [[noreturn]] void refuseOpen(const QString& path, sqlite3* h, int rc)
 {
-    const QString detail = QString::fromUtf8(h ? sqlite3_errmsg(h) : sqlite3_errstr(rc));
-    const int primary = rc & 0xff;
+    using db::sqlite::OpenFailure;
+    const OpenFailure why = db::sqlite::openFailure(path, h, rc);
     sqlite3_close(h);
-    if (primary == SQLITE_NOTADB)
-        throw std::runtime_error(QStringLiteral("%1 não é um arquivo de banco de dados (%2); o arquivo não foi alterado.")
-                                     .arg(path, detail)
+    switch (why.kind) {
+    case OpenFailure::Missing:
+        throw std::runtime_error((why.cause == QStringLiteral("arquivo não encontrado")
+                                      ? QStringLiteral("Banco de dados %1 não encontrado.").arg(path)
+                                      : QStringLiteral("Banco de dados %1 não encontrado (%2).").arg(path, why.cause))
                                      .toStdString());
-    if (primary == SQLITE_CORRUPT)
+    case OpenFailure::NotADatabase:
+        throw std::runtime_error(QStringLiteral("%1 não é um arquivo de banco de dados (%2); o arquivo não foi alterado.")
+                                     .arg(path, why.cause)
+                                     .toStdString());
+    case OpenFailure::Damaged:
         throw std::runtime_error(QStringLiteral("O banco de dados %1 está danificado (%2); o arquivo não foi alterado. "
                                                 "Restaure a última cópia de segurança.")
-                                     .arg(path, detail)
+                                     .arg(path, why.cause)
                                      .toStdString());
-    if (primary == SQLITE_READONLY || ((primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR) && readOnlyPlace(path)))
-        throw std::runtime_error(QStringLiteral("O banco de dados %1 está somente para leitura (arquivo ou pasta sem "
-                                                "permissão de gravação, ou disco montado só para leitura); o arquivo "
-                                                "não foi alterado.")
-                                     .arg(path)
+    case OpenFailure::ReadOnly:
+        throw std::runtime_error(QStringLiteral("O banco de dados %1 está %2; o arquivo não foi alterado.")
+                                     .arg(path, why.cause)
                                      .toStdString());
+    case OpenFailure::Other:
+        break;
+    }
     throw std::runtime_error(
-        QStringLiteral("Não foi possível abrir o banco de dados %1: %2; o arquivo não foi alterado.").arg(path, detail).toStdString());
+        QStringLiteral("Não foi possível abrir o banco de dados %1: %2; o arquivo não foi alterado.").arg(path, why.cause).toStdString());
 }
 
 // Reads the file's identity and version; a file SQLite cannot read is
@@ -584,14 +613,16 @@ int probeVersion(const QString& path, sqlite3* h)
 
 void create(const QString& path, const DemoOptions& options)
 {
-    files::checkTarget(path);
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
         throw std::runtime_error(alreadyExists(path).toStdString());
+    refuseLeftovers(path);
+    files::checkTarget(path);
     // Built under a temporary name beside the target and put in place whole:
     // an interrupted creation leaves no file under the name, and of two
-    // creations of one name the second is refused.
-    files::AtomicFile out(path);
-    out.file().close();
+    // creations of one name the second is refused. The temporary stays
+    // locked while it is built; those of killed creations go first.
+    files::removeAbandonedBuilds(QFileInfo(path).absolutePath());
+    files::AtomicFile out(path, files::AtomicFile::Temporary::Build);
     const QString building = out.tempPath();
     sqlite3* h = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(building).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
@@ -643,10 +674,8 @@ void create(const QString& path, const DemoOptions& options)
 sqlite3* open(const QString& path)
 {
     const QFileInfo fi(path);
-    if (!fi.exists())
-        throw std::runtime_error(QStringLiteral("Banco de dados %1 não encontrado.").arg(path).toStdString());
-    if (fi.isDir())
-        throw std::runtime_error(QStringLiteral("%1 é uma pasta, não um banco de dados.").arg(path).toStdString());
+    if (!fi.exists() || fi.isDir() || !fi.isReadable())
+        refuseOpen(path, nullptr, SQLITE_CANTOPEN);  // missing, a folder, a link loop, unreadable: says which
     sqlite3* h = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK)

@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
@@ -92,6 +94,40 @@ TEST_F(Host, ModuleWithoutAnExportIsNamedAndRefused)
     EXPECT_THAT(r.err.toStdString(), ::testing::HasSubstr("export Ex_F_BoletimAbate missing"));
 }
 
+// A broken module library (cut short by a failed copy, its exports data
+// instead of functions, not a library at all) is refused with a message and
+// status 1, before the loader maps it: never a crash.
+TEST_F(Host, BrokenModuleLibraryIsRefusedWithAMessage)
+{
+    QFile whole(QStringLiteral(BA_MODULE_PATH));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const QString cut = dir.filePath(QStringLiteral("cut.so"));
+    const QString text = dir.filePath(QStringLiteral("text.so"));
+    for (const auto& [file, content] : {std::pair{cut, bytes.left(bytes.size() / 2)}, std::pair{text, QByteArray("not a library\n")}}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    struct Case {
+        QString library;
+        const char* message;
+    };
+    const Case cases[] = {
+        {cut, "the file is cut short"},
+        {QStringLiteral(DATA_EXPORT_MODULE_PATH), "is not a function (it is data)"},
+        {text, "not a shared library"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library.toStdString());
+        const HostRun r = runHost(hostArgs(QStringLiteral("quit"), c.library), env);
+        EXPECT_EQ(r.status, QProcess::NormalExit) << r.err.toStdString();
+        EXPECT_EQ(r.code, 1) << r.err.toStdString();
+        EXPECT_THAT(r.err.toStdString(), ::testing::HasSubstr(c.message));
+        EXPECT_THAT(r.err.toStdString(), ::testing::HasSubstr(c.library.toStdString()));
+    }
+}
+
 // The host opens a server address: the module attaches to the host's session
 // there and runs its screens; the session's parameters stay private to it.
 TEST_F(Host, OpensAServerAddress)
@@ -130,9 +166,45 @@ TEST_F(Host, CommandLineErrorsAndHelp)
     for (const char* option : {"--db", "--library", "--language", "--automate", "modal,modeless,close,quit"})
         EXPECT_THAT(help.out.toStdString(), ::testing::HasSubstr(option));
 
-    const HostRun step = runHost(hostArgs(QStringLiteral("modal,dance")), env, 60000);
-    EXPECT_EQ(step.code, 1);
-    EXPECT_THAT(step.err.toStdString(), ::testing::HasSubstr("unknown step 'dance'"));
+    const QString other = dir.filePath(QStringLiteral("other.db"));
+    struct Case {
+        QStringList args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {hostArgs(QStringLiteral("modal,dance")), "unknown step 'dance'"},
+        {hostArgs(QStringLiteral("quit")) + QStringList{QStringLiteral("--db"), other}, "--db given more than once"},
+        {hostArgs(QStringLiteral("quit")) + QStringList{QStringLiteral("--company"), QStringLiteral("nan")}, "--company must be a whole number"},
+        {hostArgs(QStringLiteral("quit")) + QStringList{QStringLiteral("--company"), QStringLiteral("1e308")}, "--company must be a whole number"},
+        {hostArgs(QStringLiteral("quit")) + QStringList{QStringLiteral("--user"), QStringLiteral("")}, "--user must name a user"},
+        {hostArgs(QStringLiteral("quit")) + QStringList{QStringLiteral("demo")}, "unexpected argument 'demo'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const HostRun r = runHost(c.args, env, 60000);
+        EXPECT_EQ(r.status, QProcess::NormalExit);
+        EXPECT_EQ(r.code, 1) << r.err.toStdString();
+        EXPECT_THAT(r.err.toStdString(), ::testing::HasSubstr(c.message));
+    }
+    EXPECT_FALSE(QFileInfo::exists(other)) << "no database was created for a refused command line";
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("site.db"))));
+}
+
+// The first run creates its database, but never over a journal that a
+// deleted database of that name left: it says what to do instead.
+TEST_F(Host, FirstRunRefusesALeftoverJournal)
+{
+    const QString db = dir.filePath(QStringLiteral("site.db"));
+    QFile wal(db + QStringLiteral("-wal"));
+    ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
+    wal.write("pages of the deleted database");
+    wal.close();
+    const HostRun r = runHost(hostArgs(QStringLiteral("quit")), env, 60000);
+    EXPECT_EQ(r.status, QProcess::NormalExit);
+    EXPECT_EQ(r.code, 1) << r.err.toStdString();
+    EXPECT_THAT(r.err.toStdString(), ::testing::HasSubstr("site.db-wal"));
+    EXPECT_THAT(r.err.toStdString(), ::testing::HasSubstr("apague esses arquivos"));
+    EXPECT_FALSE(QFileInfo::exists(db));
 }
 
 }  // namespace

@@ -14,8 +14,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QFileDialog>
+#include <QTest>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -114,6 +117,57 @@ TEST_F(Tools, OutputOnTheDatabaseOrItsJournalsIsRefused)
     }
     sqlite3* h = hostdb::open(db());  // still a good database
     sqlite3_close(h);
+
+    // A database this run has not opened (another program's) is refused by
+    // its header, and so is a journal name of it.
+    QTemporaryDir other;
+    const QString copy = other.filePath(QStringLiteral("outro.db"));
+    ASSERT_TRUE(QFile::copy(db(), copy));
+    const QByteArray copyBefore = hashOf(copy);
+    for (const QString& target : {copy, copy + QStringLiteral("-wal")}) {
+        SCOPED_TRACE(target.toStdString());
+        const HostRun r = print({db(), QStringLiteral("boletim"), QStringLiteral("--id"), QStringLiteral("1"),
+                                 QStringLiteral("--pdf"), target});
+        EXPECT_EQ(r.code, 1) << r.err.toStdString();
+        EXPECT_THAT(r.err.toStdString(), HasSubstr("banco de dados"));
+        EXPECT_THAT(r.err.toStdString(), HasSubstr("não foi alterado"));
+    }
+    EXPECT_EQ(hashOf(copy), copyBefore);
+    EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral("-wal")));
+}
+
+// Runs a tool with its standard output on a full device.
+HostRun toFullDevice(const QString& program, const QStringList& args)
+{
+    return runProgram(QStringLiteral("/bin/sh"),
+                      QStringList{QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$@\" > /dev/full"), program} + args,
+                      toolEnv());
+}
+
+// An output on standard output that did not arrive (a full disk, a closed
+// pipe) fails the run with a message, as a file output does.
+TEST_F(Tools, StandardOutputThatCannotBeWrittenFailsTheRun)
+{
+    struct Case {
+        const char* program;
+        QStringList args;
+    };
+    const Case cases[] = {
+        {ZUVRA_PRINT_PATH, {db(), QStringLiteral("boletim"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--dump")}},
+        {ZUVRA_PRINT_PATH, {QStringLiteral("--list")}},
+#ifdef ZUVRA_DB_PATH
+        {ZUVRA_DB_PATH, {QStringLiteral("sql"), db(), QStringLiteral("SELECT * FROM ZUVRA.ERRO_ORACLE")}},
+        {ZUVRA_DB_PATH, {QStringLiteral("info"), db()}},
+        {ZUVRA_DB_PATH, {QStringLiteral("--help")}},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const HostRun r = toFullDevice(QString::fromLatin1(c.program), c.args);
+        EXPECT_EQ(r.status, QProcess::NormalExit);
+        EXPECT_EQ(r.code, 1) << r.err.toStdString();
+        EXPECT_THAT(r.err.toStdString(), HasSubstr("the output could not be written: No space left on device"));
+    }
 }
 
 // Each output, on a disk that fills half way through it: the previous file
@@ -226,6 +280,15 @@ TEST_F(Tools, PrintRefusesBadArgumentsWithItsUsage)
         {{db(), QStringLiteral("boletim"), id, QStringLiteral("1"), QStringLiteral("--printer"),
           QStringLiteral("fila-que-nao-existe"), QStringLiteral("--graphic")},
          1, "fila-que-nao-existe"},
+        {{db(), QStringLiteral("boletim"), id, QStringLiteral("1"), id, QStringLiteral("2"), QStringLiteral("--dump")}, 2,
+         "--id given twice"},
+        {{db(), QStringLiteral("boletim"), id, QStringLiteral("1"), QStringLiteral("--dump"), QStringLiteral("--dump")}, 2,
+         "--dump given twice"},
+        {{db(), QStringLiteral("boletim"), id, QStringLiteral("1"), QStringLiteral("--company"), QStringLiteral("1"),
+          QStringLiteral("--dump")},
+         2, "--id chooses the bulletin alone"},
+        {{db(), QStringLiteral("boletim"), id, QStringLiteral("1"), QStringLiteral("--graphic"), QStringLiteral("--dump")}, 2,
+         "--graphic prints on the printer of --printer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
@@ -267,6 +330,17 @@ TEST(ZuvraDb, RefusesBadArgumentsAndNeverTakesAnOptionForAFile)
         {{QStringLiteral("info"), QStringLiteral("-x")}, 2, "not the option -x"},
         {{QStringLiteral("upgrade"), QStringLiteral("-x")}, 2, "not the option -x"},
         {{QStringLiteral("upgrade"), QStringLiteral("missing.db")}, 1, "não encontrado"},
+        {{QStringLiteral("sql"), QStringLiteral("--help")}, 0, "usage: zuvra-db sql"},
+        {{QStringLiteral("plan"), QStringLiteral("-h")}, 0, "usage: zuvra-db sql"},
+        {{QStringLiteral("frobnicate"), QStringLiteral("a.db")}, 2, "unknown command \"frobnicate\""},
+        {{QStringLiteral("sql"), QStringLiteral("a.db"), QStringLiteral("SELECT :A FROM DUAL"), QStringLiteral("A=1"),
+          QStringLiteral("a=2")},
+         2, "parameter a given twice"},
+        {{QStringLiteral("sql"), QStringLiteral("a.db"), QStringLiteral("SELECT 1 FROM DUAL"), QStringLiteral("=1")}, 2,
+         "parameter without a name: =1"},
+        {{QStringLiteral("create"), QStringLiteral("a.db"), QStringLiteral("--days"), QStringLiteral("1"),
+          QStringLiteral("--days"), QStringLiteral("2")},
+         2, "--days given twice"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
@@ -305,8 +379,11 @@ TEST(ZuvraDb, CreateIsWholeOrAbsent)
         p.waitForFinished(30000);
     }
     EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_FALSE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "the killed build left its temporary";
     const HostRun again = zuvraDb({QStringLiteral("create"), path, QStringLiteral("--days"), QStringLiteral("0")}, dir.path());
     EXPECT_EQ(again.code, 0) << again.err.toStdString();
+    // The next creation in the folder removed the killed one's temporary.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("site.db")});
     EXPECT_EQ(zuvraDb({QStringLiteral("info"), path}, dir.path()).code, 0);
     const HostRun upgraded = zuvraDb({QStringLiteral("upgrade"), path}, dir.path());
     EXPECT_EQ(upgraded.code, 0) << upgraded.err.toStdString();
@@ -324,6 +401,139 @@ TEST(ZuvraDb, CreateIsWholeOrAbsent)
     const QString refused = QString::fromLocal8Bit((a.exitCode() == 0 ? b : a).readAllStandardError());
     EXPECT_THAT(refused.toStdString(), HasSubstr("já existe"));
     EXPECT_EQ(zuvraDb({QStringLiteral("info"), twice}, dir.path()).code, 0);
+}
+
+// A new database never takes a journal left by an earlier file of its name
+// (nor is it made under the name of another database's journal): the
+// creation is refused, names the leftovers and leaves them as they were.
+TEST(ZuvraDb, CreateRefusesLeftoverJournals)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        QStringList present;  // files put in the folder first
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a.db", {QStringLiteral("a.db-wal")}, "a.db-wal"},
+        {"b.db", {QStringLiteral("b.db-journal")}, "b.db-journal"},
+        {"c.db", {QStringLiteral("c.db-shm"), QStringLiteral("c.db-wal")}, "c.db-wal, "},
+        {"x.db-wal", {QStringLiteral("x.db")}, "é um arquivo do banco de dados"},
+        {"y.db-shm", {QStringLiteral("y.db")}, "é um arquivo do banco de dados"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& f : c.present)
+            put(dir.filePath(f), "pages of an earlier database");
+        const QString target = dir.filePath(QString::fromLatin1(c.name));
+        const HostRun r = zuvraDb({QStringLiteral("create"), target, QStringLiteral("--days"), QStringLiteral("0")}, dir.path());
+        EXPECT_EQ(r.code, 1) << r.err.toStdString();
+        EXPECT_THAT(r.err.toStdString(), HasSubstr(c.message));
+        EXPECT_THAT(r.out.toStdString(), ::testing::Not(HasSubstr("created")));
+        EXPECT_FALSE(QFileInfo::exists(target));
+        for (const QString& f : c.present)
+            EXPECT_EQ(contents(dir.filePath(f)), QByteArray("pages of an earlier database"));
+    }
+    // The leftovers removed as the message says, the name is free again.
+    QFile::remove(dir.filePath(QStringLiteral("a.db-wal")));
+    const HostRun r = zuvraDb({QStringLiteral("create"), dir.filePath(QStringLiteral("a.db")), QStringLiteral("--days"),
+                               QStringLiteral("0")},
+                              dir.path());
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+}
+
+// A tiny file system that is full: a database on it cannot get its shared
+// memory file. Needs root (mount); absent otherwise.
+class FullFileSystem {
+public:
+    explicit FullFileSystem(const QString& database)
+    {
+        if (::geteuid() != 0 || !QDir().mkpath(mount_.filePath(QStringLiteral("fs"))))
+            return;
+        const QString fs = mount_.filePath(QStringLiteral("fs"));
+        const qint64 size = QFileInfo(database).size() + 64 * 1024;
+        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                        QStringLiteral("size=%1").arg(size), QStringLiteral("tmpfs"), fs})
+            != 0)
+            return;
+        mounted_ = fs;
+        path_ = QDir(fs).filePath(QStringLiteral("site.db"));
+        if (!QFile::copy(database, path_))
+            return;
+        QFile filler(QDir(fs).filePath(QStringLiteral("filler")));
+        if (!filler.open(QIODevice::WriteOnly))
+            return;
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    ~FullFileSystem()
+    {
+        if (!mounted_.isEmpty())
+            QProcess::execute(QStringLiteral("umount"), {mounted_});
+    }
+    QString path() const { return path_; }
+
+private:
+    QTemporaryDir mount_;
+    QString mounted_, path_;
+};
+
+// A file that cannot be opened is refused with its cause: a missing file,
+// a folder, a link loop, a file the user may not read, a full disk.
+TEST(ZuvraDb, OpenErrorsNameTheCause)
+{
+    QTemporaryDir dir;
+    // Readable by the tools run as nobody below.
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    const QString good = dir.filePath(QStringLiteral("good.db"));
+    hostdb::DemoOptions o;
+    o.days = 0;
+    hostdb::create(good, o);
+    const QString unreadable = dir.filePath(QStringLiteral("unreadable.db"));
+    ASSERT_TRUE(QFile::copy(good, unreadable));
+    QFile::setPermissions(unreadable, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QDir(dir.path()).mkdir(QStringLiteral("folder.db"));
+    ::symlink("loop-b.db", QFile::encodeName(dir.filePath(QStringLiteral("loop-a.db"))).constData());
+    ::symlink("loop-a.db", QFile::encodeName(dir.filePath(QStringLiteral("loop-b.db"))).constData());
+    const FullFileSystem full(good);
+
+    struct Case {
+        QString file;
+        const char* cause;
+        const char* notCause;
+    };
+    std::vector<Case> cases = {
+        {dir.filePath(QStringLiteral("missing.db")), "não encontrado", "pasta"},
+        {dir.filePath(QStringLiteral("folder.db")), "é uma pasta", "não encontrado"},
+        {dir.filePath(QStringLiteral("loop-a.db")), "laço de links simbólicos", "não encontrado"},
+        {unreadable, "sem permissão de leitura", "somente para leitura"},
+    };
+    if (!full.path().isEmpty())
+        cases.push_back({full.path(), "não há espaço livre no disco", "Unknown error"});
+    else
+        std::fprintf(stderr, "full disk case left out: mounting a small file system needs root\n");
+    for (const Case& c : cases)
+        for (const QString& command : {QStringLiteral("sql"), QStringLiteral("info")}) {
+            SCOPED_TRACE((command + QLatin1Char(' ') + c.file).toStdString());
+            QStringList args{command, c.file};
+            if (command == QLatin1String("sql"))
+                args << QStringLiteral("SELECT COUNT(*) FROM ZUVRA.ERRO_ORACLE");
+            HostRun r;
+            if (c.file == unreadable && ::geteuid() == 0)  // permissions do not bind root: run as nobody
+                r = runProgram(QStringLiteral("setpriv"),
+                               QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                           QStringLiteral("--clear-groups"), QStringLiteral(ZUVRA_DB_PATH)}
+                                   + args,
+                               toolEnv(), 60000, dir.path());
+            else
+                r = zuvraDb(args, dir.path());
+            EXPECT_EQ(r.status, QProcess::NormalExit);
+            EXPECT_EQ(r.code, 1) << r.err.toStdString();
+            EXPECT_THAT(r.err.toStdString(), HasSubstr(c.cause));
+            EXPECT_THAT(r.err.toStdString(), ::testing::Not(HasSubstr(c.notCause)));
+        }
 }
 
 void run(sqlite3* h, const char* sql)
@@ -379,6 +589,57 @@ TEST(FileDialogs, ListingTheDatabaseFolderKeepsTheProgramsLocks)
     sqlite3_close(h);
 }
 
+
+// A file of the open database chosen in a save or open dialog is refused
+// there: the dialog says why and stays open, and the program never gets the
+// name to open or write.
+TEST(FileDialogs, AFileOfTheOpenDatabaseCannotBeChosen)
+{
+    static int argc = 1;
+    static char name[] = "test_host";
+    static char* argv[] = {name, nullptr};
+    if (!qApp)
+        new QApplication(argc, argv);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("site.db"));
+    hostdb::DemoOptions o;
+    o.days = 0;
+    hostdb::create(path, o);
+    sqlite3* h = hostdb::open(path);
+    for (bool save : {true, false})
+        for (const QString& chosen : {path, path + QStringLiteral("-shm")}) {
+            SCOPED_TRACE(chosen.toStdString() + (save ? " save" : " open"));
+            QStringList told;
+            bool stayed = false;
+            QTimer boxes;
+            QObject::connect(&boxes, &QTimer::timeout, [&] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    told << box->text();
+                    box->accept();
+                }
+            });
+            boxes.start(20);
+            QTimer::singleShot(300, [&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) {
+                        // The user types the name and presses Enter.
+                        if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+                            name->setText(QFileInfo(chosen).fileName());
+                            QTest::keyClick(name, Qt::Key_Return);
+                        }
+                        stayed = d->isVisible();
+                        d->reject();
+                    }
+            });
+            const QString got = save ? files::getSaveFileName(nullptr, QStringLiteral("Salvar"), dir.path(), QStringLiteral("Todos (*)"))
+                                     : files::getOpenFileName(nullptr, QStringLiteral("Abrir"), dir.path(), QStringLiteral("Todos (*)"));
+            EXPECT_TRUE(got.isEmpty()) << got.toStdString();
+            EXPECT_TRUE(stayed);
+            ASSERT_EQ(told.size(), 1);
+            EXPECT_TRUE(told[0].contains(QStringLiteral("banco de dados aberto"))) << told[0].toStdString();
+        }
+    sqlite3_close(h);
+}
 
 // Rows of a statement as tab-separated lines (sqlite3 C API, no driver).
 QStringList linhas(sqlite3* h, const char* sql)

@@ -28,6 +28,7 @@
 #include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
@@ -39,7 +40,10 @@ namespace {
 
 void out(const QString& s, FILE* f = stdout)
 {
-    std::fputs(s.toUtf8().constData(), f);
+    if (f == stdout)
+        files::writeOut(s.toUtf8());  // checked at exit
+    else
+        std::fputs(s.toUtf8().constData(), f);
 }
 
 int usage(FILE* to = stderr)
@@ -217,27 +221,43 @@ int runSql(const QStringList& args, bool plan)
             out(QStringLiteral("zuvra-db: parameter without '=': %1\n").arg(args[i]), stderr);
             return 2;
         }
-        params.push_back(paramOf(args[i]));
+        db::BoundParam p = paramOf(args[i]);
+        if (p.name.isEmpty()) {
+            out(QStringLiteral("zuvra-db: parameter without a name: %1\n").arg(args[i]), stderr);
+            return 2;
+        }
+        // Names bind without regard to case: a second value would be ignored.
+        for (const db::BoundParam& q : params)
+            if (q.name.compare(p.name, Qt::CaseInsensitive) == 0) {
+                out(QStringLiteral("zuvra-db: parameter %1 given twice\n").arg(p.name), stderr);
+                return 2;
+            }
+        params.push_back(std::move(p));
     }
     if (db::postgresql::isServerAddress(file))
         return runOnServer(file, sql, params, plan);
     sqlite3* raw = nullptr;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        out(QStringLiteral("zuvra-db: cannot open %1: %2\n").arg(file, QString::fromUtf8(raw ? sqlite3_errmsg(raw) : "out of memory")),
-            stderr);
+    const auto cannotOpen = [&](int code) {
+        out(QStringLiteral("zuvra-db: cannot open %1: %2\n").arg(file, db::sqlite::openFailure(file, raw, code).cause), stderr);
         sqlite3_close(raw);
         return 1;
-    }
+    };
+    // A missing file, a folder or a link loop is named before SQLite tries it.
+    if (const QFileInfo fi(file); !fi.exists() || fi.isDir())
+        return cannotOpen(SQLITE_CANTOPEN);
+    if (sqlite3_open_v2(file.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return cannotOpen(raw ? sqlite3_extended_errcode(raw) : SQLITE_NOMEM);
     sqlite3_exec(raw, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
     sqlite3_busy_timeout(raw, 5000);
-    // Schemas of the tables in the file ("SCHEMA.TABLE"), so that any file works.
+    // Schemas of the tables in the file ("SCHEMA.TABLE"), so that any file
+    // works. The first read of the file: a file that cannot be read fails here.
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(raw, "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') AND instr(name, '.') > 1",
-                           -1, &st, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(st) == SQLITE_ROW)
-            db::Catalog::instance().addSchema(
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).section(QLatin1Char('.'), 0, 0));
-    }
+                           -1, &st, nullptr) != SQLITE_OK)
+        return cannotOpen(sqlite3_extended_errcode(raw));
+    while (sqlite3_step(st) == SQLITE_ROW)
+        db::Catalog::instance().addSchema(
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).section(QLatin1Char('.'), 0, 0));
     sqlite3_finalize(st);
     int rc = 0;
     try {
@@ -255,9 +275,7 @@ int runSql(const QStringList& args, bool plan)
     return rc;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args;
@@ -269,20 +287,31 @@ int main(int argc, char** argv)
     }
     if (args.isEmpty())
         return usage();
-    if (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h")
-        || (args[0] != QLatin1String("sql") && args[0] != QLatin1String("plan")
-            && (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h")))))
-        return usage(stdout);
+    const auto isHelp = [](const QString& a) { return a == QLatin1String("--help") || a == QLatin1String("-h"); };
     const QString cmd = args[0];
+    const bool statement = cmd == QLatin1String("sql") || cmd == QLatin1String("plan");
+    // A statement or its parameters may hold "--help": only "sql --help" asks for it.
+    if (isHelp(cmd) || (statement && args.size() == 2 && isHelp(args[1]))
+        || (!statement && std::any_of(args.begin(), args.end(), isHelp)))
+        return usage(stdout);
 #ifdef ZUVRA_DB_HOSTDB
     if (cmd == QLatin1String("create") || cmd == QLatin1String("info") || cmd == QLatin1String("upgrade"))
         return hostdb::cliMain(args);
 #endif
-    if (cmd == QLatin1String("sql") || cmd == QLatin1String("plan")) {
+    if (statement) {
 #ifdef ZUVRA_DB_HOSTDB
         hostdb::registerAll();
 #endif
         return runSql(args, cmd == QLatin1String("plan"));
     }
+    out(QStringLiteral("zuvra-db: unknown command \"%1\"\n").arg(cmd), stderr);
     return usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Whatever the command, its output must have arrived whole.
+    return files::finishOutput("zuvra-db", run(argc, argv));
 }

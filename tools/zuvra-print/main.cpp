@@ -45,7 +45,13 @@
 
 namespace {
 
-void out(const QString& s, FILE* f = stdout) { std::fputs(s.toUtf8().constData(), f); }
+void out(const QString& s, FILE* f = stdout)
+{
+    if (f == stdout)
+        files::writeOut(s.toUtf8());  // checked at exit
+    else
+        std::fputs(s.toUtf8().constData(), f);
+}
 
 struct Saida {
     bool dump = false;
@@ -196,9 +202,7 @@ double achaBoletim(double empresa, double numero, double ano, const QString& tip
     return q.fieldByName(QStringLiteral("ID_BOLETIM_ABATE")).asFloat();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QStringList args;
@@ -230,8 +234,16 @@ int main(int argc, char** argv) {
     }
     Saida saida;
     QString id, empresa, numero, ano, tipo, grupo, sessao;
+    QStringList dadas;  // each option once: a second value would silently win
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args[i];
+        if (a.startsWith(QLatin1Char('-'))) {
+            if (dadas.contains(a)) {
+                out(QStringLiteral("zuvra-print: %1 given twice\n").arg(a), stderr);
+                return usage();
+            }
+            dadas << a;
+        }
         const auto valor = [&]() -> QString {
             // An option is never taken as the value (a file name) of the one before.
             if (i + 1 >= args.size() || args[i + 1].trimmed().isEmpty() || args[i + 1].startsWith(QStringLiteral("--")))
@@ -271,6 +283,16 @@ int main(int argc, char** argv) {
     }
     if (!saida.dump && saida.pdf.isEmpty() && saida.escp.isEmpty() && saida.printer.isEmpty() && saida.rdp.isEmpty()) {
         out(QStringLiteral("zuvra-print: no output: give --dump, --pdf, --escp, --rdp or --printer\n"), stderr);
+        return 2;
+    }
+    if (!id.isEmpty() && (!empresa.isEmpty() || !numero.isEmpty() || !ano.isEmpty() || !tipo.isEmpty() || !grupo.isEmpty())) {
+        out(QStringLiteral("zuvra-print: --id chooses the bulletin alone; "
+                           "leave out --company, --number, --year, --kind and --group\n"),
+            stderr);
+        return 2;
+    }
+    if (saida.graphic && saida.printer.isEmpty()) {
+        out(QStringLiteral("zuvra-print: --graphic prints on the printer of --printer QUEUE\n"), stderr);
         return 2;
     }
     if (id.isEmpty() && (empresa.isEmpty() || numero.isEmpty() || ano.isEmpty())) {
@@ -331,4 +353,11 @@ int main(int argc, char** argv) {
     if (h)
         sqlite3_close_v2(h);
     return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Whatever was asked, the standard output must have arrived whole.
+    return files::finishOutput("zuvra-print", run(argc, argv));
 }

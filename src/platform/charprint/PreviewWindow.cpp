@@ -256,14 +256,9 @@ void PreviewWindow::saveDocument(const QString& file) {
 }
 
 void PreviewWindow::loadDocument(const QString& file) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        QMessageBox::warning(this, settings_.caption,
-                             QStringLiteral("N\u00e3o foi poss\u00edvel abrir \"%1\": %2").arg(file, f.errorString()));
-        return;
-    }
     try {
-        doc_ = fromJson(f.readAll());
+        // Never a file of the open database: its descriptor would drop the locks.
+        doc_ = fromJson(files::readFile(file));
     } catch (const std::exception& e) {
         QMessageBox::warning(this, settings_.caption, QString::fromUtf8(e.what()));
         return;

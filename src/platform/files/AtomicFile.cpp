@@ -4,12 +4,16 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStringList>
+
+#include <set>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -35,6 +39,16 @@ std::vector<Protected>& registry()
     static std::vector<Protected> r;
     return r;
 }
+
+// Temporaries of builds running in this process: never opened by the
+// cleaner (its descriptor would drop the builder's locks).
+std::set<QString>& liveBuilds()
+{
+    static std::set<QString> r;
+    return r;
+}
+
+const char* const kBuildSuffix = ".building";
 
 // The path with its folder resolved (links, "..") and the name kept: a file
 // that does not exist yet still gets the spelling that existing ones have.
@@ -111,6 +125,63 @@ bool isProtected(const QString& path)
     return false;
 }
 
+void checkSource(const QString& path)
+{
+    if (isProtected(path))
+        throw ReadError(QStringLiteral("\"%1\" é um arquivo do banco de dados aberto; ele não foi aberto. "
+                                       "Escolha outro arquivo.")
+                            .arg(path));
+}
+
+QByteArray readFile(const QString& path)
+{
+    checkSource(path);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw ReadError(QStringLiteral("Não foi possível abrir \"%1\": %2").arg(path, f.errorString()));
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw ReadError(QStringLiteral("Não foi possível ler \"%1\": %2").arg(path, f.errorString()));
+    return bytes;
+}
+
+namespace {
+
+// What an existing regular file of another program is, from its first bytes
+// and its locks: a database, a database's journal, a file in use, or nothing
+// to refuse (empty). Only called for files this process holds no database
+// on, so that opening one drops no lock of ours.
+QString foreignUse(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return {};
+    unsigned char head[16] = {};
+    const ssize_t n = ::pread(fd, head, sizeof head, 0);
+    struct flock probe = {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;  // the whole file: SQLite locks bytes past its end
+    const bool locked = ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    ::close(fd);
+    static const unsigned char database[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', 0};
+    static const unsigned char journal[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+    if (n == 16 && std::memcmp(head, database, 16) == 0)
+        return QStringLiteral("é um banco de dados");
+    if (n >= 4 && head[0] == 0x37 && head[1] == 0x7f && head[2] == 0x06 && (head[3] == 0x82 || head[3] == 0x83))
+        return QStringLiteral("é o diário (-wal) de um banco de dados");
+    if (n >= 8 && std::memcmp(head, journal, 8) == 0)
+        return QStringLiteral("é o diário (-journal) de um banco de dados");
+    if (locked)
+        return QStringLiteral("está em uso (bloqueado) por outro programa");
+    return {};
+}
+
+}  // namespace
+
 void checkTarget(const QString& path)
 {
     if (path.trimmed().isEmpty())
@@ -119,9 +190,49 @@ void checkTarget(const QString& path)
         throw WriteError(QStringLiteral("\"%1\" é um arquivo do banco de dados aberto; ele não foi alterado. "
                                         "Escolha outro nome para a saída.")
                              .arg(path));
+    QString why = foreignUse(path);
+    // A companion's name ("X.db-shm") of a database of another program.
+    for (const char* suffix : kCompanions)
+        if (why.isEmpty() && *suffix && path.endsWith(QLatin1String(suffix))) {
+            const QString base = path.chopped(int(std::strlen(suffix)));
+            if (!isProtected(base) && !foreignUse(base).isEmpty())
+                why = QStringLiteral("é um arquivo do banco de dados \"%1\"").arg(base);
+        }
+    if (!why.isEmpty())
+        throw WriteError(QStringLiteral("\"%1\" %2; ele não foi alterado. Escolha outro nome para a saída.").arg(path, why));
 }
 
-AtomicFile::AtomicFile(const QString& target) : target_(target)
+void removeAbandonedBuilds(const QString& folder)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.[0-9a-z]+\\") + QLatin1String(kBuildSuffix)
+                                            + QLatin1Char('$'));
+    const QDir dir(folder);
+    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!pattern.match(entry).hasMatch())
+            continue;
+        const QString path = dir.filePath(entry);
+        {
+            QMutexLocker lock(&mutex());
+            if (liveBuilds().count(resolved(path)))
+                continue;
+        }
+        const QByteArray name = QFile::encodeName(path);
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat held, now;
+        // A live builder holds the lock; the name must still be the file locked.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && ::stat(name.constData(), &now) == 0
+            && held.st_dev == now.st_dev && held.st_ino == now.st_ino) {
+            for (const char* suffix : {"-wal", "-shm", "-journal"})
+                ::unlink(QFile::encodeName(path + QLatin1String(suffix)).constData());
+            ::unlink(name.constData());
+        }
+        ::close(fd);
+    }
+}
+
+AtomicFile::AtomicFile(const QString& target, Temporary kind) : target_(target)
 {
     checkTarget(target);
     const QFileInfo fi(target);
@@ -142,13 +253,31 @@ AtomicFile::AtomicFile(const QString& target) : target_(target)
     const QString dir = real.absolutePath();
     const QString base = QStringLiteral(".%1.").arg(real.fileName());
     for (int attempt = 0;; ++attempt) {
-        const QString name = QDir(dir).filePath(
-            base + QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(".tmp"));
+        const QString name = QDir(dir).filePath(base + QString::number(QRandomGenerator::global()->generate(), 36)
+                                                + QLatin1String(kind == Temporary::Build ? kBuildSuffix : ".tmp"));
         const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST && attempt < 16)
                 continue;
             fail(errnoText(errno));
+        }
+        if (kind == Temporary::Build) {
+            // Locked for the build's whole life. A cleaner that took the
+            // name for abandoned between the creation and the lock has
+            // removed it: then another name.
+            struct stat held, now;
+            if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &held) != 0
+                || ::stat(QFile::encodeName(name).constData(), &now) != 0 || held.st_ino != now.st_ino
+                || held.st_dev != now.st_dev) {
+                ::close(fd);
+                if (attempt < 16)
+                    continue;
+                fail(QStringLiteral("o arquivo temporário foi removido por outro programa"));
+            }
+            QMutexLocker lock(&mutex());
+            heldName_ = resolved(name);
+            liveBuilds().insert(heldName_);
+            held_ = true;
         }
         struct stat old;
         if (::stat(QFile::encodeName(target_).constData(), &old) == 0)
@@ -165,10 +294,15 @@ AtomicFile::AtomicFile(const QString& target) : target_(target)
 
 AtomicFile::~AtomicFile()
 {
+    if (held_) {
+        QMutexLocker lock(&mutex());
+        liveBuilds().erase(heldName_);
+    }
     if (committed_ || direct_)
         return;
-    file_->close();
+    // The name goes before the descriptor (and the build's lock) does.
     ::unlink(QFile::encodeName(temp_).constData());
+    file_->close();
 }
 
 QString AtomicFile::tempPath() const
@@ -190,9 +324,11 @@ void AtomicFile::commit(const Check& check, bool replace)
             fail(file_->errorString());
         if (!direct_ && ::fsync(file_->handle()) != 0)
             fail(errnoText(errno));
-        file_->close();
-        if (file_->error() != QFileDevice::NoError)
-            fail(file_->errorString());
+        if (!held_) {  // a build keeps its lock until it has its name
+            file_->close();
+            if (file_->error() != QFileDevice::NoError)
+                fail(file_->errorString());
+        }
     } else if (!direct_) {
         // Closed by a writer of its own: sync what it left.
         const int fd = ::open(QFile::encodeName(tempPath()).constData(), O_RDONLY | O_CLOEXEC);
@@ -220,7 +356,31 @@ void AtomicFile::commit(const Check& check, bool replace)
         fail(errnoText(e));
     }
     committed_ = true;
+    file_->close();
     syncFolder(QFileInfo(target_).absolutePath());
+}
+
+namespace {
+int firstOutputError = 0;
+}
+
+void writeOut(const QByteArray& bytes)
+{
+    errno = 0;
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()) && !firstOutputError)
+        firstOutputError = errno;
+}
+
+int finishOutput(const char* program, int status)
+{
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int e = firstOutputError ? firstOutputError : errno;
+    if (flushed && !std::ferror(stdout))
+        return status;
+    std::fprintf(stderr, "%s: the output could not be written: %s\n", program,
+                 e ? std::strerror(e) : "write error");
+    return 1;
 }
 
 void writeFile(const QString& target, const QByteArray& bytes)

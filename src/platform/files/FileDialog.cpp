@@ -1,10 +1,13 @@
 #include "platform/files/FileDialog.h"
 
+#include "platform/files/AtomicFile.h"
+
 #include <QAbstractFileIconProvider>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
+#include <QMessageBox>
 #include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -48,11 +51,28 @@ QString suffixOf(const QString& filter)
     const QRegularExpressionMatch m = pattern.match(filter);
     return m.hasMatch() ? m.captured(1) : QString();
 }
+// A dialog that keeps the user from choosing a file of the open database:
+// the program would open it (and drop its locks) or write over it.
+class GuardedDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    void accept() override
+    {
+        for (const QString& f : selectedFiles())
+            if (isProtected(f)) {
+                QMessageBox::warning(this, windowTitle(),
+                                     QStringLiteral("\"%1\" é um arquivo do banco de dados aberto; escolha outro arquivo.")
+                                         .arg(QDir::toNativeSeparators(f)));
+                return;
+            }
+        QFileDialog::accept();
+    }
+};
 
 QString run(QWidget* parent, const QString& caption, const QString& path, const QString& filter, bool save)
 {
     NameOnlyIconProvider icons;
-    QFileDialog dialog(parent, caption, path, filter);
+    GuardedDialog dialog(parent, caption, path, filter);
     dialog.setObjectName(save ? QStringLiteral("SalvarArquivo") : QStringLiteral("AbrirArquivo"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setIconProvider(&icons);

@@ -5,9 +5,11 @@
 #include "platform/charprint/PreviewWindow.h"
 #include "platform/charprint/RDprint.h"
 #include "platform/files/FileDialog.h"
+#include "platform/files/AtomicFile.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QAbstractButton>
 #include <QFileDialog>
@@ -21,6 +23,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace charprint;
 
@@ -450,3 +456,86 @@ TEST(FileDialog, AsksBeforeReplacingTheFinalName) {
     }
     EXPECT_EQ(files::withPdfSuffix(dir.filePath(QStringLiteral("e"))), dir.filePath(QStringLiteral("e.pdf")));
 }
+namespace {
+
+// True when another process sees a lock on the file (a process of its own
+// asks the kernel: a process never sees its own locks).
+bool lockedForOthers(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    int answer[2];
+    if (::pipe(answer) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(name.constData(), O_RDONLY);
+        struct flock l = {};
+        l.l_type = F_WRLCK;
+        l.l_whence = SEEK_SET;
+        const char c = fd >= 0 && ::fcntl(fd, F_GETLK, &l) == 0 && l.l_type != F_UNLCK ? '1' : '0';
+        (void)!::write(answer[1], &c, 1);
+        ::_exit(0);
+    }
+    char c = '?';
+    ::close(answer[1]);
+    (void)!::read(answer[0], &c, 1);
+    ::close(answer[0]);
+    ::waitpid(child, nullptr, 0);
+    return c == '1';
+}
+
+}  // namespace
+
+// "Abrir" on a file of the open database, however it is named, refuses it
+// without opening it: a descriptor of the file opened and closed would drop
+// the locks the program holds on it, and another process would then take
+// the database for unused and remove its journal.
+TEST(PreviewWindow, AbrirNeverOpensAFileOfTheOpenDatabase) {
+    app();
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("site.db"));
+    const QString shm = db + QStringLiteral("-shm");
+    int held[2];
+    int n = 0;
+    for (const QString& f : {db, shm}) {
+        held[n] = ::open(QFile::encodeName(f).constData(), O_RDWR | O_CREAT, 0644);
+        ASSERT_GE(held[n], 0);
+        ASSERT_EQ(::write(held[n], "database bytes", 14), 14);
+        struct flock l = {};
+        l.l_type = F_RDLCK;
+        l.l_whence = SEEK_SET;
+        ASSERT_EQ(::fcntl(held[n], F_SETLK, &l), 0);
+        ++n;
+        ASSERT_TRUE(lockedForOthers(f));
+    }
+    files::protect(db);
+    ASSERT_EQ(::symlink("site.db", QFile::encodeName(dir.filePath(QStringLiteral("atalho.rdp"))).constData()), 0);
+    ASSERT_EQ(::link(QFile::encodeName(db).constData(), QFile::encodeName(dir.filePath(QStringLiteral("copia.rdp"))).constData()), 0);
+
+    RDprint r;
+    r.onFechar = [](const Document&) {};
+    r.Abrir();
+    r.Imp(1, 1, QStringLiteral("documento aberto"));
+    PreviewWindow w(r.document(), PreviewSettings{});
+    QStringList caixas;
+    QTimer fecha;
+    QObject::connect(&fecha, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            caixas << box->text();
+            box->accept();
+        }
+    });
+    fecha.start(20);
+    for (const QString& f : {db, shm, QDir::current().relativeFilePath(db), dir.filePath(QStringLiteral("atalho.rdp")),
+                             dir.filePath(QStringLiteral("copia.rdp"))}) {
+        SCOPED_TRACE(f.toStdString());
+        caixas.clear();
+        w.loadDocument(f);
+        ASSERT_EQ(caixas.size(), 1);
+        EXPECT_TRUE(caixas[0].contains(QStringLiteral("banco de dados aberto"))) << caixas[0].toStdString();
+        EXPECT_TRUE(lockedForOthers(db));
+        EXPECT_TRUE(lockedForOthers(shm));
+    }
+    for (int fd : held)
+        ::close(fd);
+}
+

@@ -877,7 +877,7 @@ std::unique_ptr<Connection> connectFile(const QString& file)
     const QByteArray f = file.toUtf8();
     const int rc = sqlite3_open_v2(f.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr);
     if (rc != SQLITE_OK) {
-        const QString m = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString m = openFailure(file, db, db ? sqlite3_extended_errcode(db) : rc).cause;
         sqlite3_close_v2(db);
         throw DbError(12154, QStringLiteral("ORA-12154: TNS:could not resolve the connect identifier specified (%1: %2)")
                                  .arg(file, m));

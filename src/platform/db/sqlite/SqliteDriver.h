@@ -24,7 +24,17 @@ void prepareHandle(sqlite3* db);
 // Attaches to a handle someone else owns; closing the connection never closes it.
 std::unique_ptr<Connection> attachHandle(void* nativeHandle);
 
-// Opens a database file of its own (ORA-12154 when it cannot be opened).
+// Why the file at path could not be opened (rc: SQLite's result, h: the
+// handle that failed, may be null). Read from the file's state and the
+// system error, never by opening the file.
+struct OpenFailure {
+    enum Kind { Missing, NotADatabase, Damaged, ReadOnly, Other } kind;
+    QString cause;  // "arquivo não encontrado", "não há espaço livre no disco", ...
+};
+OpenFailure openFailure(const QString& path, sqlite3* h, int rc);
+
+// Opens a database file of its own (ORA-12154 naming the cause when it
+// cannot be opened).
 std::unique_ptr<Connection> connectFile(const QString& file);
 
 }  // namespace db::sqlite
