@@ -510,8 +510,9 @@ protected:
         desfazerFalha = true;
     }
     void TearDown() override {
-        if (!HasFatalFailure() && !IsSkipped())
+        if (!HasFatalFailure() && !IsSkipped()) {
             EXPECT_GT(rollbacksFalhos, 0) << "no rollback was reached";
+        }
         FalhasInjetadas::TearDown();
     }
 };
@@ -775,6 +776,9 @@ TEST_F(FalhasManutencao, LinhasDoDemonstrativo) {
                              janela->DBGrid1->setSelectedIndex(3);
                              janela->DBGrid1DblClick(janela->DBGrid1);
                              EXPECT_TRUE(aberto);
+                             // Back in the window, as the user is once the dialog closed.
+                             QApplication::setActiveWindow(janela);
+                             janela->DBGrid1->setFocus();
                          },
                          [=, this] {
                              return texto(QStringLiteral("SELECT DOCUMENTO_ICMS FROM \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\" "
