@@ -81,6 +81,9 @@ QStringList excluiFilhos() {
         QStringLiteral("delete from zuvra_pec.rel_boletim_abate where id_boletim_abate = :id_boletim_abate"),
         QStringLiteral("delete from zuvra_pec.boletim_abate_certificado where id_boletim_abate = :id_boletim_abate"),
         QStringLiteral("delete from zuvra_pec.rel_demonstrativo_icms where id_boletim_abate = :id_boletim_abate"),
+        // The accounting postings of the bulletin go with it (the host
+        // package owns them): a new generation of the day posts once.
+        QStringLiteral("BEGIN ZUVRA_PEC.PKG_BOLETIM_ABATE.EXCLUIR_LANCAMENTOS(:id_boletim_abate); END;"),
     };
 }
 

@@ -1,6 +1,7 @@
 #include "bulletin/C_BoletimAbateCertificado.h"
 
 #include "bulletin/BoletimAbateDados.h"
+#include "bulletin/BoletimExcluido.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -47,4 +48,15 @@ TCF_BoletimAbateCertificado::TCF_BoletimAbateCertificado(db::DataSource* source,
 void TCF_BoletimAbateCertificado::FormCreate(QObject* Sender) {
     TF_DetailGrid5::FormCreate(Sender);
     FirstTabField = DBEdit1;
+}
+
+void TCF_BoletimAbateCertificado::Grava() {
+    const double idBoletim = MainTable ? MainTable->fieldByName(boletim::col::ID_BOLETIM_ABATE).asFloat() : 0;
+    try {
+        TF_DetailGrid5::Grava();
+    } catch (const db::DbError&) {
+        boletim::relancaSeBoletimExcluido(idBoletim);
+    } catch (const db::Error&) {
+        boletim::relancaSeBoletimExcluido(idBoletim);
+    }
 }

@@ -21,4 +21,6 @@ public:
     ui::DBEdit* DBEdit2 = nullptr;
 
     void FormCreate(QObject* Sender) override;
+    // A save refused because the bulletin was deleted meanwhile says so.
+    void Grava() override;
 };

@@ -2,6 +2,7 @@
 
 #include "bulletin/BoletimAbateDados.h"
 #include "bulletin/BoletimAbateSQL.h"
+#include "bulletin/BoletimExcluido.h"
 #include "bulletin/C_BoletimAbate.h"
 
 #include <QGroupBox>
@@ -200,4 +201,16 @@ TCF_BoletimAbateDetalhe::~TCF_BoletimAbateDetalhe() {
 std::vector<QLabel*> TCF_BoletimAbateDetalhe::LabelsValor() const {
     return {lblSaldoAnterior,   lblQuantidadeAnterior, lblEntradaMesmaUF, lblEntradaOutrasUF,
             lblEntradaSoma,     lblEntradaSubtotal,    lblSaidaAbates,    lblSaidasSoma};
+}
+
+void TCF_BoletimAbateDetalhe::Grava() {
+    const double idBoletim =
+        MainTable && MainTable->active() ? MainTable->fieldByName(boletim::col::ID_BOLETIM_ABATE).asFloat() : 0;
+    try {
+        TF_DetailGrid5::Grava();
+    } catch (const db::DbError&) {
+        boletim::relancaSeBoletimExcluido(idBoletim);
+    } catch (const db::Error&) {
+        boletim::relancaSeBoletimExcluido(idBoletim);
+    }
 }

@@ -18,6 +18,9 @@ public:
     explicit TCF_BoletimAbateDetalhe(TCF_BoletimAbate* lista);
     ~TCF_BoletimAbateDetalhe() override;
 
+    // A save refused because the bulletin was deleted meanwhile says so.
+    void Grava() override;
+
     TCF_BoletimAbate* Lista() const { return lista_; }
 
     // ---- captions strip

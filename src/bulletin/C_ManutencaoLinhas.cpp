@@ -1,6 +1,7 @@
 #include "bulletin/C_ManutencaoLinhas.h"
 
 #include "bulletin/BoletimAbateDados.h"
+#include "bulletin/BoletimExcluido.h"
 #include "framework/C_EntryGrid5.h"
 #include "platform/ui/Application.h"
 
@@ -41,7 +42,17 @@ TCF_ManutencaoLinhas::TCF_ManutencaoLinhas(db::Dataset* boletim, QWidget* parent
     linhas_.setCachedUpdates(true);
     linhas_.setUpdateObject(&updLinhas_);
     linhas_.afterOpen = [this](db::Dataset& d) { LinhasAfterOpen(&d); };
-    linhas_.afterInsert = [this](db::Dataset& d) { LinhasAfterInsert(&d); };
+    // A new line takes its key at once; when the key cannot be drawn the line
+    // goes again, since a line without its key could never be written.
+    linhas_.afterInsert = [this](db::Dataset& d) {
+        try {
+            LinhasAfterInsert(&d);
+        } catch (...) {
+            if (d.state() == db::DataState::Insert)
+                d.cancel();
+            throw;
+        }
+    };
     linhas_.beforePost = [this](db::Dataset& d) { LinhasBeforePost(&d); };
     linhas_.afterPost = [this](db::Dataset& d) { LinhasAfterPost(&d); };
     linhas_.afterDelete = [this](db::Dataset& d) { LinhasAfterDelete(&d); };
@@ -121,7 +132,13 @@ void TCF_ManutencaoLinhas::LinhasAfterDelete(db::Dataset*) { Grava(); }
 void TCF_ManutencaoLinhas::Grava() {
     // On failure every change stays pending and the error reaches the error
     // dialog; the lines stay in the grid to be corrected.
-    linhas_.applyUpdates();
+    try {
+        linhas_.applyUpdates();
+    } catch (const db::DbError&) {
+        boletim::relancaSeBoletimExcluido(IdBoletim());
+    } catch (const db::Error&) {
+        boletim::relancaSeBoletimExcluido(IdBoletim());
+    }
     linhas_.commitUpdates();
 }
 

@@ -79,7 +79,16 @@ TF_BoletimAbateDetalhe::TF_BoletimAbateDetalhe(TF_BoletimAbate* lista)
         liga(tipo == 1 ? Exclui1 : MenuItem3, exclui);
         (tipo == 1 ? DBGrid1 : DBGrid2)->onDblClick = [modifica](QObject*) { modifica(); };
         db::Query& q = certificados(tipo);
-        q.afterInsert = [this, tipo](db::Dataset& ds) { NovoCertificado(ds, tipo); };
+        // A certificate whose key cannot be drawn is not added.
+        q.afterInsert = [this, tipo](db::Dataset& ds) {
+            try {
+                NovoCertificado(ds, tipo);
+            } catch (...) {
+                if (ds.state() == db::DataState::Insert)
+                    ds.cancel();
+                throw;
+            }
+        };
         q.afterOpen = [](db::Dataset& ds) {
             if (db::Field* f = ds.findField(col::VALOR_CREDITO)) {
                 f->displayFormat = QStringLiteral("##,###,##0.00");

@@ -1,5 +1,7 @@
 #include "bulletin/U_DocumentoICMS.h"
 
+#include <QKeyEvent>
+
 TF_DocumentoICMS::TF_DocumentoICMS(db::DataSource* source, QWidget* parent) : TFilter5(parent), source_(source) {
     setObjectName(QStringLiteral("F_DocumentoICMS"));
     setWindowTitle(QStringLiteral("Número"));
@@ -18,8 +20,26 @@ TF_DocumentoICMS::~TF_DocumentoICMS() {
     DBMemo1 = nullptr;
 }
 
+void TF_DocumentoICMS::SomenteLeitura() {
+    somenteLeitura_ = true;
+    DBMemo1->setReadOnly(true);
+}
+
 void TF_DocumentoICMS::SpeedButton1Click(QObject* Sender) {
     TFilter5::SpeedButton1Click(Sender);
+    // Only shown: there is nothing of the lines to drop.
+    if (somenteLeitura_)
+        return;
     if (db::Dataset* ds = source_ ? source_->dataSet() : nullptr)
         ds->cancelUpdates();
+}
+
+void TF_DocumentoICMS::FormKeyPress(QKeyEvent* Key, bool& Handled) {
+    // Esc is "&Cancela".
+    if (Key->key() == Qt::Key_Escape && Key->modifiers() == Qt::NoModifier) {
+        Handled = true;
+        SpeedButton1->click();
+        return;
+    }
+    TFilter5::FormKeyPress(Key, Handled);
 }

@@ -2,7 +2,8 @@
 // TF_DocumentoICMS: the whole document text of the current ICMS statement
 // line in a multi-line editor. "&OK" keeps the edited text in the line (still
 // to be posted); "&Cancela" drops every change of the statement lines that
-// was not written yet, the current line's edit included.
+// was not written yet, the current line's edit included; Esc is "&Cancela".
+// Read-only (a user without the update right) it only shows the text.
 
 #include "framework/C_Filter5.h"
 #include "platform/ui/DataControls.h"
@@ -16,8 +17,13 @@ public:
 
     ui::DBMemo* DBMemo1 = nullptr;
 
+    // Shows the text without letting it change.
+    void SomenteLeitura();
+
     void SpeedButton1Click(QObject* Sender) override;
+    void FormKeyPress(QKeyEvent* Key, bool& Handled) override;
 
 private:
     db::DataSource* source_;
+    bool somenteLeitura_ = false;
 };

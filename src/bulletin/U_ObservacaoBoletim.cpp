@@ -1,8 +1,11 @@
 #include "bulletin/U_ObservacaoBoletim.h"
 
 #include "bulletin/BoletimAbateDados.h"
+#include "framework/C_EntryGrid5.h"
 
 #include <QVBoxLayout>
+
+#include <utility>
 
 TF_ObservacaoBoletim::TF_ObservacaoBoletim(db::DataSource* source, QWidget* parent)
     : TF_Single_Form5(parent), source_(source) {
@@ -21,17 +24,33 @@ TF_ObservacaoBoletim::TF_ObservacaoBoletim(db::DataSource* source, QWidget* pare
 }
 
 void TF_ObservacaoBoletim::B_SairClick(QObject* Sender) {
-    TF_Single_Form5::B_SairClick(Sender);
-    db::Dataset* ds = source_ ? source_->dataSet() : nullptr;
-    if (!ds)
-        return;
-    if (ds->state() == db::DataState::Edit || ds->state() == db::DataState::Insert) {
-        DBMemo1->updateRecord();
-        ds->post();
+    // The text is written before the window closes: a failed write leaves
+    // the window open with the text, and "&Gravar" again writes it once.
+    if (db::Dataset* ds = source_ ? source_->dataSet() : nullptr) {
+        if (ds->state() == db::DataState::Edit || ds->state() == db::DataState::Insert) {
+            DBMemo1->updateRecord();
+            ds->post();
+        }
+        if (ds->updatesPending()) {
+            ds->applyUpdates();
+            ds->commitUpdates();
+        }
     }
-    // A text whose earlier write failed stays pending: it is written now.
-    if (!ds->updatesPending())
+    gravado_ = true;
+    TF_Single_Form5::B_SairClick(Sender);
+}
+
+void TF_ObservacaoBoletim::onClose(bool& allow) {
+    // Closed by the frame after a write that failed: the text waiting to be
+    // written is dropped only when the user says so.
+    db::Dataset* ds = source_ ? source_->dataSet() : nullptr;
+    if (std::exchange(gravado_, false) || !ds || !ds->updatesPending())
         return;
-    ds->applyUpdates();
-    ds->commitUpdates();
+    if (!ConfirmaDescarte()) {
+        allow = false;
+        return;
+    }
+    if (ds->state() == db::DataState::Edit || ds->state() == db::DataState::Insert)
+        ds->cancel();
+    ds->cancelUpdates();
 }

@@ -1,8 +1,9 @@
 #pragma once
 // TF_ObservacaoBoletim: the observation of the current bulletin in a
-// multi-line editor. "&Gravar" (and Esc, routed to it) closes the window,
-// posts the bulletin row and writes it at once; the frame's close button
-// writes nothing.
+// multi-line editor. "&Gravar" (and Esc, routed to it) posts the bulletin
+// row, writes it at once and closes the window; a failed write keeps it
+// open with the text. The frame's close button writes nothing (and asks
+// before it drops a text whose write failed).
 
 #include "framework/C_Form5.h"
 #include "platform/ui/DataControls.h"
@@ -17,6 +18,10 @@ public:
 
     void B_SairClick(QObject* Sender) override;
 
+protected:
+    void onClose(bool& allow) override;
+
 private:
     db::DataSource* source_;
+    bool gravado_ = false;  // closing after a successful "&Gravar"
 };

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace {
 namespace c {
@@ -104,6 +105,16 @@ TF_RelDemonstICMS::TF_RelDemonstICMS(db::Dataset* boletim, QWidget* parent)
     DBGrid1->applyColumns();
     DBGrid1->setToolTip(QStringLiteral("Clique 2x na coluna Número para Alterar"));
     DBGrid1->onDblClick = [this](QObject* s) { DBGrid1DblClick(s); };
+    // A document longer than the cell is never cut by an edit of the cell:
+    // the cell stays closed and the document dialog opens instead (a
+    // double-click opens it by its own handler).
+    DBGrid1->canEditCell = [this](int row, int column, QAbstractItemView::EditTrigger trigger) {
+        if (column != 3 || !DocumentoLongo(row))
+            return true;
+        if (trigger != QAbstractItemView::DoubleClicked)
+            QTimer::singleShot(0, this, [this] { ui::guard([this] { AbreDocumento(); }); });
+        return false;
+    };
     setClientSize(676, 424);
 }
 
@@ -116,12 +127,24 @@ void TF_RelDemonstICMS::SincronizaDocumento() {
     db::Field& grid = q.fieldByName(c::NUMERO_GRID);
     db::Field& documento = q.fieldByName(c::DOCUMENTO_ICMS);
     // Unchanged in the grid: the whole text stays as it is.
-    if (grid.asString() == documento.asString().left(TamanhoNumeroGrid))
+    const QString inteiro = documento.asString();
+    if (grid.asString() == inteiro.left(TamanhoNumeroGrid))
         return;
     if (grid.isNull())
         documento.clear();
+    else if (inteiro.size() > TamanhoNumeroGrid)
+        documento.setAsString(grid.asString() + inteiro.mid(TamanhoNumeroGrid));  // the rest is kept
     else
         documento.setAsString(grid.asString());
+}
+
+bool TF_RelDemonstICMS::DocumentoLongo(int linha) const {
+    const db::Query& q = Q_RelDemonstICMS;
+    if (!q.active())
+        return false;
+    const db::Field& documento = q.fieldByName(c::DOCUMENTO_ICMS);
+    const QString texto = linha == q.recNo() - 1 ? documento.asString() : q.valueAt(linha + 1, documento).toString();
+    return texto.size() > TamanhoNumeroGrid;
 }
 
 void TF_RelDemonstICMS::DBGrid1DblClick(QObject*) {
@@ -129,16 +152,28 @@ void TF_RelDemonstICMS::DBGrid1DblClick(QObject*) {
         return;
     // The cell editor that the double-click opened hands over first.
     DBGrid1->commitEditor();
+    AbreDocumento();
+}
+
+void TF_RelDemonstICMS::AbreDocumento() {
     db::Query& q = Q_RelDemonstICMS;
-    if (!editando(q))
-        q.edit();
-    SincronizaDocumento();
+    if (!q.active() || (q.isEmpty() && q.state() != db::DataState::Insert))
+        return;
+    // Without the update right the document is only shown.
+    const bool somenteLeitura = NO_Update || !q.canModify();
+    if (!somenteLeitura) {
+        if (!editando(q))
+            q.edit();
+        SincronizaDocumento();
+    }
     QPointer<TF_DocumentoICMS> dialogo = new TF_DocumentoICMS(&DataSource1, this);
     struct Libera {
         QPointer<TF_DocumentoICMS>& f;
         ~Libera() { delete f.data(); }
     } libera{dialogo};
-    if (dialogo->showModal() != QDialog::Accepted || !editando(q))
+    if (somenteLeitura)
+        dialogo->SomenteLeitura();
+    if (dialogo->showModal() != QDialog::Accepted || somenteLeitura || !editando(q))
         return;
     const db::Field& documento = q.fieldByName(c::DOCUMENTO_ICMS);
     db::Field& grid = q.fieldByName(c::NUMERO_GRID);

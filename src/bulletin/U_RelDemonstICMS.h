@@ -33,4 +33,8 @@ protected:
 private:
     // The document text follows what the user typed last in the grid column.
     void SincronizaDocumento();
+    // The document dialog on the current line (read-only without the update right).
+    void AbreDocumento();
+    // Whether the document of a line (0-based) is longer than the cell.
+    bool DocumentoLongo(int linha) const;
 };

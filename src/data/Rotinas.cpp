@@ -79,8 +79,13 @@ double ProximoSequencial(const QString& sequencia)
         q->setSqlText(QStringLiteral("SELECT ") + nome + QStringLiteral(".NEXTVAL SEQUENCIAL FROM DUAL"));
         q->open();
         return q->fieldByName(QStringLiteral("SEQUENCIAL")).asFloat();
-    } catch (...) {
-        throw db::Error(mensagem);
+    } catch (const db::DbError& e) {
+        // Only a sequence the database does not know is "não existe" (the
+        // file says ORA-02289, the server ORA-00942 for the relation); a busy
+        // database, a lost connection or a full disk are reported as they are.
+        if (e.code() == 2289 || e.code() == 942)
+            throw db::Error(mensagem);
+        throw;
     }
 }
 

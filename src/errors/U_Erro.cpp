@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMenu>
@@ -133,6 +134,7 @@ TF_Erro::TF_Erro(QWidget* parent) : ui::Form(parent)
                             [this] { SpeedButton1Click(); });
 
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { ui::guard([this] { SpeedButton1Click(); }); });
+    setKeyPreview(true);
 }
 
 void TF_Erro::Translate(QObject* sender, std::exception_ptr e)
@@ -150,6 +152,14 @@ void TF_Erro::Translate(QObject*, const QString& message)
 
 void TF_Erro::translateOrdinary(const QString& message)
 {
+    // One dialog at a time: an error raised while one is shown (the focus
+    // leaving a cell whose text the first error refused, say) adds its text
+    // to the open dialog instead of opening it a second time.
+    if (showing_) {
+        if (message != sMensagemTecnica && !sMensagemTecnica.split(QStringLiteral("\r\n")).contains(message))
+            sMensagemTecnica += QStringLiteral("\r\n") + message;
+        return;
+    }
     sMensagemTecnica = message;
     if (const QString conexao = textoDeConexao(message); !conexao.isEmpty()) {
         Memo1->setPlainText(conexao);
@@ -164,7 +174,21 @@ void TF_Erro::translateOrdinary(const QString& message)
         Memo1->setPlainText(texto);
     }
     Memo1->setFocus();
+    showing_ = true;
+    struct Fim {
+        bool& f;
+        ~Fim() { f = false; }
+    } fim{showing_};
     showModal();
+}
+
+void TF_Erro::previewKey(QKeyEvent* e, bool& handled)
+{
+    // Esc closes the dialog as "&OK" does.
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        handled = true;
+        SpeedButton1Click();
+    }
 }
 
 void TF_Erro::translateAccounting()

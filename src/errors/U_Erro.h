@@ -46,9 +46,13 @@ public:
     void SpeedButton1Click();
     void Copiarinformaestcnicas1Click();
 
+protected:
+    void previewKey(QKeyEvent* e, bool& handled) override;
+
 private:
     void translateOrdinary(const QString& message);
     void translateAccounting();
+    bool showing_ = false;  // in its modal loop
 };
 
 // Module-wide reference, created at start-up and freed by LibExit.

@@ -53,6 +53,8 @@ void relatorioBoletimAbate(db::Session& s, double idBoletim, double data, double
                            double agrupado, const QString& tipoAbate);
 void relatorioDemonstIcms(db::Session& s, double idBoletim, double data, double empresa, double grupoEspecie,
                           const QString& uf, double agrupado, const QString& tipoAbate);
+// Removes the accounting postings of a bulletin (with its deletion).
+void excluirLancamentos(db::Session& s, double idBoletim);
 // Carried balance of the bulletin of company, year, number, kind and species
 // group (group may be null: then the other four must identify one bulletin,
 // else ORA-20005). Null when there is no such bulletin.

@@ -997,6 +997,20 @@ db::Value saldoProximoBoletim(db::Connection& c, const db::Value& empresa, const
     return saldo;
 }
 
+// EXCLUIR_LANCAMENTOS(id_boletim_abate): the accounting postings the
+// generation made for a bulletin, removed with the bulletin. The list screen
+// calls it in the transaction that deletes the bulletin, so the postings go
+// with it or stay with it, and a new generation of the day posts once.
+void excluirLancamentos(db::Session& session, double idBoletim)
+{
+    db::Connection& c = session.connection();
+    RoutineTransaction tx(c);
+    Statement s(c, QStringLiteral(R"(DELETE FROM ZUVRA_FIS.LANCAMENTO_CONTABIL WHERE "ID_BOLETIM_ABATE" = :1)"));
+    s.bind(1, idBoletim);
+    s.run();
+    tx.commit();
+}
+
 void registerBoletim()
 {
     auto& c = db::Catalog::instance();
@@ -1016,6 +1030,12 @@ void registerBoletim()
                     [d, t](db::Session& s, const db::RoutineArgs& a) {
                         relatorioDemonstIcms(s, d(a[0]), d(a[1]), d(a[2]), d(a[3]), t(a[4]), d(a[5]),
                                              t(a[6]));
+                    }});
+    c.addProcedure({QStringLiteral("ZUVRA_PEC.PKG_BOLETIM_ABATE.EXCLUIR_LANCAMENTOS"), 1, 1,
+                    [d](db::Session& s, const db::RoutineArgs& a) {
+                        if (!a[0].isValid() || a[0].isNull())
+                            appError(20001, QStringLiteral("Informe o boletim de abate."));
+                        excluirLancamentos(s, d(a[0]));
                     }});
     c.addFunction({QStringLiteral("ZUVRA_PEC.PKG_BOLETIM_ABATE.SALDO_PROXIMO_BOLETIM"), 4, 5, db::FieldKind::Float,
                    [](db::Session& s, const db::RoutineArgs& a) {

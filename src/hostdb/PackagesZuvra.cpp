@@ -165,13 +165,19 @@ void writeSessionParameters(db::Connection& c, const QList<QPair<QString, QStrin
 {
     // On the server a session's rows are told apart by its process number,
     // which a later session may get again: whatever an ended one left goes.
+    // All of it in one transaction: a failure leaves the parameters the
+    // session held, never some of the new ones.
+    RoutineTransaction tx(c);
     c.execute(QStringLiteral("DELETE FROM ZUVRA.ZUVRA_SESSION"), {});
-    Statement st(c, QStringLiteral("INSERT INTO ZUVRA.ZUVRA_SESSION (NAME, C_VALUE, N_VALUE) VALUES (:1, :2, :3)"));
-    double order = 1;
-    for (const auto& [name, value] : params) {
-        st.bind(1, QStringLiteral("*BDE*") + name).bind(2, value).bind(3, order++);
-        st.run();
+    {
+        Statement st(c, QStringLiteral("INSERT INTO ZUVRA.ZUVRA_SESSION (NAME, C_VALUE, N_VALUE) VALUES (:1, :2, :3)"));
+        double order = 1;
+        for (const auto& [name, value] : params) {
+            st.bind(1, QStringLiteral("*BDE*") + name).bind(2, value).bind(3, order++);
+            st.run();
+        }
     }
+    tx.commit();
 }
 
 void writeSessionParameters(sqlite3* h, const QList<QPair<QString, QString>>& params)

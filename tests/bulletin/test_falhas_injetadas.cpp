@@ -1,18 +1,24 @@
 // Every write path run with a failure injected at each of its database
-// points in turn (statement, block step, commit): after each failure the
-// database holds exactly what it held before, the user saw one message, and
-// the same screen then does the work when asked again.
+// points in turn (statement, block step, commit), with the rollback of that
+// failure failing in turn too, and with the file itself failing each of its
+// writes (a full disk, an I/O error): after each failure the database holds
+// exactly what it held before (or the whole work), the user saw one message,
+// and the same screen then does the work when asked again.
 
 #include "ManutencaoFixture.h"
 
 #include "bulletin/U_BoletimAbateCertificadoII.h"
+#include "bulletin/U_BoletimAbateCertificadoIV.h"
+#include "bulletin/U_DocumentoICMS.h"
 #include "bulletin/U_RelBoletimAbate.h"
 #include "bulletin/U_RelDemonstICMS.h"
 
 #include "bulletin/U_ObservacaoBoletim.h"
 #include "bulletin/print/DadosFormulario.h"
 #include "bulletin/print/RelatoriosLayout.h"
+#include "data/U_Datamodule_Library.h"
 #include "platform/db/FaultInjection.h"
+#include "support/FalhasDeArquivo.h"
 
 #include <QCryptographicHash>
 
@@ -24,6 +30,8 @@ namespace {
 
 const db::DbError kCheio(1653, QStringLiteral("ORA-01653: unable to extend table ZUVRA_PEC.BOLETIM_ABATE by 128 in "
                                               "tablespace ZUVRA_DADOS"));
+// What a rollback that fails reports (the failure it undoes is the one shown).
+const db::DbError kDesfazer(3113, QStringLiteral("ORA-03113: end-of-file on communication channel"));
 
 template <typename Base>
 class ComFalhas : public Base {
@@ -66,10 +74,28 @@ protected:
     }
 
     void TearDown() override {
-        db::fault::disarm();
+        desarma();
         sqlite3_close(copia);
         Base::TearDown();
     }
+
+    // The failure injected at the nth point of a path: a database error at
+    // the driver's points, and with desfazerFalha the rollback of it failing
+    // too. A fixture that fails the file instead overrides these three.
+    virtual void arma(int n) {
+        db::fault::failAt(n, kCheio);
+        if (desfazerFalha)
+            db::fault::failNextRollback(kDesfazer);
+    }
+    virtual bool disparou() { return db::fault::fired(); }
+    virtual void desarma() {
+        if (db::fault::rollbackFired())
+            ++rollbacksFalhos;
+        db::fault::disarm();
+    }
+    bool desfazerFalha = false;
+    int rollbacksFalhos = 0;  // rollbacks that failed (and were tried again)
+    QString esperado = QStringLiteral("ORA-01653");  // the message shown names it
 
     // Every row of every table of the file (sequences included), as a hash.
     QByteArray estadoBanco() {
@@ -119,10 +145,10 @@ protected:
         Pontos p;
         for (int n = 1;; ++n) {
             SCOPED_TRACE(QStringLiteral("falha no ponto %1").arg(n).toStdString());
-            db::fault::failAt(n, kCheio);
+            arma(n);
             const QStringList erros = caminho();
-            const bool falhou = db::fault::fired();
-            db::fault::disarm();
+            const bool falhou = disparou();
+            desarma();
             if (!falhou) {
                 EXPECT_EQ(erros, QStringList());
                 EXPECT_TRUE(feito());
@@ -154,7 +180,7 @@ protected:
     // One message naming the injected error, a sound file, no transaction left open.
     void umaMensagemEArquivoSao(const QStringList& erros) {
         EXPECT_EQ(erros.size(), 1) << erros.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(!erros.isEmpty() && erros.front().contains(QStringLiteral("ORA-01653")))
+        EXPECT_TRUE(!erros.isEmpty() && erros.front().contains(esperado))
             << "shown: " << erros.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(integridade(), QStringLiteral("ok"));
         EXPECT_FALSE(database.inTransaction());
@@ -177,10 +203,10 @@ protected:
             abre([&] {
                 aberta = true;
                 const QByteArray antes = estadoBanco();
-                db::fault::failAt(n, kCheio);
+                arma(n);
                 const QStringList erros = grava();
-                falhou = db::fault::fired();
-                db::fault::disarm();
+                falhou = disparou();
+                desarma();
                 if (!falhou) {
                     EXPECT_EQ(erros, QStringList());
                     return;
@@ -206,6 +232,7 @@ protected:
 
     // The database as it was before the path ran: a copy taken at the start.
     void guarda() {
+        sqlite3_close(copia);
         sqlite3_open(":memory:", &copia);
         sqlite3_backup* b = sqlite3_backup_init(copia, "main", h, "main");
         sqlite3_backup_step(b, -1);
@@ -228,104 +255,301 @@ protected:
     }
 };
 
-using FalhasInjetadas = ComFalhas<BulletinTest>;
-
-TEST_F(FalhasInjetadas, Geracao) {
-    const double d = hoje();
-    ordem(100, d);
-    notaProdutor(100, 100, propriedade(true), d, 1, 10);
-    notaProdutor(101, 100, propriedade(false), d, 5, 4);
-    guarda();
-    const auto boletins = [&] { return numero(QStringLiteral("SELECT COUNT(*) FROM \"ZUVRA_PEC.BOLETIM_ABATE\"")); };
-    const Pontos pontos = comFalhas([&] { abreLista(); },
-                                 [&] { return errosDurante([&] { tela->B_Novo->click(); }); },
-                                 [&] { return boletins() == 2; },
-                                 [&] {
-                                     EXPECT_TRUE(tela->B_Novo->isEnabled());
-                                     EXPECT_EQ(tela->MainTable.recordCount(), 0);
-                                 });
-    EXPECT_GT(pontos.total, 3);
-    informa("geracao", pontos);
+void digita(QLineEdit* e, const QString& texto) {
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, texto);
 }
 
-TEST_F(FalhasInjetadas, ExclusaoComFilhos) {
-    boletim({.id = 1, .numero = 1});
-    boletim({.id = 2, .numero = 2});
-    for (int b : {1, 2}) {
-        exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO\"(ID_BOLETIM_ABATE_CERTIFICADO, "
-                            "ID_BOLETIM_ABATE, TIPO, NUMERO_CERTIFICADO, UF, VALOR_CREDITO) VALUES (%1, %1, 1, 'X', 'SP', 10)")
-                 .arg(b));
-        exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.REL_BOLETIM_ABATE\"(ID_REL_BOLETIM_ABATE, ID_BOLETIM_ABATE, "
-                            "LOCALIDADE_UF, QUANTIDADE) VALUES (%1, %1, 'DE', 3)").arg(b));
-        exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\"(ID_REL_DEMONSTRATIVO_ICMS, ID_BOLETIM_ABATE, "
-                            "UF) VALUES (%1, %1, 'MG')").arg(b));
+// The write paths of the list and detail screens, each run by the fixtures
+// below under its own kind of failure.
+class FalhasInjetadas : public ComFalhas<BulletinTest> {
+protected:
+    // "&Gerar": the day's bulletins (and their postings) in one block.
+    void geracao() {
+        const double d = hoje();
+        ordem(100, d);
+        notaProdutor(100, 100, propriedade(true), d, 1, 10);
+        notaProdutor(101, 100, propriedade(false), d, 5, 4);
+        guarda();
+        const auto boletins = [&] { return numero(QStringLiteral("SELECT COUNT(*) FROM \"ZUVRA_PEC.BOLETIM_ABATE\"")); };
+        const Pontos pontos = comFalhas([&] { abreLista(); },
+                                        [&] { return errosDurante([&] { tela->B_Novo->click(); }); },
+                                        [&] { return boletins() == 2; },
+                                        [&] {
+                                            EXPECT_TRUE(tela->B_Novo->isEnabled());
+                                            EXPECT_EQ(tela->MainTable.recordCount(), 0);
+                                        });
+        EXPECT_GT(pontos.total, 3);
+        informa("geracao", pontos);
     }
-    guarda();
-    const auto naPrimeira = [&] {
-        abreLista();
-        ASSERT_TRUE(tela->MainTable.locate(QStringLiteral("ID_BOLETIM_ABATE"), {1.0}));
-    };
-    const Pontos pontos = comFalhas(naPrimeira,
-                                 [&] {
-                                     dialogos.answers = {QMessageBox::Yes};
-                                     return errosDurante([&] { tela->B_Exclui->click(); });
-                                 },
-                                 [&] {
-                                     // Bulletin 1 and its children gone, bulletin 2 and its children kept.
-                                     bool certo = true;
-                                     for (const char* t : {"BOLETIM_ABATE", "BOLETIM_ABATE_CERTIFICADO", "REL_BOLETIM_ABATE",
-                                                           "REL_DEMONSTRATIVO_ICMS"}) {
-                                         const QString contagem = QStringLiteral(
-                                             "SELECT COUNT(*) FROM \"ZUVRA_PEC.%1\" WHERE ID_BOLETIM_ABATE = %2");
-                                         certo = certo && numero(contagem.arg(QLatin1String(t)).arg(1)) == 0 &&
-                                                 numero(contagem.arg(QLatin1String(t)).arg(2)) == 1;
-                                     }
-                                     return certo;
-                                 },
-                                 [&] {
-                                     EXPECT_EQ(tela->MainTable.recordCount(), 2);
-                                     EXPECT_FALSE(tela->MainTable.updatesPending());
-                                     EXPECT_EQ(tela->MainTable.fieldByName(QStringLiteral("ID_BOLETIM_ABATE")).asFloat(), 1);
-                                 });
-    EXPECT_GT(pontos.total, 3);
-    informa("exclusao com filhos", pontos);
-}
 
-// The observation posts through the list's cached updates. A failed write
-// keeps the typed text pending in the list's cache, and the next "&Gravar"
-// writes it.
-TEST_F(FalhasInjetadas, Observacao) {
-    boletim({.id = 1});
-    guarda();
-    const auto grava = [&] {
-        return errosDurante([&] {
-            quandoAbrir<TF_ObservacaoBoletim>([&](TF_ObservacaoBoletim* w) {
-                QApplication::setActiveWindow(w);
-                w->DBMemo1->setFocus();
-                w->DBMemo1->selectAll();
-                QTest::keyClicks(w->DBMemo1, QStringLiteral("nota"));
-                w->B_Sair->click();
-                if (w->isVisible())
-                    w->close();
+    // "&Exclui": the bulletin, its three kinds of children and its postings
+    // in one transaction.
+    void exclusaoComFilhos() {
+        boletim({.id = 1, .numero = 1});
+        boletim({.id = 2, .numero = 2});
+        for (int b : {1, 2}) {
+            exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO\"(ID_BOLETIM_ABATE_CERTIFICADO, "
+                                "ID_BOLETIM_ABATE, TIPO, NUMERO_CERTIFICADO, UF, VALOR_CREDITO) VALUES (%1, %1, 1, 'X', 'SP', 10)")
+                     .arg(b));
+            exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.REL_BOLETIM_ABATE\"(ID_REL_BOLETIM_ABATE, ID_BOLETIM_ABATE, "
+                                "LOCALIDADE_UF, QUANTIDADE) VALUES (%1, %1, 'DE', 3)").arg(b));
+            exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\"(ID_REL_DEMONSTRATIVO_ICMS, ID_BOLETIM_ABATE, "
+                                "UF) VALUES (%1, %1, 'MG')").arg(b));
+            exec(QStringLiteral("INSERT INTO \"ZUVRA_FIS.LANCAMENTO_CONTABIL\"(ID_LANCAMENTO_CONTABIL, CODIGO_EMPRESA, DATA, "
+                                "ID_BOLETIM_ABATE, ID_ESPECIE_GADO, CONTA_DEBITO, CONTA_CREDITO, VALOR) VALUES (%1, 1, 1, %1, "
+                                "1, 'D', 'C', 1)").arg(b));
+        }
+        guarda();
+        const auto naPrimeira = [&] {
+            abreLista();
+            ASSERT_TRUE(tela->MainTable.locate(QStringLiteral("ID_BOLETIM_ABATE"), {1.0}));
+        };
+        const Pontos pontos = comFalhas(
+            naPrimeira,
+            [&] {
+                dialogos.answers = {QMessageBox::Yes};
+                return errosDurante([&] { tela->B_Exclui->click(); });
+            },
+            [&] {
+                // Bulletin 1, its children and postings gone; bulletin 2 and its own kept.
+                bool certo = true;
+                for (const char* t : {"ZUVRA_PEC.BOLETIM_ABATE", "ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO",
+                                      "ZUVRA_PEC.REL_BOLETIM_ABATE", "ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS",
+                                      "ZUVRA_FIS.LANCAMENTO_CONTABIL"}) {
+                    const QString contagem = QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE ID_BOLETIM_ABATE = %2");
+                    certo = certo && numero(contagem.arg(QLatin1String(t)).arg(1)) == 0 &&
+                            numero(contagem.arg(QLatin1String(t)).arg(2)) == 1;
+                }
+                return certo;
+            },
+            [&] {
+                EXPECT_EQ(tela->MainTable.recordCount(), 2);
+                EXPECT_FALSE(tela->MainTable.updatesPending());
+                EXPECT_EQ(tela->MainTable.fieldByName(QStringLiteral("ID_BOLETIM_ABATE")).asFloat(), 1);
             });
-            tela->SpeedButton3->click();
-        });
-    };
-    const Pontos pontos = comFalhas([&] { abreLista(); }, grava,
-                                    [&] {
-                                        return texto(QStringLiteral("SELECT OBSERVACAO FROM \"ZUVRA_PEC.BOLETIM_ABATE\" "
-                                                                    "WHERE ID_BOLETIM_ABATE = 1")) == QStringLiteral("nota");
-                                    },
-                                    [&] {
-                                        // Nothing typed is lost: the text waits for the retry.
-                                        EXPECT_EQ(tela->MainTable.state(), db::DataState::Browse);
-                                        EXPECT_TRUE(tela->MainTable.updatesPending());
-                                        EXPECT_EQ(tela->MainTable.fieldByName(QStringLiteral("OBSERVACAO")).asString(),
-                                                  QStringLiteral("nota"));
-                                    });
-    EXPECT_GT(pontos.total, 0);
-    informa("observacao", pontos);
-}
+        EXPECT_GT(pontos.total, 3);
+        informa("exclusao com filhos", pontos);
+    }
+
+    // "Observação Boletim": "&Gravar" writes the text through the list's
+    // cached updates; a failed write keeps the window open with the text,
+    // and "&Gravar" again writes it once.
+    void observacao() {
+        boletim({.id = 1});
+        guarda();
+        TF_ObservacaoBoletim* janela = nullptr;
+        const Pontos pontos = naTela(
+            [&](const std::function<void()>& corpo) {
+                if (!tela)
+                    abreLista();
+                bool aberta = false;
+                quandoAbrir<TF_ObservacaoBoletim>([&](TF_ObservacaoBoletim* w) {
+                    aberta = true;
+                    janela = w;
+                    QApplication::setActiveWindow(w);
+                    w->DBMemo1->setFocus();
+                    w->DBMemo1->selectAll();
+                    QTest::keyClicks(w->DBMemo1, QStringLiteral("nota"));
+                    corpo();
+                    if (w->isVisible()) {
+                        dialogos.answers = {QMessageBox::Yes};
+                        w->close();
+                    }
+                });
+                tela->SpeedButton3->click();
+                EXPECT_TRUE(aberta);
+            },
+            [&] { return errosDurante([&] { janela->B_Sair->click(); }); },
+            [&] {
+                return texto(QStringLiteral("SELECT OBSERVACAO FROM \"ZUVRA_PEC.BOLETIM_ABATE\" WHERE ID_BOLETIM_ABATE = 1")) ==
+                       QStringLiteral("nota");
+            },
+            [&] {
+                // Nothing typed is lost: the window waits with the text.
+                EXPECT_TRUE(janela->isVisible());
+                EXPECT_EQ(janela->DBMemo1->toPlainText(), QStringLiteral("nota"));
+            });
+        EXPECT_GT(pontos.total, 0);
+        EXPECT_EQ(tela ? tela->MainTable.updatesPending() : false, false);
+        informa("observacao", pontos);
+    }
+
+    // "&Grava" of the detail screen: the bulletin row (and the balance it
+    // carries) written in one transaction; a failure keeps the screen open on
+    // what was typed.
+    void gravacaoDoDetalhe() {
+        boletim({.id = 10, .numero = 1, .agrupado = "1", .saidaEmPe = "2"});
+        guarda();
+        TF_BoletimAbateDetalhe* detalhe = nullptr;
+        const auto gravado = [&] {
+            return numero(QStringLiteral("SELECT QTDE_SAIDA_EMPE FROM \"ZUVRA_PEC.BOLETIM_ABATE\" WHERE ID_BOLETIM_ABATE = 10"));
+        };
+        const Pontos pontos = naTela(
+            [&](const std::function<void()>& corpo) {
+                naTelaDetalhe(10, [&](TF_BoletimAbateDetalhe* w) {
+                    detalhe = w;
+                    digita(w->DBEdit1, QStringLiteral("5"));
+                    corpo();
+                });
+            },
+            [&] { return errosDurante([&] { detalhe->B_Grava->click(); }); }, [&] { return gravado() == 5; },
+            [&] {
+                EXPECT_TRUE(detalhe->isVisible());
+                EXPECT_EQ(detalhe->DBEdit1->text(), QStringLiteral("5"));
+                EXPECT_EQ(F_BoletimAbate->MainTable.fieldByName(QStringLiteral("QTDE_SAIDA_EMPE")).asFloat(), 5);
+            });
+        EXPECT_GT(pontos.total, 0);
+        informa("gravacao do detalhe", pontos);
+    }
+
+    // A certificate of the detail screen written at once, in section II
+    // (tipo 1) or IV (tipo 0): a new one and a changed one by the dialog's
+    // "&Grava" (a failure keeps the dialog open with its fields), a deleted
+    // one by the screen's button (a failure keeps it listed, and the same
+    // button deletes it).
+    void gravacaoDoCertificado(int tipo) {
+        const bool secaoII = tipo == 1;
+        const int existente = secaoII ? 501 : 502;
+        boletim({.id = 10, .numero = 1, .saldo = "0"});
+        exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO\" VALUES (501, 10, 1, 'A1', 'SP', 5)"));
+        exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO\" VALUES (502, 10, 0, 'B1', 'GO', 7)"));
+        guarda();
+        const QByteArray inicio = estadoBanco();
+        const auto linhas = [&](const QString& onde) {
+            return numero(QStringLiteral("SELECT COUNT(*) FROM \"ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO\" WHERE ") + onde);
+        };
+        struct Caso {
+            const char* nome;
+            QString numeroDigitado, ufDigitada, valorDigitado;  // typed into the dialog
+            QString gravado;  // the row the database then holds (or no longer, when deleted)
+        };
+        const Caso casos[] = {
+            {"certificado novo", QStringLiteral("ab-123"), secaoII ? QString() : QStringLiteral("mg"),
+             QStringLiteral("1234,5"),
+             QStringLiteral("NUMERO_CERTIFICADO = 'AB-123' AND VALOR_CREDITO = 1234.5 AND ID_BOLETIM_ABATE = 10 AND "
+                            "TIPO = %1").arg(tipo)},
+            {"certificado alterado", QStringLiteral("a2"), QString(), QString(),
+             QStringLiteral("ID_BOLETIM_ABATE_CERTIFICADO = %1 AND NUMERO_CERTIFICADO = 'A2'").arg(existente)},
+            {"certificado excluido", QString(), QString(), QString(),
+             QStringLiteral("ID_BOLETIM_ABATE_CERTIFICADO = %1").arg(existente)},
+        };
+        for (size_t c = 0; c < std::size(casos); ++c) {
+            const Caso& caso = casos[c];
+            SCOPED_TRACE(caso.nome);
+            const bool exclui = c == 2;
+            TF_BoletimAbateDetalhe* detalhe = nullptr;
+            TCF_BoletimAbateCertificado* dialogo = nullptr;
+            const Pontos pontos = naTela(
+                [&](const std::function<void()>& corpo) {
+                    naTelaDetalhe(10, [&](TF_BoletimAbateDetalhe* w) {
+                        detalhe = w;
+                        if (exclui) {
+                            corpo();
+                            return;
+                        }
+                        bool aberto = false;
+                        quandoAbrir<TCF_BoletimAbateCertificado>([&](TCF_BoletimAbateCertificado* d) {
+                            aberto = true;
+                            dialogo = d;
+                            digita(d->DBEdit1, caso.numeroDigitado);
+                            if (!caso.ufDigitada.isNull())
+                                digita(d->DBComboBox1->lineEdit(), caso.ufDigitada);
+                            if (!caso.valorDigitado.isNull())
+                                digita(d->DBEdit2, caso.valorDigitado);
+                            corpo();
+                            if (d->isVisible())
+                                d->B_Sair->click();
+                        });
+                        if (c == 0)
+                            (secaoII ? w->SpeedButton4 : w->SpeedButton2)->click();
+                        else
+                            (secaoII ? w->SpeedButton5 : w->SpeedButton3)->click();
+                        EXPECT_TRUE(aberto);
+                    });
+                },
+                [&] {
+                    if (!exclui)
+                        return errosDurante([&] { dialogo->B_Grava->click(); });
+                    dialogos.answers = {QMessageBox::Yes};
+                    return errosDurante([&] { (secaoII ? detalhe->SpeedButton6 : detalhe->SpeedButton7)->click(); });
+                },
+                [&] { return linhas(caso.gravado) == (exclui ? 0 : 1); },
+                [&] {
+                    db::Query& q = secaoII ? detalhe->Q_CertificadoII : detalhe->Q_CertificadoIV;
+                    if (exclui) {
+                        EXPECT_EQ(q.recordCount(), 1);
+                        EXPECT_EQ(q.fieldByName(QStringLiteral("ID_BOLETIM_ABATE_CERTIFICADO")).asFloat(), existente);
+                        return;
+                    }
+                    EXPECT_TRUE(dialogo->isVisible());
+                    EXPECT_EQ(q.fieldByName(QStringLiteral("NUMERO_CERTIFICADO")).asString(), caso.numeroDigitado.toUpper());
+                });
+            EXPECT_GT(pontos.total, 0);
+            informa((QByteArray(secaoII ? "II: " : "IV: ") + caso.nome).constData(), pontos);
+            desfaz(inicio);
+        }
+    }
+};
+
+TEST_F(FalhasInjetadas, Geracao) { geracao(); }
+TEST_F(FalhasInjetadas, ExclusaoComFilhos) { exclusaoComFilhos(); }
+TEST_F(FalhasInjetadas, Observacao) { observacao(); }
+TEST_F(FalhasInjetadas, GravacaoDoDetalhe) { gravacaoDoDetalhe(); }
+TEST_F(FalhasInjetadas, GravacaoDoCertificado) { gravacaoDoCertificado(1); }
+TEST_F(FalhasInjetadas, GravacaoDoCertificadoIV) { gravacaoDoCertificado(0); }
+
+// The same paths when the rollback that undoes each failure fails in turn
+// (once): the failure is still the one reported, and no transaction is left
+// open with part of the work in it.
+class FalhasAoDesfazer : public FalhasInjetadas {
+protected:
+    void SetUp() override {
+        FalhasInjetadas::SetUp();
+        desfazerFalha = true;
+    }
+    void TearDown() override {
+        if (!HasFatalFailure() && !IsSkipped()) {
+            EXPECT_GT(rollbacksFalhos, 0) << "no rollback was reached";
+        }
+        FalhasInjetadas::TearDown();
+    }
+};
+
+TEST_F(FalhasAoDesfazer, Geracao) { geracao(); }
+TEST_F(FalhasAoDesfazer, ExclusaoComFilhos) { exclusaoComFilhos(); }
+TEST_F(FalhasAoDesfazer, Observacao) { observacao(); }
+TEST_F(FalhasAoDesfazer, GravacaoDoDetalhe) { gravacaoDoDetalhe(); }
+
+// The same paths on a file whose writes fail in turn, one at a time, as a
+// full disk or a failing disk fails them (SQLite's own write, sync and
+// truncate of the database, its journal and its log).
+class FalhasDoArquivo : public FalhasInjetadas, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        falhas_arquivo::instala();
+        FalhasInjetadas::SetUp();
+        esperado = GetParam() == SQLITE_FULL ? QStringLiteral("disk is full") : QStringLiteral("disk I/O error");
+    }
+    void TearDown() override {
+        FalhasInjetadas::TearDown();
+        falhas_arquivo::remove();
+    }
+    void arma(int n) override { falhas_arquivo::falhaNa(n, GetParam()); }
+    bool disparou() override { return falhas_arquivo::disparou(); }
+    void desarma() override { falhas_arquivo::desarma(); }
+};
+
+TEST_P(FalhasDoArquivo, Geracao) { geracao(); }
+TEST_P(FalhasDoArquivo, ExclusaoComFilhos) { exclusaoComFilhos(); }
+TEST_P(FalhasDoArquivo, Observacao) { observacao(); }
+TEST_P(FalhasDoArquivo, GravacaoDoDetalhe) { gravacaoDoDetalhe(); }
+
+INSTANTIATE_TEST_SUITE_P(DiscoCheioEErroDeES, FalhasDoArquivo, ::testing::Values(SQLITE_FULL, SQLITE_IOERR_WRITE),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return std::string(i.param == SQLITE_FULL ? "DiscoCheio" : "ErroDeES");
+                         });
 
 // Staging of both layouts: the host package writes the printed lines on the
 // first printing (an error there reaches the caller as one exception).
@@ -392,115 +616,6 @@ TEST_F(FalhasEstagio, LinhasDoDemonstrativo) {
 
 namespace {
 
-void digita(QLineEdit* e, const QString& texto) {
-    e->setFocus();
-    e->selectAll();
-    QTest::keyClicks(e, texto);
-}
-
-// "&Grava" of the detail screen: the bulletin row (and the balance it
-// carries) written in one transaction; a failure keeps the screen open on
-// what was typed.
-TEST_F(FalhasInjetadas, GravacaoDoDetalhe) {
-    boletim({.id = 10, .numero = 1, .agrupado = "1", .saidaEmPe = "2"});
-    guarda();
-    TF_BoletimAbateDetalhe* detalhe = nullptr;
-    const auto gravado = [&] {
-        return numero(QStringLiteral("SELECT QTDE_SAIDA_EMPE FROM \"ZUVRA_PEC.BOLETIM_ABATE\" WHERE ID_BOLETIM_ABATE = 10"));
-    };
-    const Pontos pontos = naTela(
-        [&](const std::function<void()>& corpo) {
-            naTelaDetalhe(10, [&](TF_BoletimAbateDetalhe* w) {
-                detalhe = w;
-                digita(w->DBEdit1, QStringLiteral("5"));
-                corpo();
-            });
-        },
-        [&] { return errosDurante([&] { detalhe->B_Grava->click(); }); }, [&] { return gravado() == 5; },
-        [&] {
-            EXPECT_TRUE(detalhe->isVisible());
-            EXPECT_EQ(detalhe->DBEdit1->text(), QStringLiteral("5"));
-            EXPECT_EQ(F_BoletimAbate->MainTable.fieldByName(QStringLiteral("QTDE_SAIDA_EMPE")).asFloat(), 5);
-        });
-    EXPECT_GT(pontos.total, 0);
-    informa("gravacao do detalhe", pontos);
-}
-
-// A certificate of the detail screen written at once: a new one and a
-// changed one by the dialog's "&Grava" (a failure keeps the dialog open with
-// its fields), a deleted one by the screen's button (a failure keeps it
-// listed, and the same button deletes it).
-TEST_F(FalhasInjetadas, GravacaoDoCertificado) {
-    boletim({.id = 10, .numero = 1, .saldo = "0"});
-    exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO\" VALUES (501, 10, 1, 'A1', 'SP', 5)"));
-    guarda();
-    const QByteArray inicio = estadoBanco();
-    const auto linhas = [&](const QString& onde) {
-        return numero(QStringLiteral("SELECT COUNT(*) FROM \"ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO\" WHERE ") + onde);
-    };
-    struct Caso {
-        const char* nome;
-        QString numeroDigitado, valorDigitado;  // typed into the dialog (a new one, a change of 501)
-        QString gravado;                        // the row the database then holds (or no longer, when deleted)
-    };
-    const Caso casos[] = {
-        {"certificado novo", QStringLiteral("ab-123"), QStringLiteral("1234,5"),
-         QStringLiteral("NUMERO_CERTIFICADO = 'AB-123' AND VALOR_CREDITO = 1234.5 AND ID_BOLETIM_ABATE = 10")},
-        {"certificado alterado", QStringLiteral("a2"), QString(),
-         QStringLiteral("ID_BOLETIM_ABATE_CERTIFICADO = 501 AND NUMERO_CERTIFICADO = 'A2' AND VALOR_CREDITO = 5")},
-        {"certificado excluido", QString(), QString(), QStringLiteral("ID_BOLETIM_ABATE_CERTIFICADO = 501")},
-    };
-    for (size_t c = 0; c < std::size(casos); ++c) {
-        const Caso& caso = casos[c];
-        SCOPED_TRACE(caso.nome);
-        const bool exclui = c == 2;
-        TF_BoletimAbateDetalhe* detalhe = nullptr;
-        TF_BoletimAbateCertificadoII* dialogo = nullptr;
-        const Pontos pontos = naTela(
-            [&](const std::function<void()>& corpo) {
-                naTelaDetalhe(10, [&](TF_BoletimAbateDetalhe* w) {
-                    detalhe = w;
-                    if (exclui) {
-                        corpo();
-                        return;
-                    }
-                    bool aberto = false;
-                    quandoAbrir<TF_BoletimAbateCertificadoII>([&](TF_BoletimAbateCertificadoII* d) {
-                        aberto = true;
-                        dialogo = d;
-                        digita(d->DBEdit1, caso.numeroDigitado);
-                        if (!caso.valorDigitado.isNull())
-                            digita(d->DBEdit2, caso.valorDigitado);
-                        corpo();
-                        if (d->isVisible())
-                            d->B_Sair->click();
-                    });
-                    (c == 0 ? w->SpeedButton4 : w->SpeedButton5)->click();
-                    EXPECT_TRUE(aberto);
-                });
-            },
-            [&] {
-                if (!exclui)
-                    return errosDurante([&] { dialogo->B_Grava->click(); });
-                dialogos.answers = {QMessageBox::Yes};
-                return errosDurante([&] { detalhe->SpeedButton6->click(); });
-            },
-            [&] { return linhas(caso.gravado) == (exclui ? 0 : 1); },
-            [&] {
-                db::Query& q = detalhe->Q_CertificadoII;
-                if (exclui) {
-                    EXPECT_EQ(q.recordCount(), 1);
-                    EXPECT_EQ(q.fieldByName(QStringLiteral("ID_BOLETIM_ABATE_CERTIFICADO")).asFloat(), 501);
-                    return;
-                }
-                EXPECT_TRUE(dialogo->isVisible());
-                EXPECT_EQ(q.fieldByName(QStringLiteral("NUMERO_CERTIFICADO")).asString(), caso.numeroDigitado.toUpper());
-            });
-        EXPECT_GT(pontos.total, 0);
-        informa(caso.nome, pontos);
-        desfaz(inicio);
-    }
-}
 
 // The line maintenance windows write each change at once (a posted line, a
 // deleted line); a failure keeps the change pending in the window, which
@@ -625,7 +740,54 @@ TEST_F(FalhasManutencao, LinhasDoDemonstrativo) {
                         "CONTA_GRAFICA = COALESCE(CONTA_GRAFICA, 0)")
              .arg(hoje(), 0, 'f', 1));
     escritas<TF_RelDemonstICMS>([&] { return tela->SpeedButton2; }, QStringLiteral("REL_DEMONSTRATIVO_ICMS"), [&](double id) {
-        return alteraEExclui(id, QStringLiteral("REL_DEMONSTRATIVO_ICMS"), QStringLiteral("BASE_CALCULO"), 6);
+        auto casos = alteraEExclui(id, QStringLiteral("REL_DEMONSTRATIVO_ICMS"), QStringLiteral("BASE_CALCULO"), 6);
+        // A new statement line typed cell by cell.
+        casos.push_back({"linha nova", [](TCF_ManutencaoLinhas* w) { w->B_Inserir->click(); },
+                         [](TCF_ManutencaoLinhas* w) {
+                             const QStringList valores{QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")),
+                                                       "GNRE", "1", "DOC-7", "CAMPO GRANDE", "MS", "1000", "12", "0",
+                                                       "4711", "1", "1000", "120", "0"};
+                             for (int i = 0; i < valores.size(); ++i)
+                                 celula(w, i, valores[i]);
+                         },
+                         [&] {
+                             return numero(QStringLiteral("SELECT COUNT(*) FROM \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\" WHERE "
+                                                          "DOCUMENTO_ICMS = 'DOC-7' AND NUMERO_NFE = 4711")) == 1;
+                         },
+                         [](TCF_ManutencaoLinhas* w) {
+                             EXPECT_EQ(w->linhas().fieldByName(QStringLiteral("DOCUMENTO_ICMS")).asString(),
+                                       QStringLiteral("DOC-7"));
+                         }});
+        // The whole document text typed in its dialog ("&OK"), written as
+        // the line is left.
+        const QString documento = QString(200, QLatin1Char('D')) + QString(100, QLatin1Char('E'));
+        casos.push_back({"documento", {},
+                         [documento](TCF_ManutencaoLinhas* w) {
+                             auto* janela = static_cast<TF_RelDemonstICMS*>(w);
+                             bool aberto = false;
+                             quandoAbrir<TF_DocumentoICMS>([&](TF_DocumentoICMS* d) {
+                                 aberto = true;
+                                 QApplication::setActiveWindow(d);
+                                 d->DBMemo1->setFocus();
+                                 d->DBMemo1->selectAll();
+                                 QTest::keyClicks(d->DBMemo1, documento);
+                                 d->SpeedButton2->click();
+                             }, janela);
+                             janela->DBGrid1->setSelectedIndex(3);
+                             janela->DBGrid1DblClick(janela->DBGrid1);
+                             EXPECT_TRUE(aberto);
+                             // Back in the window, as the user is once the dialog closed.
+                             QApplication::setActiveWindow(janela);
+                             janela->DBGrid1->setFocus();
+                         },
+                         [=, this] {
+                             return texto(QStringLiteral("SELECT DOCUMENTO_ICMS FROM \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\" "
+                                                         "WHERE ID_REL_DEMONSTRATIVO_ICMS = %1").arg(id)) == documento;
+                         },
+                         [documento](TCF_ManutencaoLinhas* w) {
+                             EXPECT_EQ(w->linhas().fieldByName(QStringLiteral("DOCUMENTO_ICMS")).asString(), documento);
+                         }});
+        return casos;
     });
 }
 

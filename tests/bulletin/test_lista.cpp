@@ -300,23 +300,55 @@ TEST_F(Exclusao, NoChangesNothing) {
 TEST_F(Exclusao, FailureLeavesBulletinAndChildrenInPlace) {
     boletim({.id = 1});
     filhos(1, 10);
-    // A child the screen does not know about makes the bulletin's own deletion fail.
     exec(QStringLiteral("INSERT INTO ZUVRA_FIS.LANCAMENTO_CONTABIL(ID_LANCAMENTO_CONTABIL, CODIGO_EMPRESA, DATA, "
                         "ID_BOLETIM_ABATE, ID_ESPECIE_GADO, CONTA_DEBITO, CONTA_CREDITO, VALOR) VALUES (1, 1, :D, 1, 1, 'D', "
                         "'C', 1)"),
          {testdb::dateParam(QStringLiteral("D"), 1)});
+    // The bulletin's own deletion fails after its children and postings went.
     banco.refuseRows(QStringLiteral("TRAVA"), QStringLiteral("DELETE"), QStringLiteral("ZUVRA_PEC.BOLETIM_ABATE"),
-                     QStringLiteral("EXISTS (SELECT 1 FROM ZUVRA_FIS.LANCAMENTO_CONTABIL L WHERE L.ID_BOLETIM_ABATE = "
-                                    "OLD.ID_BOLETIM_ABATE)"),
-                     QStringLiteral("FOREIGN KEY constraint failed"));
+                     QStringLiteral("OLD.ID_BOLETIM_ABATE = 1"), QStringLiteral("FOREIGN KEY constraint failed"));
     auto* t = abreLista();
     dialogos.answers = {QMessageBox::Yes};
     const QString mostrado = erroDe([&] { t->B_Exclui->click(); });
     EXPECT_FALSE(mostrado.isEmpty());
     for (const char* tabela : {"BOLETIM_ABATE", "BOLETIM_ABATE_CERTIFICADO", "REL_BOLETIM_ABATE", "REL_DEMONSTRATIVO_ICMS"})
         EXPECT_EQ(conta(tabela, 1), 1) << tabela;
+    EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM ZUVRA_FIS.LANCAMENTO_CONTABIL WHERE ID_BOLETIM_ABATE = 1")), 1);
     EXPECT_EQ(t->MainTable.recordCount(), 1);
     EXPECT_FALSE(t->MainTable.updatesPending());
+}
+
+// The accounting postings of a generated bulletin go with it: generating the
+// day again posts the slaughter once.
+TEST_F(Exclusao, DeletedBulletinTakesItsPostingsAndTheDayIsPostedOnceAgain) {
+    const double d = hoje();
+    exec(QStringLiteral("UPDATE ZUVRA_PEC.PARAMETROS SET CTB_ONLINE = 1 WHERE CODIGO_EMPRESA = 1"));
+    const int sp = propriedade(true);
+    ordem(100, d);
+    notaProdutor(100, 100, sp, d, 1, 10);
+    acerto(100, 100);
+    notaEntrada(1000, 100, sp, d, 1, 10);
+    const auto lancamentos = [&] {
+        return numero(QStringLiteral("SELECT COUNT(*) FROM ZUVRA_FIS.LANCAMENTO_CONTABIL WHERE CODIGO_EMPRESA = 1"));
+    };
+    const auto valor = [&] {
+        return numero(QStringLiteral("SELECT SUM(VALOR) FROM ZUVRA_FIS.LANCAMENTO_CONTABIL WHERE CODIGO_EMPRESA = 1"));
+    };
+    auto* t = abreLista();
+    t->B_Novo->click();
+    ASSERT_EQ(t->MainTable.recordCount(), 1);
+    const double postados = lancamentos(), total = valor();
+    ASSERT_GT(postados, 0) << "the fixture posts nothing";
+    dialogos.answers = {QMessageBox::Yes};
+    t->B_Exclui->click();
+    EXPECT_EQ(t->MainTable.recordCount(), 0);
+    EXPECT_EQ(lancamentos(), 0);
+    t->B_Novo->click();
+    EXPECT_EQ(t->MainTable.recordCount(), 1);
+    EXPECT_EQ(lancamentos(), postados);
+    EXPECT_DOUBLE_EQ(valor(), total);
+    EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM ZUVRA_FIS.LANCAMENTO_CONTABIL L WHERE NOT EXISTS (SELECT 1 FROM "
+                                    "ZUVRA_PEC.BOLETIM_ABATE B WHERE B.ID_BOLETIM_ABATE = L.ID_BOLETIM_ABATE)")), 0);
 }
 
 TEST_F(Exclusao, WithoutDeletePermissionNothingIsAsked) {

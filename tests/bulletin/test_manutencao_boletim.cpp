@@ -5,6 +5,7 @@
 #include "ManutencaoFixture.h"
 
 #include "bulletin/U_RelBoletimAbate.h"
+#include "platform/db/FaultInjection.h"
 #include "platform/format/Messages.h"
 
 using namespace bt;
@@ -258,6 +259,9 @@ TEST_F(ManutencaoBoletim, ARefusedTypedCellKeepsItsLine) {
         digita(w, 0, Quantidade, "9x");
         const QString erro = erroDe([&] { w->B_Inserir->click(); });
         EXPECT_TRUE(erro.contains(QStringLiteral("9x"))) << erro.toStdString();
+        // Named as the user sees the column, not by the field.
+        EXPECT_TRUE(erro.contains(QStringLiteral("'Quantidade'"))) << erro.toStdString();
+        EXPECT_FALSE(erro.contains(QStringLiteral("QUANTIDADE"))) << erro.toStdString();
         // The refusal stopped "Novo": no new line, the typed line is current.
         EXPECT_NE(w->Q_RelBoletimAbate.state(), db::DataState::Insert);
         EXPECT_EQ(w->Q_RelBoletimAbate.recNo(), 1);
@@ -333,4 +337,83 @@ TEST_F(ManutencaoBoletim, TypedCellsAndEnterMoveAlongTheLine) {
         EXPECT_EQ(w->DBGrid1->selectedIndex(), Localidade);
     });
     EXPECT_TRUE(dialogos.calls.empty());
+}
+
+// A refused cell typed and then left by a click on another line: one error
+// dialog, however the focus moves meanwhile.
+TEST_F(ManutencaoBoletim, ARefusedCellLeftByAClickShowsOneDialog) {
+    prepara(true, false);
+    static QStringList avisos;
+    avisos.clear();
+    const QtMessageHandler anterior = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        avisos << m;
+    });
+    abreLista();
+    QStringList erros;
+    janela([&](TF_RelBoletimAbate* w) {
+        entra(w);
+        ASSERT_GE(w->Q_RelBoletimAbate.recordCount(), 2);
+        vaiParaLinha(w, 0);
+        digita(w, 0, Quantidade, "abc");
+        erros = errosDurante([&] {
+            QTest::mouseClick(w->DBGrid1->viewport(), Qt::LeftButton, {},
+                              w->DBGrid1->visualRect(w->DBGrid1->model()->index(1, Localidade)).center());
+        });
+    });
+    qInstallMessageHandler(anterior);
+    ASSERT_EQ(erros.size(), 1) << erros.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(erros[0].contains(QStringLiteral("'abc'")) && erros[0].contains(QStringLiteral("'Quantidade'")))
+        << erros[0].toStdString();
+    EXPECT_FALSE(avisos.join(QLatin1Char('\n')).contains(QStringLiteral("Recursive call")))
+        << avisos.join(QLatin1Char('\n')).toStdString();
+}
+
+// "Novo" when the next key cannot be drawn (a busy database): the real error
+// is shown, not a missing sequence, and no keyless line is left in the grid.
+TEST_F(ManutencaoBoletim, NovoWithoutAKeyAddsNoLine) {
+    TESTDB_FILE_ONLY("a busy database made by the embedded driver's fault points");
+    prepara(true, false);
+    const double staged = linhasGravadas();
+    abreLista();
+    janela([&](TF_RelBoletimAbate* w) {
+        entra(w);
+        const int antes = w->Q_RelBoletimAbate.recordCount();
+        db::fault::failAt(1, db::DbError(54, QStringLiteral("ORA-00054: resource busy and acquire with NOWAIT specified")),
+                          db::fault::Point::Statement);
+        const QStringList erros = errosDurante([&] { w->B_Inserir->click(); });
+        EXPECT_TRUE(db::fault::fired());
+        db::fault::disarm();
+        ASSERT_EQ(erros.size(), 1) << erros.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(erros[0].contains(QStringLiteral("ORA-00054"))) << erros[0].toStdString();
+        EXPECT_FALSE(erros[0].contains(QStringLiteral("não existe"))) << erros[0].toStdString();
+        EXPECT_NE(w->Q_RelBoletimAbate.state(), db::DataState::Insert);
+        EXPECT_EQ(w->Q_RelBoletimAbate.recordCount(), antes);
+        // Asked again, "Novo" adds a keyed line.
+        w->B_Inserir->click();
+        EXPECT_EQ(w->Q_RelBoletimAbate.state(), db::DataState::Insert);
+        EXPECT_FALSE(w->Q_RelBoletimAbate.fieldByName("ID_REL_BOLETIM_ABATE").isNull());
+        w->Q_RelBoletimAbate.cancel();
+    });
+    EXPECT_EQ(linhasGravadas(), staged);
+}
+
+// A line written after another user deleted the bulletin: the message says so.
+TEST_F(ManutencaoBoletim, AWriteAfterTheBulletinWasDeletedSaysSo) {
+    prepara(true, false);
+    abreLista();
+    janela([&](TF_RelBoletimAbate* w) {
+        entra(w);
+        exec(QStringLiteral("DELETE FROM ZUVRA_PEC.REL_BOLETIM_ABATE WHERE ID_BOLETIM_ABATE = %1").arg(kBoletim));
+        exec(QStringLiteral("DELETE FROM ZUVRA_PEC.BOLETIM_ABATE WHERE ID_BOLETIM_ABATE = %1").arg(kBoletim));
+        vaiParaLinha(w, 0);
+        w->Q_RelBoletimAbate.edit();
+        celula(w, Peso, "999");
+        const QStringList erros = errosDurante([&] { posta(w); });
+        ASSERT_EQ(erros.size(), 1) << erros.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(erros[0], QStringLiteral("O boletim de abate foi excluído por outro usuário. Consulte novamente."));
+        dialogos.answers = {QMessageBox::Yes};
+        errosDurante([&] { w->B_Sair->click(); });
+        EXPECT_FALSE(w->isVisible());
+    });
+    EXPECT_EQ(linhasGravadas(), 0);
 }

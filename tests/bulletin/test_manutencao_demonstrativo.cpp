@@ -126,22 +126,34 @@ TEST_F(ManutencaoDemonstrativo, CancelaDropsEveryUnwrittenChangeOfTheLine) {
     const QString cidade = texto(QStringLiteral("SELECT CIDADE_ICMS FROM ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS WHERE "
                                                 "ID_REL_DEMONSTRATIVO_ICMS = %1").arg(id));
     abreLista();
-    janela([&](TF_RelDemonstICMS* w) {
-        ASSERT_TRUE(w->Q_RelDemonstICMS.locate("ID_REL_DEMONSTRATIVO_ICMS", {id}));
-        entra(w);
-        celula(w, Municipio, "OUTRA CIDADE");
-        duploClique(w, Numero, [&](TF_DocumentoICMS* d) {
-            d->DBMemo1->setFocus();
-            QTest::keyClicks(d->DBMemo1, "XYZ");
-            d->SpeedButton1->click();
+    // "&Cancela", and Esc as it.
+    for (const bool esc : {false, true}) {
+        SCOPED_TRACE(esc ? "Esc" : "&Cancela");
+        janela([&](TF_RelDemonstICMS* w) {
+            ASSERT_TRUE(w->Q_RelDemonstICMS.locate("ID_REL_DEMONSTRATIVO_ICMS", {id}));
+            entra(w);
+            celula(w, Municipio, "OUTRA CIDADE");
+            bool fechado = false;
+            duploClique(w, Numero, [&](TF_DocumentoICMS* d) {
+                d->DBMemo1->setFocus();
+                QTest::keyClicks(d->DBMemo1, "XYZ");
+                if (esc)
+                    QTest::keyClick(d->DBMemo1, Qt::Key_Escape);
+                else
+                    d->SpeedButton1->click();
+                fechado = !d->isVisible();
+                if (!fechado)
+                    d->SpeedButton1->click();
+            });
+            EXPECT_TRUE(fechado);
+            db::Query& q = w->Q_RelDemonstICMS;
+            EXPECT_EQ(q.state(), db::DataState::Browse);
+            EXPECT_FALSE(q.updatesPending());
+            EXPECT_EQ(q.fieldByName("CIDADE_ICMS").asString(), cidade);
+            EXPECT_EQ(q.fieldByName("DOCUMENTO_ICMS").asString(), longo);
+            w->B_Sair->click();
         });
-        db::Query& q = w->Q_RelDemonstICMS;
-        EXPECT_EQ(q.state(), db::DataState::Browse);
-        EXPECT_FALSE(q.updatesPending());
-        EXPECT_EQ(q.fieldByName("CIDADE_ICMS").asString(), cidade);
-        EXPECT_EQ(q.fieldByName("DOCUMENTO_ICMS").asString(), longo);
-        w->B_Sair->click();
-    });
+    }
     EXPECT_EQ(documentoGravado(id), longo);
     EXPECT_EQ(texto(QStringLiteral("SELECT CIDADE_ICMS FROM ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS WHERE "
                                    "ID_REL_DEMONSTRATIVO_ICMS = %1").arg(id)), cidade);
@@ -287,4 +299,40 @@ TEST_F(ManutencaoDemonstrativo, NumeroTakes255CharactersAndDiaMesADayOfTheBullet
     EXPECT_EQ(documentoGravado(chave), longo.left(255));
     EXPECT_EQ(numero(QStringLiteral("SELECT DATA_ICMS FROM ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS WHERE "
                                     "ID_REL_DEMONSTRATIVO_ICMS = %1").arg(chave)), fmt::encodeDate(ano, 12, 13));
+}
+
+// A document longer than the cell is never cut by an edit of the cell:
+// typing into the cell, or F2, opens the document dialog instead, and the
+// whole text stays.
+TEST_F(ManutencaoDemonstrativo, ALongDocumentIsEditedInItsDialogNeverInTheCell) {
+    const double id = linhaComDocumentoLongo();
+    abreLista();
+    janela([&](TF_RelDemonstICMS* w) {
+        ASSERT_TRUE(w->Q_RelDemonstICMS.locate("ID_REL_DEMONSTRATIVO_ICMS", {id}));
+        entra(w);
+        const int linha = w->Q_RelDemonstICMS.recNo() - 1;
+        const QModelIndex celulaNumero = w->DBGrid1->model()->index(linha, Numero);
+        for (const auto tecla : {Qt::Key_F2, Qt::Key_X}) {
+            SCOPED_TRACE(tecla == Qt::Key_F2 ? "F2" : "a letter");
+            w->DBGrid1->setCurrentIndex(celulaNumero);
+            bool aberto = false;
+            auto espera = quandoAbrir<TF_DocumentoICMS>([&](TF_DocumentoICMS* d) {
+                aberto = true;
+                EXPECT_EQ(d->DBMemo1->toPlainText(), longo);
+                d->SpeedButton2->click();
+            }, w);
+            QTest::keyClick(w->DBGrid1, tecla);
+            for (int i = 0; i < 50 && !aberto; ++i)
+                QTest::qWait(10);
+            desiste(espera);
+            EXPECT_TRUE(aberto);
+            EXPECT_EQ(w->DBGrid1->openEditor(), nullptr) << "the cell opened for a text it cannot hold";
+        }
+        // Even a text put into the cell keeps the rest of the document.
+        w->Q_RelDemonstICMS.edit();
+        celula(w, Numero, QStringLiteral("Z") + longo.mid(1, 254));
+        posta(w);
+        w->B_Sair->click();
+    });
+    EXPECT_EQ(documentoGravado(id), QStringLiteral("Z") + longo.mid(1));
 }

@@ -3,6 +3,7 @@
 
 #include "ManutencaoFixture.h"
 
+#include "bulletin/U_DocumentoICMS.h"
 #include "bulletin/U_ObservacaoBoletim.h"
 #include "bulletin/U_RelBoletimAbate.h"
 #include "bulletin/U_RelDemonstICMS.h"
@@ -138,4 +139,38 @@ TEST_F(Permissoes, TheIcmsWindowFollowsTheFlagsToo) {
     });
     EXPECT_TRUE(dialogos.calls.empty());
     EXPECT_EQ(conta(QStringLiteral("ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS")), antes);
+}
+
+// Without the update right a double-click on "Número" shows the document,
+// read-only, instead of an error.
+TEST_F(Permissoes, TheDocumentOpensReadOnlyWithoutTheUpdateRight) {
+    prepara(false, true);
+    exec(QStringLiteral("UPDATE ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS SET DOCUMENTO_ICMS = 'GNRE 77'"));
+    permissoes(1, 1, 1);
+    auto* t = abreLista();
+    naJanela<TF_RelDemonstICMS>(t->SpeedButton2, [&](TF_RelDemonstICMS* w) {
+        entra(w);
+        bool aberto = false;
+        auto espera = quandoAbrir<TF_DocumentoICMS>([&](TF_DocumentoICMS* d) {
+            aberto = true;
+            EXPECT_EQ(d->DBMemo1->toPlainText(), QStringLiteral("GNRE 77"));
+            EXPECT_TRUE(d->DBMemo1->isReadOnly());
+            d->DBMemo1->setFocus();
+            QTest::keyClicks(d->DBMemo1, QStringLiteral("X"));
+            EXPECT_EQ(d->DBMemo1->toPlainText(), QStringLiteral("GNRE 77"));
+            d->SpeedButton2->click();
+        }, w);
+        const QModelIndex i = w->DBGrid1->model()->index(0, 3);
+        w->DBGrid1->setCurrentIndex(i);
+        const QStringList erros = errosDurante(
+            [&] { QTest::mouseDClick(w->DBGrid1->viewport(), Qt::LeftButton, {}, w->DBGrid1->visualRect(i).center()); });
+        desiste(espera);
+        EXPECT_EQ(erros, QStringList());
+        EXPECT_TRUE(aberto);
+        EXPECT_EQ(w->Q_RelDemonstICMS.state(), db::DataState::Browse);
+        w->B_Sair->click();
+    });
+    EXPECT_TRUE(dialogos.calls.empty()) << (dialogos.calls.empty() ? "" : dialogos.calls[0].text.toStdString());
+    EXPECT_EQ(texto(QStringLiteral("SELECT MIN(DOCUMENTO_ICMS) FROM ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS")),
+              QStringLiteral("GNRE 77"));
 }

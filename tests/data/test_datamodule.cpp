@@ -4,6 +4,7 @@
 #include "data/Rotinas.h"
 #include "data/TestDb.h"
 #include "data/U_Datamodule_Library.h"
+#include "platform/db/FaultInjection.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,6 +12,7 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -69,6 +71,76 @@ TEST_F(DataModule, HandOverReadsMarkedRowsInOrderAndDeletesThem)
     EXPECT_EQ(db.column(QStringLiteral("SELECT \"NAME\" FROM ZUVRA.ZUVRA_SESSION ORDER BY \"NAME\"")),
               QStringList({QStringLiteral("*bde*MINUSCULO"), QStringLiteral("X*BDE*Y")}));
     EXPECT_EQ(dm.ParametrosSessao(), QString()) << "nothing left to hand over";
+}
+
+// The hand-over with a failure at each database point in turn: the host's
+// write leaves the rows the session held or all the new ones, never some;
+// the module's read-and-delete leaves every row or hands them all over; the
+// failure reaches the caller once, and the same call then does the work.
+TEST_F(DataModule, HandOverUnderAFailureAtEachPoint)
+{
+    TESTDB_FILE_ONLY("faults injected at the embedded driver's points");
+    const db::DbError cheio(1653, QStringLiteral("ORA-01653: unable to extend table ZUVRA.ZUVRA_SESSION"));
+    const auto linhas = [&] {
+        return db.column(QStringLiteral("SELECT \"NAME\"||'='||\"C_VALUE\" FROM ZUVRA.ZUVRA_SESSION ORDER BY \"N_VALUE\""));
+    };
+    const QList<QPair<QString, QString>> antigos{{QStringLiteral("LANGUAGE"), QStringLiteral("1")}};
+    const QList<QPair<QString, QString>> novos{{QStringLiteral("LANGUAGE"), QStringLiteral("2")},
+                                               {QStringLiteral("DEFAULT COMPANY"), QStringLiteral("3")},
+                                               {QStringLiteral("EXTRA"), QStringLiteral("x")}};
+    const QStringList gravados{QStringLiteral("*BDE*LANGUAGE=2"), QStringLiteral("*BDE*DEFAULT COMPANY=3"),
+                               QStringLiteral("*BDE*EXTRA=x")};
+    const QString lidos = QStringLiteral("LANGUAGE=2\r\nDEFAULT COMPANY=3\r\nEXTRA=x\r\n");
+    TDataModule_Library dm;
+    dm.Database1.attach(db.handle());
+
+    // n = 1, 2, ... until a run passes untouched; returns the points of the call.
+    const auto emCadaPonto = [&](const std::function<void()>& prepara, const std::function<void()>& chamada,
+                                 const std::function<void()>& depoisDaFalha, const std::function<void()>& feito) {
+        for (int n = 1; n <= 100; ++n) {
+            SCOPED_TRACE(n);
+            prepara();
+            db::fault::failAt(n, cheio);
+            int erros = 0;
+            try {
+                chamada();
+            } catch (const db::DbError& e) {
+                ++erros;
+                EXPECT_EQ(e.code(), 1653) << e.message().toStdString();
+            }
+            const bool falhou = db::fault::fired();
+            db::fault::disarm();
+            EXPECT_EQ(erros, falhou ? 1 : 0);
+            EXPECT_FALSE(db.conn().inTransaction());
+            if (!falhou) {
+                feito();
+                return n - 1;
+            }
+            depoisDaFalha();
+            chamada();  // the same call again does the work
+            feito();
+        }
+        ADD_FAILURE() << "the call never passed";
+        return 0;
+    };
+
+    // The host writes its parameters over those the session held.
+    const int escrita = emCadaPonto([&] { hostdb::writeSessionParameters(db.conn(), antigos); },
+                                    [&] { hostdb::writeSessionParameters(db.conn(), novos); },
+                                    [&] { EXPECT_EQ(linhas(), QStringList{QStringLiteral("*BDE*LANGUAGE=1")}); },
+                                    [&] { EXPECT_EQ(linhas(), gravados); });
+    EXPECT_GT(escrita, 2);
+
+    // The module reads them and deletes them.
+    QString lido;
+    const int leitura = emCadaPonto([&] { hostdb::writeSessionParameters(db.conn(), novos); },
+                                    [&] { lido = dm.ParametrosSessao(); },
+                                    [&] { EXPECT_EQ(linhas(), gravados); },
+                                    [&] {
+                                        EXPECT_EQ(lido, lidos);
+                                        EXPECT_EQ(linhas(), QStringList());
+                                    });
+    EXPECT_GT(leitura, 1);
 }
 
 TEST_F(DataModule, HandOverErrorPropagatesAndKeepsRows)

@@ -4,6 +4,7 @@
 #include "data/TestDb.h"
 #include "data/U_Datamodule_Library.h"
 #include "hostdb/Demo.h"
+#include "platform/db/FaultInjection.h"
 #include "platform/format/Format.h"
 
 #include <gmock/gmock.h>
@@ -69,6 +70,27 @@ TEST_F(Rotinas, ProximoSequencialFailuresCarryTheTrimmedName)
             EXPECT_EQ(e.message(), QStringLiteral("Sequence ") + n.trimmed() + QStringLiteral(" não existe!"));
         }
     }
+}
+
+// Any other failure of the database reaches the caller as it is: a busy or
+// full database is not a missing sequence.
+TEST_F(Rotinas, ProximoSequencialPassesOtherFailuresThrough)
+{
+    const db::DbError ocupado(54, QStringLiteral("ORA-00054: resource busy and acquire with NOWAIT specified"));
+    db::fault::failAt(1, ocupado, db::fault::Point::Statement);
+    try {
+        ProximoSequencial(QStringLiteral("ZUVRA_PEC.SQ_BOLETIM_ABATE_CERTIFICADO"));
+        ADD_FAILURE() << "no error";
+    } catch (const db::DbError& e) {
+        EXPECT_EQ(e.code(), 54);
+        EXPECT_EQ(e.message(), ocupado.message());
+    } catch (const db::Error& e) {
+        ADD_FAILURE() << e.message().toStdString();
+    }
+    EXPECT_TRUE(db::fault::fired());
+    db::fault::disarm();
+    const double depois = ProximoSequencial(QStringLiteral("ZUVRA_PEC.SQ_BOLETIM_ABATE_CERTIFICADO"));
+    EXPECT_GT(depois, 0);
 }
 
 TEST_F(Rotinas, DataHoraServidorIsTheServerClock)

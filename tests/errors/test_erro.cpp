@@ -106,6 +106,48 @@ TEST_F(ErroTest, EnterInTheMemoCloses)
     EXPECT_TRUE(closedByEnter);
 }
 
+TEST_F(ErroTest, EscCloses)
+{
+    bool closedByEsc = false;
+    whenModal([&] {
+        erro->Memo1->setFocus();
+        QTest::keyClick(erro->Memo1, Qt::Key_Escape);
+        closedByEsc = !erro->isVisible();
+        if (!closedByEsc)
+            erro->SpeedButton1->click();
+    });
+    erro->Translate(nullptr, QStringLiteral("ORA-01403: no data found"));
+    EXPECT_TRUE(closedByEsc);
+}
+
+// An error raised while the dialog is shown (here by the dialog's own loop)
+// joins the open dialog: one dialog, never a second modal loop on it.
+TEST_F(ErroTest, OneDialogAtATime)
+{
+    ui::Application::instance().setExceptionHook([](std::exception_ptr e) { F_Erro->Translate(nullptr, e); });
+    static QStringList avisos;
+    avisos.clear();
+    const QtMessageHandler anterior = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        avisos << m;
+    });
+    int aberturas = 0;
+    whenModal([&] {
+        ++aberturas;
+        // The same error again and another one, while this one is shown.
+        ui::guard([] { throw db::DbError(1, QStringLiteral("ORA-00001: unique constraint (X) violated")); });
+        ui::guard([] { throw db::DbError(1403, QStringLiteral("ORA-01403: no data found")); });
+        EXPECT_TRUE(erro->isVisible());
+        erro->SpeedButton1->click();
+    });
+    ui::guard([] { throw db::DbError(1, QStringLiteral("ORA-00001: unique constraint (X) violated")); });
+    QCoreApplication::processEvents();
+    qInstallMessageHandler(anterior);
+    EXPECT_EQ(aberturas, 1);
+    EXPECT_FALSE(erro->isVisible());
+    EXPECT_FALSE(avisos.join(QLatin1Char('\n')).contains(QStringLiteral("Recursive call"))) << avisos.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(erro->sMensagemTecnica, QStringLiteral("ORA-00001: unique constraint (X) violated\r\nORA-01403: no data found"));
+}
+
 TEST_F(ErroTest, FailingTranslationLeavesTranslateWithoutShowing)
 {
     dm->Database1.detach();

@@ -258,6 +258,13 @@ QWidget* DBGrid::openEditor() const {
 }
 
 bool DBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    const bool byUser = trigger == AllEditTriggers || editTriggers().testFlag(trigger);
+    if (canEditCell && byUser && index.isValid() && !openEditor() && (model_->flags(index) & Qt::ItemIsEditable)) {
+        bool allowed = true;
+        guard([&] { allowed = canEditCell(index.row(), index.column(), trigger); });
+        if (!allowed)
+            return false;
+    }
     const bool opened = QTableView::edit(index, trigger, event);
     if (opened && state() == QAbstractItemView::EditingState)
         editing_ = index;

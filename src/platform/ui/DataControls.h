@@ -170,6 +170,9 @@ public:
 
     // Hooks with the grid as sender.
     Handler onEnter, onExit, onDblClick;
+    // Asked before a cell editor opens on a cell (row, shown column) by a
+    // user's action (typing, F2, a double-click): false keeps the cell closed.
+    std::function<bool(int row, int column, QAbstractItemView::EditTrigger trigger)> canEditCell;
 
 signals:
     void titleClicked(int column);   // a click on a column title

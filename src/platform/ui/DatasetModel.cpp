@@ -112,8 +112,16 @@ void DatasetModel::writeCell(const QModelIndex& idx, const QString& text) {
     if (ds->state() == db::DataState::Browse)
         ds->edit();
     // A cell takes no more than its editor does.
-    const int maxLength = grid_->column(idx.column()).maxLength;
-    const QString taken = maxLength > 0 ? text.left(maxLength) : text;
+    const GridColumn column = grid_->column(idx.column());  // a copy: writing may rebuild the columns
+    const QString taken = column.maxLength > 0 ? text.left(column.maxLength) : text;
+    // A refused text is named by the column's title, as the user sees it.
+    struct Label {
+        db::Field& f;
+        QString before;
+        ~Label() { f.displayLabel = before; }
+    } label{*f, f->displayLabel};
+    if (!column.title.isEmpty())
+        f->displayLabel = column.title;
     if (taken.isEmpty())
         f->clear();
     else

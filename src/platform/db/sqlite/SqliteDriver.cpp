@@ -537,10 +537,14 @@ public:
     void rollback() override
     {
         endSnapshot();
-        if (inTransaction()) {
-            exec("ROLLBACK");
-            trace::transaction(trace::Event::Kind::Rollback);
+        if (!inTransaction())
+            return;
+        if (!undo("ROLLBACK") && inTransaction()) {
+            Translation t;
+            t.redacted = QStringLiteral("ROLLBACK");
+            throw lastError(db_, t, sqlite3_errcode(db_));
         }
+        trace::transaction(trace::Event::Kind::Rollback);
     }
     bool inTransaction() const override { return sqlite3_get_autocommit(db_) == 0; }
 
@@ -589,6 +593,20 @@ private:
         return DbError(1456, QStringLiteral("ORA-01456: may not perform insert/delete/update operation inside a READ ONLY "
                                             "transaction"),
                        tr.redacted);
+    }
+
+    // Runs a statement that undoes work (a rollback). One that fails leaves
+    // the failed work in the transaction, which the next commit would write:
+    // it is tried a second time before the failure is given up to.
+    bool undo(const char* sql)
+    {
+        try {
+            fault::check(fault::Point::Rollback);
+            if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK)
+                return true;
+        } catch (const DbError&) {
+        }
+        return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
     }
 
     void exec(const char* sql)
@@ -834,11 +852,14 @@ private:
                 fault::check(fault::Point::Commit);
         } catch (const DbError& e) {
             if (open) {
-                sqlite3_exec(db_, "ROLLBACK TO ORA_BLOCK", nullptr, nullptr, nullptr);
+                // The block's work goes; when it cannot, the whole
+                // transaction goes rather than keep part of the block.
+                if (!undo("ROLLBACK TO ORA_BLOCK"))
+                    undo("ROLLBACK");
                 sqlite3_exec(db_, "RELEASE ORA_BLOCK", nullptr, nullptr, nullptr);
             }
             if (own && inTransaction())
-                sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+                undo("ROLLBACK");
             throw DbError(e.code(), e.message(), tr.redacted);
         }
         if (open)
