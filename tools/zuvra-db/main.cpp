@@ -275,8 +275,11 @@ int main(int argc, char** argv)
         return usage(stdout);
     const QString cmd = args[0];
 #ifdef ZUVRA_DB_HOSTDB
-    if (cmd == QLatin1String("create") || cmd == QLatin1String("info") || cmd == QLatin1String("upgrade"))
+    if (cmd == QLatin1String("create") || cmd == QLatin1String("info") || cmd == QLatin1String("upgrade")
+        || cmd == QLatin1String("user")) {
+        hostdb::registerAll();
         return hostdb::cliMain(args);
+    }
 #endif
     if (cmd == QLatin1String("sql") || cmd == QLatin1String("plan")) {
 #ifdef ZUVRA_DB_HOSTDB
