@@ -7,6 +7,7 @@
 #include "ModuleLoader.h"
 #include "hostdb/Packages.h"
 #include "hostdb/Schema.h"
+#include "hostdb/ServerRights.h"
 #include "platform/db/postgresql/PgDriver.h"
 #include "platform/files/AtomicFile.h"
 
@@ -36,7 +37,8 @@ struct Options {
                           QStringLiteral("Database file (created with demo data when missing), or a server address "
                                          "(postgresql://... or host=... dbname=...)."),
                           QStringLiteral("FILE"), QStringLiteral("demo.db")};
-    QCommandLineOption user{QStringLiteral("user"), QStringLiteral("User of the session."), QStringLiteral("USER"),
+    QCommandLineOption user{QStringLiteral("user"),
+                            QStringLiteral("User of the session on a database file (on a server the login is the user)."), QStringLiteral("USER"),
                             QStringLiteral("ADMIN")};
     QCommandLineOption company{QStringLiteral("company"), QStringLiteral("Company made current."),
                                QStringLiteral("CODE"), QStringLiteral("1")};
@@ -125,6 +127,11 @@ int main(int argc, char** argv)
     session.databasePath = onServer ? db::postgresql::describeAddress(parser.value(opt.db))
                                     : QFileInfo(parser.value(opt.db)).absoluteFilePath();
     session.user = parser.value(opt.user).trimmed().toUpper();
+    // On a server the login is the user, authenticated by the server.
+    if (onServer && parser.isSet(opt.user))
+        return fail(QStringLiteral("--user vale só para um arquivo: no servidor o usuário é o login do endereço "
+                                   "(user=...)"),
+                    false);
     session.libraryPath = parser.value(opt.library);
     if (session.user.isEmpty())
         return fail(QStringLiteral("--user must name a user"), false);
@@ -191,6 +198,8 @@ int main(int argc, char** argv)
             handle = file;
             conn = db::driver::attach(handle);
         }
+        if (onServer)
+            session.user = hostdb::serverSessionUser(*conn);
         hostdb::setSessionUser(*conn, session.user);
         hostdb::setCurrentCompany(*conn, session.company);
         hostdb::writeSessionParameters(*conn, {{QStringLiteral("LANGUAGE"), QString::number(session.language)},

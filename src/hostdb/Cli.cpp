@@ -1,6 +1,7 @@
 #include "hostdb/Cli.h"
 
 #include "hostdb/Schema.h"
+#include "hostdb/ServerRights.h"
 #include "hostdb/ServerSchema.h"
 #include "platform/db/postgresql/PgDriver.h"
 #include "hostdb/Sql.h"
@@ -21,13 +22,19 @@ const char* const kUsage =
     "                      [--head-per-day H] [--role-password P]\n"
     "       zuvra-db info DATABASE\n"
     "       zuvra-db upgrade DATABASE\n"
+    "       zuvra-db user add ADDRESS LOGIN [--company C ...] [--name NAME]\n"
+    "                      [--read-only] [--no-insert] [--no-update] [--no-delete]\n"
     "DATABASE is a file or a server address (postgresql://... or host=... dbname=...).\n"
     "create builds a file under a temporary name and puts it in place when\n"
     "complete; an existing database is never replaced. --days 0 to 36600,\n"
     "--head-per-day up to 100000. The role password of a new file comes from\n"
     "--role-password, else the environment variable ZUVRA_ROLE_PASSWORD, else\n"
     "the demo default. upgrade brings a server database made by an earlier\n"
-    "build up to date (functions, session table, indexes); a file needs none.\n";
+    "build up to date (functions, session table, indexes, rights); a file needs\n"
+    "none. create and upgrade of a server database run as its owner.\n"
+    "user add gives a clerk of a server database a login (lower case, no\n"
+    "password: set it with psql's \\password), its user row in upper case,\n"
+    "its rights on the bulletins (all unless refused) and the companies named.\n";
 
 namespace {
 
@@ -163,6 +170,52 @@ int upgrade(const QStringList& args)
     return 0;
 }
 
+int user(const QStringList& args)
+{
+    if (args.size() < 4 || args[1] != QLatin1String("add") || !db::postgresql::isServerAddress(args[2])) {
+        std::fputs("zuvra-db: user add expects a server address and a login\n", stderr);
+        return usage();
+    }
+    ServerUser u;
+    u.login = args[3];
+    for (int i = 4; i < args.size(); ++i) {
+        const QString a = args[i];
+        if (a == QLatin1String("--read-only"))
+            u.noInsert = u.noUpdate = u.noDelete = true;
+        else if (a == QLatin1String("--no-insert"))
+            u.noInsert = true;
+        else if (a == QLatin1String("--no-update"))
+            u.noUpdate = true;
+        else if (a == QLatin1String("--no-delete"))
+            u.noDelete = true;
+        else if ((a == QLatin1String("--company") || a == QLatin1String("--name")) && i + 1 < args.size()) {
+            const QString v = args[++i];
+            if (a == QLatin1String("--name")) {
+                u.nome = v;
+                continue;
+            }
+            bool ok = false;
+            const double c = v.toDouble(&ok);
+            if (!ok || c <= 0 || c != double(qint64(c))) {
+                std::fprintf(stderr, "zuvra-db: invalid value for --company: %s\n", qPrintable(v));
+                return 2;
+            }
+            u.empresas << c;
+        } else {
+            std::fprintf(stderr, "zuvra-db: unknown option or missing value: %s\n", qPrintable(a));
+            return usage();
+        }
+    }
+    addServerUser(args[2], u);
+    QStringList companies;
+    for (double c : u.empresas)
+        companies << QString::number(c, 'g', 15);
+    out(QStringLiteral("%1: user %2, login %3%4; set its password with psql's \\password %3")
+            .arg(db::postgresql::describeAddress(args[2]), u.login.toUpper(), u.login.toLower(),
+                 companies.isEmpty() ? QString() : QStringLiteral(", companies ") + companies.join(QLatin1String(", "))));
+    return 0;
+}
+
 }  // namespace
 
 int cliMain(const QStringList& args)
@@ -180,6 +233,8 @@ int cliMain(const QStringList& args)
             return info(args);
         if (args[0] == QLatin1String("upgrade"))
             return upgrade(args);
+        if (args[0] == QLatin1String("user"))
+            return user(args);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zuvra-db: %s\n", e.what());
         return 1;

@@ -3,6 +3,7 @@
 // what the host says about its session.
 
 #include "hostdb/Packages.h"
+#include "hostdb/ServerRights.h"
 #include "hostdb/SessionState.h"
 #include "hostdb/Statement.h"
 
@@ -83,6 +84,13 @@ void registerZuvra()
     c.setRoleCheck([](db::Session& s, const QString& role, const QString& password) {
         bool exists = false;
         const QString r = role.trimmed().toUpper();
+        // On the server the login's membership of the role, which the server
+        // checks, stands for the role's password.
+        if (isServerSession(s.connection())) {
+            checkServerRole(s.connection(), r);
+            s.set(QStringLiteral("ROLE"), r);
+            return;
+        }
         if (!checkRolePassword(s.connection(), r, password, &exists)) {
             if (!exists)
                 throw db::DbError(1924, QStringLiteral("ORA-01924: role '%1' not granted or does not exist").arg(r));

@@ -18,11 +18,36 @@ QString number(const char* arg)
         .arg(QLatin1String(arg), QLatin1String(kBlanks));
 }
 
-// The session's user as the routines see it: trimmed, upper case, NULL for none.
+// The session's user as the routines see it (see serverIdentityStatements).
 QString sessionUser()
 {
-    return QStringLiteral("NULLIF(upper(btrim(current_setting('zuvra.user', true), %1)), '')")
-        .arg(QLatin1String(kBlanks));
+    return QStringLiteral(R"("ZUVRA"."USUARIO_SESSAO"())");
+}
+
+// Who the session is. The application user is the login: ZUVRA.USUARIO's
+// user whose name is the login's, compared without regard to case. Only a
+// session of the owner of the schema ZUVRA (or a superuser), which holds
+// every right anyway, acts as the user the client names in the setting
+// zuvra.user (the owner's tools and tests; the host's own --user on a file).
+QStringList serverIdentityStatements()
+{
+    QStringList out;
+    out << QStringLiteral(R"(CREATE OR REPLACE FUNCTION "ZUVRA"."SESSAO_DO_DONO"()
+RETURNS boolean LANGUAGE sql STABLE SET search_path = pg_catalog AS $fn$
+  SELECT COALESCE((SELECT pg_has_role(session_user, N.nspowner, 'MEMBER')
+                     FROM pg_namespace N WHERE N.nspname = 'ZUVRA'), false)
+$fn$)");
+    out << QStringLiteral(R"(CREATE OR REPLACE FUNCTION "ZUVRA"."USUARIO_SESSAO"()
+RETURNS text LANGUAGE sql STABLE SET search_path = pg_catalog AS $fn$
+  SELECT CASE WHEN "ZUVRA"."SESSAO_DO_DONO"()
+                   AND NULLIF(upper(btrim(current_setting('zuvra.user', true), %1)), '') IS NOT NULL
+              THEN upper(btrim(current_setting('zuvra.user', true), %1))
+              ELSE (SELECT U."USUARIO" FROM "ZUVRA"."USUARIO" U
+                     WHERE upper(U."USUARIO") = upper(CAST(session_user AS text))
+                     ORDER BY U."USUARIO" LIMIT 1) END
+$fn$)")
+               .arg(QLatin1String(kBlanks));
+    return out;
 }
 
 // A permission flag of the session's user for a program (the bulletin
@@ -45,7 +70,7 @@ $fn$)")
 
 QStringList serverFunctionStatements()
 {
-    QStringList out;
+    QStringList out = serverIdentityStatements();
     out << QStringLiteral(R"(CREATE OR REPLACE FUNCTION "ZUVRA"."PKG_ZUVRA.GET_EMPRESA"()
 RETURNS numeric LANGUAGE sql STABLE AS $fn$
   SELECT CAST(NULLIF(current_setting('zuvra.empresa', true), '') AS numeric)

@@ -10,14 +10,14 @@
 //
 // Session state they read
 // -----------------------
-// The session's user and current company are the connection's session
-// variables "USER" and "EMPRESA" (db::Connection::session()), the same the
-// C++ routines read. On the server the driver mirrors each such variable
-// into the session setting "zuvra.<key>" (zuvra.user, zuvra.empresa), which
-// the functions read with current_setting(); it puts them back after a
-// rollback, so they outlive one as the host's package state does. Routines
-// that change them (SET_EMPRESA) only call Session::set; hostdb::setSessionUser
-// and setCurrentCompany (Packages.h) set them on either target.
+// The session's current company is the connection's session variable
+// "EMPRESA" (db::Connection::session()), the same the C++ routines read. On
+// the server the driver mirrors each such variable into the session setting
+// "zuvra.<key>" (zuvra.empresa), which the functions read with
+// current_setting(); it puts them back after a rollback, so they outlive one
+// as the host's package state does. The session's user is the login
+// (ZUVRA.USUARIO_SESSAO, see ServerRights.h): the setting zuvra.user counts
+// for a session of the database's owner only.
 
 #include "platform/db/Driver.h"
 

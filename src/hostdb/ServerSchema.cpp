@@ -1,6 +1,7 @@
 #include "hostdb/ServerSchema.h"
 
 #include "hostdb/ServerFunctions.h"
+#include "hostdb/ServerRights.h"
 
 #include "platform/db/Driver.h"
 #include "platform/db/postgresql/PgDriver.h"
@@ -115,7 +116,7 @@ int serverVersion(db::Connection& conn)
 // The connection to the host database at address; refuses one without it.
 std::unique_ptr<db::Connection> connectToHostDatabase(const QString& address)
 {
-    auto conn = db::driver::connect({QStringLiteral("SERVER NAME=") + address});
+    auto conn = db::postgresql::connectForSetup(address);
     if (!hasSchema(*conn, QStringLiteral("ZUVRA")))
         throw std::runtime_error(QStringLiteral("O banco de dados %1 não contém o esquema ZUVRA.")
                                      .arg(db::postgresql::describeAddress(address))
@@ -183,7 +184,7 @@ void createOnServer(const QString& address, const DemoOptions& options)
     const QString file = dir.filePath(QStringLiteral("demo.db"));
     create(file, options);
 
-    auto to = db::driver::connect({QStringLiteral("SERVER NAME=") + address});
+    auto to = db::postgresql::connectForSetup(address);
     if (hasSchema(*to, QStringLiteral("ZUVRA")))
         throw std::runtime_error(QStringLiteral("O banco de dados %1 já contém o esquema ZUVRA; nada foi criado.")
                                      .arg(db::postgresql::describeAddress(address))
@@ -199,6 +200,8 @@ void createOnServer(const QString& address, const DemoOptions& options)
     to->startTransaction();
     try {
         command(*to, QStringLiteral("SET CONSTRAINTS ALL DEFERRED"));
+        command(*to, QStringLiteral("SET LOCAL client_min_messages = warning"));
+        db::postgresql::installDialect(*to);
         for (const QString& schema : schemas) {
             command(*to, QStringLiteral("CREATE SCHEMA \"%1\"").arg(schema));
             db::Catalog::instance().addSchema(schema);
@@ -222,6 +225,12 @@ void createOnServer(const QString& address, const DemoOptions& options)
             command(*to, QStringLiteral("CREATE SEQUENCE %1 START WITH %2")
                              .arg(db::postgresql::qualifiedName(seq->value(0).toString()))
                              .arg(qint64(seq->value(1).toDouble()) + 1));
+        // Rights once every object exists; a login for each demo user. The
+        // keys are checked first: a table is not altered under pending checks.
+        command(*to, QStringLiteral("SET CONSTRAINTS ALL IMMEDIATE"));
+        for (const QString& r : serverRightsStatements())
+            command(*to, r);
+        command(*to, serverDemoLoginsStatement());
         to->commit();
     } catch (...) {
         to->rollback();
@@ -235,6 +244,20 @@ void createOnServer(const QString& address, const DemoOptions& options)
 void upgradeOnServer(const QString& address)
 {
     auto conn = connectToHostDatabase(address);
+    {
+        PGconn* pg = static_cast<PGconn*>(conn->nativeHandle());
+        PGresult* r = PQexec(pg, "SELECT pg_has_role(session_user, nspowner, 'MEMBER'), session_user "
+                                 "FROM pg_namespace WHERE nspname = 'ZUVRA'");
+        const bool owner = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 && PQgetvalue(r, 0, 0)[0] == 't';
+        const QString login = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1
+                                  ? QString::fromUtf8(PQgetvalue(r, 0, 1)) : QString();
+        PQclear(r);
+        if (!owner)
+            throw std::runtime_error(QStringLiteral("Somente o dono do banco de dados %1 o atualiza (o login %2 não é); "
+                                                    "o banco de dados não foi alterado.")
+                                         .arg(db::postgresql::describeAddress(address), login)
+                                         .toStdString());
+    }
     const int version = serverVersion(*conn);
     if (version != kSchemaVersion)
         throw std::runtime_error(QStringLiteral("%1 tem a versão de esquema %2, e este programa conhece a versão %3; "
@@ -247,8 +270,11 @@ void upgradeOnServer(const QString& address)
     try {
         // What is already there is passed over without a notice for each.
         command(*conn, QStringLiteral("SET LOCAL client_min_messages = warning"));
+        db::postgresql::installDialect(*conn);
         for (const QString& o : serverObjectStatements())
             command(*conn, o);
+        for (const QString& r : serverRightsStatements())
+            command(*conn, r);
         conn->commit();
     } catch (...) {
         conn->rollback();

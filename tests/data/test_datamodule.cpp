@@ -197,6 +197,9 @@ TEST_F(StandaloneConnection, RoleNlsAndDefaultCompanyRunOnTheFirstQuery)
 
 TEST_F(StandaloneConnection, WrongRolePasswordPropagatesToTheQuery)
 {
+    // On the server the login's membership of the role, which the server
+    // checks, stands for the role's password (ServerRights tests it).
+    TESTDB_FILE_ONLY("the role's password is checked on the embedded file only");
     writeConfig(QStringLiteral("ERRADA123"));
     TDataModule_Library dm;
     try {

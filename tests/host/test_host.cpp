@@ -128,9 +128,12 @@ TEST_F(Host, BrokenModuleLibraryIsRefusedWithAMessage)
     }
 }
 
-// The host opens a server address: the module attaches to the host's session
-// there and runs its screens; the session's parameters stay private to it.
-TEST_F(Host, OpensAServerAddress)
+// The host opens a server address as a clerk's login: the module attaches to
+// the host's session there and runs its screens as that user; the session's
+// parameters stay private to it. The login names the user: --user is refused
+// there. zuvra-print prints a bulletin of the clerk's company and finds none
+// of another.
+TEST_F(Host, OpensAServerAddressAsAClerksLogin)
 {
     drivertest::ServerDatabase server;
     if (!server.make()) {
@@ -141,17 +144,49 @@ TEST_F(Host, OpensAServerAddress)
     hostdb::DemoOptions o;
     o.days = 2;
     hostdb::createOnServer(server.address(), o);
+    const QString clerk = server.address() + QStringLiteral(" user=fiscal");
     QStringList args = hostArgs(QStringLiteral("modal,modeless,close,quit"));
-    args[1] = server.address();
+    args[1] = clerk;
     const HostRun r = runHost(args, env);
     EXPECT_EQ(r.status, QProcess::NormalExit);
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_THAT(r.err.toStdString(), ::testing::HasSubstr("DBSync"));
-    auto c = db::driver::connect({QStringLiteral("SERVER NAME=") + server.address()});
+    EXPECT_THAT(r.err.toStdString(), ::testing::HasSubstr("session user FISCAL,"));
+
+    const HostRun named = runHost(args + QStringList{QStringLiteral("--user"), QStringLiteral("ADMIN")}, env);
+    EXPECT_EQ(named.code, 1) << named.err.toStdString();
+    EXPECT_THAT(named.err.toStdString(), ::testing::HasSubstr("--user vale só para um arquivo"));
+
+    auto c = db::driver::connect({QStringLiteral("SERVER NAME=") + clerk});
     c->execute(QStringLiteral("INSERT INTO ZUVRA.ZUVRA_SESSION (NAME, C_VALUE, N_VALUE) VALUES ('*BDE*LANGUAGE', '2', 1)"), {});
-    auto other = db::driver::connect({QStringLiteral("SERVER NAME=") + server.address()});
+    auto other = db::driver::connect({QStringLiteral("SERVER NAME=") + clerk});
     EXPECT_FALSE(other->open(QStringLiteral("SELECT NAME FROM ZUVRA.ZUVRA_SESSION"), {})->next());
     EXPECT_TRUE(c->open(QStringLiteral("SELECT NAME FROM ZUVRA.ZUVRA_SESSION"), {})->next());
+
+#ifdef ZUVRA_PRINT_PATH
+    // One bulletin of company 1 (granted to FISCAL) and one of company 3 (not).
+    auto owner = db::driver::connect({QStringLiteral("SERVER NAME=") + server.address()});
+    auto idOf = [&](int empresa) {
+        auto b = owner->open(QStringLiteral("SELECT MIN(ID_BOLETIM_ABATE) FROM ZUVRA_PEC.BOLETIM_ABATE WHERE CODIGO_EMPRESA = %1")
+                                 .arg(empresa),
+                             {});
+        return b->next() && b->value(0).isValid() ? QString::number(b->value(0).toDouble()) : QString();
+    };
+    const QString granted = idOf(1), other3 = idOf(3);
+    ASSERT_FALSE(granted.isEmpty());
+    ASSERT_FALSE(other3.isEmpty());
+    for (const char* printout : {"boletim", "boletim-layout", "demonstrativo-layout"}) {
+        SCOPED_TRACE(printout);
+        const HostRun p = runProgram(QStringLiteral(ZUVRA_PRINT_PATH),
+                                     {clerk, QString::fromLatin1(printout), QStringLiteral("--id"), granted, QStringLiteral("--dump")}, env);
+        EXPECT_EQ(p.code, 0) << p.err.toStdString();
+        EXPECT_FALSE(p.out.isEmpty());
+    }
+    const HostRun hidden = runProgram(QStringLiteral(ZUVRA_PRINT_PATH),
+                                      {clerk, QStringLiteral("boletim"), QStringLiteral("--id"), other3, QStringLiteral("--dump")}, env);
+    EXPECT_EQ(hidden.code, 1) << hidden.err.toStdString();
+    EXPECT_THAT(hidden.err.toStdString(), ::testing::HasSubstr(other3.toStdString()));
+#endif
 }
 
 TEST_F(Host, CommandLineErrorsAndHelp)

@@ -295,8 +295,11 @@ int run(int argc, char** argv)
         || (!statement && std::any_of(args.begin(), args.end(), isHelp)))
         return usage(stdout);
 #ifdef ZUVRA_DB_HOSTDB
-    if (cmd == QLatin1String("create") || cmd == QLatin1String("info") || cmd == QLatin1String("upgrade"))
+    if (cmd == QLatin1String("create") || cmd == QLatin1String("info") || cmd == QLatin1String("upgrade")
+        || cmd == QLatin1String("user")) {
+        hostdb::registerAll();
         return hostdb::cliMain(args);
+    }
 #endif
     if (statement) {
 #ifdef ZUVRA_DB_HOSTDB

@@ -181,6 +181,8 @@ public:
     // embedded driver): a dotted name whose first part is a schema is a table.
     void addSchema(const QString& name);
     bool isSchema(const QString& name) const;
+    // The registered schemas, in the order of registration.
+    const QStringList& schemas() const { return schemas_; }
     // Bumped by every registration; translations cached under an older
     // version are discarded.
     int version() const;

@@ -2,6 +2,8 @@
 // A database of its own on the test server for one test: made from the
 // address in BA_TEST_PG (scripts/pg-cluster sets it), dropped at the end.
 
+#include "platform/db/postgresql/PgDriver.h"
+
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
@@ -13,8 +15,9 @@ namespace drivertest {
 
 class ServerDatabase {
 public:
-    // False (with why()) when there is no test server or the database cannot be made.
-    bool make()
+    // A new database, with the dialect unless asked for a bare one. False
+    // (with why()) when there is no test server or the database cannot be made.
+    bool make(bool dialect = true)
     {
         const QByteArray base = qgetenv("BA_TEST_PG");
         if (base.isEmpty()) {
@@ -28,6 +31,15 @@ public:
             return false;
         }
         address_ = QString::fromUtf8(base) + QStringLiteral(" dbname=") + QString::fromLatin1(name_);
+        // A connection installs nothing: the owner puts the dialect in.
+        if (dialect) {
+            try {
+                db::postgresql::installDialect(*db::postgresql::connectForSetup(address_));
+            } catch (const std::exception& e) {
+                why_ = e.what();
+                return false;
+            }
+        }
         return true;
     }
     ~ServerDatabase()

@@ -112,6 +112,10 @@ DbError mapError(const PGresult* r, const QString& fallback, const Translation* 
         return mk(979, QStringLiteral("not a GROUP BY expression"));
     if (state == QLatin1String("42601"))
         return mk(900, QStringLiteral("invalid SQL statement (%1)").arg(primary));
+    // A right the server withholds: a table or function not granted, a row
+    // of a company the login is not granted (row-level security).
+    if (state == QLatin1String("42501"))
+        return mk(1031, QStringLiteral("insufficient privileges (%1)").arg(primary));
     if (state == QLatin1String("28P01") || state == QLatin1String("28000"))
         return mk(1017, QStringLiteral("invalid username/password; logon denied"));
     // The server ended the session (shut down, restarted, or an administrator).
@@ -532,6 +536,23 @@ public:
             if (!Catalog::instance().isSchema(name))
                 Catalog::instance().addSchema(name);
         }
+    }
+
+    // The first of names (upper-case schema names) the database lacks; empty
+    // when it holds them all.
+    QString missingSchema(const QStringList& names)
+    {
+        for (const QString& name : names) {
+            const QByteArray n = name.toUtf8();
+            const char* values[] = {n.constData()};
+            Result r(PQexecParams(conn_, "SELECT 1 FROM pg_namespace WHERE nspname = $1", 1, nullptr, values, nullptr,
+                                  nullptr, 0));
+            if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+                throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), nullptr);
+            if (PQntuples(r.get()) == 0)
+                return name;
+        }
+        return {};
     }
 
     int dialectVersion()
@@ -1063,7 +1084,10 @@ QString describeAddress(const QString& address)
     return parts.join(QLatin1Char(' '));
 }
 
-std::unique_ptr<Connection> connect(const QString& address)
+namespace {
+
+// A session on the server in the plant's time zone, the dialect not checked.
+std::unique_ptr<PgConnection> openSession(const QString& address)
 {
     const QByteArray a = address.trimmed().toUtf8();
     char* err = nullptr;
@@ -1092,19 +1116,54 @@ std::unique_ptr<Connection> connect(const QString& address)
     }
     auto conn = std::make_unique<PgConnection>(c);
     conn->startSession();
-    if (conn->dialectVersion() < kDialectVersion) {
-        conn->command("BEGIN");
-        try {
-            conn->command(dialectSql());
-            conn->command("COMMIT");
-        } catch (...) {
-            conn->command("ROLLBACK");
-            throw;
-        }
-    }
     conn->useDialect();
     conn->registerSchemas();
     return conn;
+}
+
+}  // namespace
+
+std::unique_ptr<Connection> connect(const QString& address)
+{
+    auto conn = openSession(address);
+    // A connection installs nothing: a database the owner has not prepared
+    // (zuvra-db create or upgrade) is refused untouched, named by the first
+    // of the registered schemas it lacks.
+    if (conn->dialectVersion() < kDialectVersion) {
+        QString missing = conn->missingSchema(Catalog::instance().schemas());
+        if (missing.isEmpty())
+            throw DbError(942, QStringLiteral("O banco de dados %1 não contém o esquema ORA desta versão do programa; "
+                                              "o dono do banco de dados executa zuvra-db upgrade.")
+                                   .arg(describeAddress(address)));
+        throw DbError(942, QStringLiteral("O banco de dados %1 não contém o esquema %2.").arg(describeAddress(address), missing));
+    }
+    return conn;
+}
+
+std::unique_ptr<Connection> connectForSetup(const QString& address)
+{
+    return openSession(address);
+}
+
+void installDialect(Connection& connection)
+{
+    auto* conn = dynamic_cast<PgConnection*>(&connection);
+    if (!conn)
+        throw oraError(600, QStringLiteral("internal error code, arguments: [not a server connection]"));
+    if (conn->dialectVersion() >= kDialectVersion)
+        return;
+    const bool own = !conn->inTransaction();
+    if (own)
+        conn->command("BEGIN");
+    try {
+        conn->command(dialectSql());
+        if (own)
+            conn->command("COMMIT");
+    } catch (...) {
+        if (own)
+            conn->command("ROLLBACK");
+        throw;
+    }
 }
 
 }  // namespace db::postgresql

@@ -22,7 +22,14 @@ QString describeAddress(const QString& address);
 
 // Opens a session on the server in the plant's time zone. Throws DbError
 // (ORA-12154 for a bad address, ORA-01017 when the server refuses the login).
+// A database without the dialect of this version is refused untouched: a
+// connection never creates anything (the message names the first registered
+// schema the database lacks, else asks for an upgrade).
 std::unique_ptr<Connection> connect(const QString& address);
+
+// The same session without the dialect's check: for the owner's tools that
+// build or upgrade a database (installDialect).
+std::unique_ptr<Connection> connectForSetup(const QString& address);
 
 // A connection on the session of a handle that a connection of this process
 // opened (the host's), sharing its session, prepared statements and
@@ -30,9 +37,11 @@ std::unique_ptr<Connection> connect(const QString& address);
 // not such a session.
 std::unique_ptr<Connection> attachHandle(void* nativeHandle);
 
-// The dialect's functions and operators on the server; connect() installs or
-// updates them when missing (which needs the right to create a schema).
+// The dialect's functions and operators on the server; installDialect puts
+// them in, or replaces an older version, in a transaction of its own unless
+// one is open (needs the right to create a schema and the extension orafce).
 extern const int kDialectVersion;
 const char* dialectSql();
+void installDialect(Connection& conn);
 
 }  // namespace db::postgresql
