@@ -7,6 +7,8 @@
 #include "BulletinFixture.h"
 
 #include "bulletin/C_ManutencaoLinhas.h"
+#include "bulletin/U_DocumentoICMS.h"
+#include "bulletin/U_RelDemonstICMS.h"
 
 #include <QAbstractItemModel>
 
@@ -126,6 +128,44 @@ protected:
         w->DBGrid1->setCurrentIndex(w->DBGrid1->model()->index(linha, 0));
         QApplication::processEvents();
     }
+    // The ICMS statement window's helpers.
+    QString documentoGravado(double id) {
+        return texto(QStringLiteral("SELECT DOCUMENTO_ICMS FROM ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS "
+                                    "WHERE ID_REL_DEMONSTRATIVO_ICMS = %1").arg(id));
+    }
+    // A staged line whose document text is 300 characters long; returns its key.
+    double linhaComDocumentoLongo() {
+        prepara(false, true);
+        const double id = numero("SELECT MIN(ID_REL_DEMONSTRATIVO_ICMS) FROM ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS");
+        EXPECT_FALSE(std::isnan(id)) << "no statement line staged";
+        // Fields the staged line may lack get a value, so that it passes the checks.
+        exec(QStringLiteral("UPDATE ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS SET DOCUMENTO_ICMS = '%1', "
+                            "DATA_ICMS = COALESCE(DATA_ICMS, :D), ESPECIE_ICMS = COALESCE(ESPECIE_ICMS, 'GNRE'), "
+                            "SERIE_ICMS = COALESCE(SERIE_ICMS, '1'), CIDADE_ICMS = COALESCE(CIDADE_ICMS, 'CAMPO GRANDE'), "
+                            "UF = COALESCE(UF, 'MS'), BASE_CALCULO = COALESCE(BASE_CALCULO, 0), "
+                            "ALIQUOTA_ICMS = COALESCE(ALIQUOTA_ICMS, 12), ICMS_PAGO = COALESCE(ICMS_PAGO, 0), "
+                            "NUMERO_NFE = COALESCE(NUMERO_NFE, 1), SERIE = COALESCE(SERIE, '1'), "
+                            "VALOR_OPERACAO = COALESCE(VALOR_OPERACAO, 0), ICMS_INCIDENTE = COALESCE(ICMS_INCIDENTE, 0), "
+                            "CONTA_GRAFICA = COALESCE(CONTA_GRAFICA, 0) WHERE ID_REL_DEMONSTRATIVO_ICMS = %2")
+                 .arg(longo).arg(id),
+             {testdb::dateParam(QStringLiteral("D"), hoje())});
+        return id;
+    }
+    // Double-clicks a cell of the current line; returns whether the dialog opened.
+    static bool duploClique(TF_RelDemonstICMS* w, int coluna, const std::function<void(TF_DocumentoICMS*)>& fn) {
+        bool aberto = false;
+        auto espera = quandoAbrir<TF_DocumentoICMS>([&](TF_DocumentoICMS* d) {
+            aberto = true;
+            QApplication::setActiveWindow(d);
+            fn(d);
+        }, w);
+        const QModelIndex i = w->DBGrid1->model()->index(std::max(w->linhas().recNo() - 1, 0), coluna);
+        w->DBGrid1->setCurrentIndex(i);
+        QTest::mouseDClick(w->DBGrid1->viewport(), Qt::LeftButton, {}, w->DBGrid1->visualRect(i).center());
+        desiste(espera);
+        return aberto;
+    }
+    const QString longo = QString(150, QLatin1Char('1')) + QString(150, QLatin1Char('2'));
 };
 
 }  // namespace bt

@@ -9,6 +9,9 @@
 #include "bulletin/BoletimAbateSQL.h"
 #include "platform/format/Messages.h"
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 // A workstation's bulletin under edit: a query of one bulletin whose changes
@@ -122,6 +125,63 @@ TEST_P(DoisEditores, TheSecondSaveOverAChangedBulletinIsRefusedAndNothingIsLost)
         EXPECT_EQ(primeiro.grava(), recusa);
         EXPECT_EQ(guardado().size(), 1);
     }
+}
+
+// One workstation changes the bulletin and holds its transaction open; the
+// other saves meanwhile, its check waiting on the held row; then the first
+// commits. The second save is refused and the first one's value stays.
+TEST_P(DoisEditores, ASaveWhileAnotherHoldsAnUncommittedChangeIsRefused)
+{
+    const QString recusa = msg::text(msg::Id::UpdateRowChanged);
+    auto c1 = estacao();
+    auto c2 = estacao();
+    auto id = c1->open(QStringLiteral("SELECT MIN(ID_BOLETIM_ABATE) FROM ZUVRA_PEC.BOLETIM_ABATE"), {});
+    ASSERT_TRUE(id->next());
+    const double boletim = id->value(0).toDouble();
+    id.reset();
+    const auto guardado = [&] {
+        return hostdb::test::rowsOf(*c1, QStringLiteral("SELECT OBSERVACAO, QUANTIDADE_SAIDA1 FROM ZUVRA_PEC.BOLETIM_ABATE "
+                                                        "WHERE ID_BOLETIM_ABATE = %1")
+                                             .arg(boletim));
+    };
+    ASSERT_EQ(guardado().size(), 1);
+    ASSERT_FALSE(guardado()[0].endsWith(QStringLiteral("|99")));
+
+    Editor b(*c2, QStringLiteral("Estacao2"), boletim);
+    b.muda("OBSERVACAO", QStringLiteral("DA SEGUNDA"));
+
+    c1->startTransaction();
+    c1->execute(QStringLiteral("UPDATE ZUVRA_PEC.BOLETIM_ABATE SET QUANTIDADE_SAIDA1 = 99 WHERE ID_BOLETIM_ABATE = :ID"),
+                {testdb::param(QStringLiteral("ID"), boletim)});
+    QString resposta = QStringLiteral("<not saved>");
+    std::thread segunda([&] { resposta = b.grava(); });
+    // The second save must be waiting on the held row before the first
+    // commits: on the server its wait shows as a lock not granted; the file
+    // has no such view, and its writer waits at the start of its transaction.
+    if (GetParam() == bt::Alvo::Servidor) {
+        auto* pg = static_cast<PGconn*>(c1->nativeHandle());
+        bool esperando = false;
+        for (int i = 0; i < 500 && !esperando; ++i) {
+            PGresult* r = PQexec(pg, "SELECT count(*) FROM pg_locks WHERE NOT granted");
+            esperando = PQresultStatus(r) == PGRES_TUPLES_OK && QByteArray(PQgetvalue(r, 0, 0)) != "0";
+            PQclear(r);
+            if (!esperando)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(esperando) << "the second save never waited on the held row";
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    c1->commit();
+    segunda.join();
+
+    EXPECT_EQ(resposta, recusa);
+    EXPECT_TRUE(b.q.updatesPending());
+    EXPECT_FALSE(c2->inTransaction());
+    const QStringList depois = guardado();
+    ASSERT_EQ(depois.size(), 1);
+    EXPECT_TRUE(depois[0].endsWith(QStringLiteral("|99"))) << depois[0].toStdString();
+    EXPECT_FALSE(depois[0].startsWith(QStringLiteral("DA SEGUNDA"))) << depois[0].toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTargets, DoisEditores, ::testing::Values(bt::Alvo::Arquivo, bt::Alvo::Servidor),

@@ -157,9 +157,13 @@ TEST_F(FormularioBoletimTest, TwoSheetsGoldenAndCarriedCredit) {
     // Block I totals cover their own sheet; block II credit carries sheet A's.
     EXPECT_EQ(em(b, 47, 18), QStringLiteral("0"));
     EXPECT_EQ(em(b, 47, 75), QStringLiteral("2.700,00"));
-    EXPECT_EQ(em(b, 70, 75), QStringLiteral("%1").arg(fmt::formatFloat(QStringLiteral("###,###,##0.00"),
-                                                                       Truncar(imp.TotVlrOutras4))));
-    EXPECT_GT(imp.TotVlrOutras4, 17 * 10.005 * 9);  // all of the certificates IV, from both sheets
+    // Its total is every credit of both sheets: the two entries' 216,00 (a
+    // producer invoice of 2.000,00 at 12 % less MS's 10 % discount) and the
+    // 17 certificates IV, each as printed, to the cent.
+    qint64 centavos = 2 * 21600;
+    for (int i = 1; i <= 17; ++i)
+        centavos += (10005 * i + 5) / 10;
+    EXPECT_EQ(em(b, 70, 75), fmt::formatFloat(QStringLiteral("###,###,##0.00"), double(centavos) / 100));
     // Number 1 has no predecessor.
     EXPECT_EQ(em(doc.sheets[2], 5, 22), QString());
     EXPECT_EQ(em(doc.sheets[2], 5, 72), QString());
@@ -169,6 +173,49 @@ TEST_F(FormularioBoletimTest, TwoSheetsGoldenAndCarriedCredit) {
     const Document depois = imprime(entrada(1));
     EXPECT_FALSE(estado.ImprimeLetraContinuacao);
     EXPECT_EQ(em(depois.sheets[0], 3, 73), QString());
+}
+
+// 17 rows a sheet in each block: the 18th entry of a block opens a second
+// sheet, and every entry is printed with its heads in the sheets' totals.
+TEST_F(FormularioBoletimTest, EighteenEntriesOfABlockTakeTwoSheetsAndLoseNone) {
+    struct Caso {
+        const char* nome;
+        int fazenda;
+        int primeiraLinha, linhaTotal;  // the block's first row and its total of heads
+    };
+    const Caso casos[] = {{"same state", kFazendaSP, 29, 47}, {"other states", kFazendaMS, 53, 70}};
+    int id = 600;
+    int boletimId = 60;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const double d = dia(2026, 8, 3) + boletimId;
+        for (int i = 1; i <= 18; ++i) {
+            Compra compra1;
+            compra1.id = ++id;
+            compra1.fazenda = c.fazenda;
+            compra1.data = d;
+            compra1.quantidade = 1;
+            compra(compra1);
+        }
+        Boletim b;
+        b.id = ++boletimId;
+        b.data = d;
+        b.numero = boletimId;
+        boletim(b);
+
+        const Document doc = imprime(entrada(b.id));
+        EXPECT_EQ(imp.Qtde_Imprimir, 2);
+        ASSERT_EQ(doc.sheets.size(), 3u);  // two front sheets and the back page
+        int linhas = 0, cabecas = 0;
+        for (int folha = 0; folha < 2; ++folha) {
+            for (int l = c.primeiraLinha; l < c.primeiraLinha + 17; ++l)
+                linhas += !em(doc.sheets[size_t(folha)], l, 18).isEmpty();
+            cabecas += em(doc.sheets[size_t(folha)], c.linhaTotal, 18).toInt();
+        }
+        EXPECT_EQ(linhas, 18);
+        EXPECT_EQ(cabecas, 18);
+        EXPECT_EQ(em(doc.sheets[1], c.primeiraLinha, 18), QStringLiteral("1"));  // the 18th entry opens sheet B
+    }
 }
 
 TEST_F(FormularioBoletimTest, OtherCompanyMarksThirdPartyBox) {

@@ -110,7 +110,10 @@ TEST_F(FormularioDemonstrativoTest, RowKindsGolden) {
     // the credit limited by the entry rate on the settlement.
     EXPECT_EQ(em(s, 10, 120), QStringLiteral("6.000,00"));
     EXPECT_EQ(em(s, 10, 208), QStringLiteral("2.520,00"));
-    EXPECT_EQ(em(s, 37, 208), fmt::formatFloat(QStringLiteral("###,###,##0.00"), imp.SomaTotalTransporte));
+    // The total carried is the rows' credits: four producer invoices of
+    // 2.000,00 at 12 % less MS's 10 % discount (864,00), one more (216,00),
+    // the special regime's ceiling (2.520,00) and the complement (120,00).
+    EXPECT_EQ(em(s, 37, 208), QStringLiteral("3.720,00"));
     EXPECT_EQ(em(s, 40, 44), QStringLiteral("FRIGOR\u00cdFICO BOA VISTA LTDA"));
 }
 

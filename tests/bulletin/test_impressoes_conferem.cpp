@@ -1,13 +1,16 @@
-// Both printouts of every bulletin of a generated demo database, read back as
-// printed (the pre-printed form's grid, the layout's page model): they carry
-// the same figures wherever they share one (head, value, weight and credit
-// per species and origin, the certificates of sections II and IV, the block
-// totals, the movement A to E, the statement's lines and total), and on each
-// printout every total is the sum of the lines printed above it.
+// Both printouts of every bulletin of generated demo databases (a table of
+// demos), read back as printed (the pre-printed form's grid, the layout's
+// page model): they carry the same figures wherever they share one (head,
+// value, weight and credit per species and origin, the certificates of
+// sections II and IV, the block totals, the movement A to E, the statement's
+// lines and total), and on each printout every total is the sum of the lines
+// printed above it. Under the printouts, the layout's feeding queries and the
+// form's queries agree row for row.
 
 #include "DemoFixture.h"
 #include "FormularioFixture.h"
 
+#include "bulletin/print/ImpressaoLayout.h"
 #include "bulletin/print/RelatoriosLayout.h"
 #include "bulletin/print/U_ImprimeBoletim.h"
 #include "bulletin/print/U_ImprimeDemonstrativo.h"
@@ -242,23 +245,114 @@ Demonstrativo leDemonstrativoLayout(const rpt::Document& doc) {
     return out;
 }
 
-class ImpressoesConferem : public bt::DemoTest {
+struct Soma {
+    double quantidade = 0, valor = 0, peso = 0, credito = 0;
+    int linhas = 0;
+};
+
+// Sums of a query's rows by a text column.
+std::map<QString, Soma> somaPor(db::Query& q, const char* chave, const char* valor) {
+    std::map<QString, Soma> out;
+    if (!q.active())
+        return out;
+    for (int r = 1; r <= q.recordCount(); ++r) {
+        auto campo = [&](const char* n) { return q.valueAt(r, q.fieldByName(QString::fromLatin1(n))).toDouble(); };
+        const QString k = q.asStringAt(r, q.fieldByName(QString::fromLatin1(chave)));
+        if (k.isEmpty())
+            continue;
+        Soma& s = out[k];
+        s.quantidade += campo("QUANTIDADE");
+        s.valor += campo(valor);
+        s.peso += campo("PESO");
+        s.credito += campo("VALOR_CREDITO");
+        ++s.linhas;
+    }
+    return out;
+}
+
+// The layout's feeding queries against the form's queries of one bulletin:
+// this-state lines per species add up to the layout's line; other-state heads
+// and weights per species, and their credits add up to the credits printed on
+// the form's block III entry lines; the carried A and the day's entries.
+// Returns the number of other-state lines.
+int conferemAsConsultas(ImpressaoBoletim& pre, const charprint::Document& folhas, ImpressaoLayout& lay,
+                        const EntradaLayout& el) {
+    const auto de = somaPor(lay.Q_For_Empresa, "DESCRICAO_ESPECIE_GADO", "VALOR_TOTAL");
+    const auto deForm = somaPor(pre.Q_MesmaUF(), "ESPECIE", "VALOR_TOTAL");
+    EXPECT_EQ(de.size(), deForm.size());
+    for (const auto& [especie, f] : deForm) {
+        if (!de.count(especie)) {
+            ADD_FAILURE() << especie.toStdString();
+            continue;
+        }
+        const Soma& l = de.at(especie);
+        EXPECT_EQ(l.quantidade, f.quantidade) << especie.toStdString();
+        EXPECT_NEAR(l.valor, f.valor, 0.005) << especie.toStdString();
+        EXPECT_NEAR(l.peso, f.peso, 0.005) << especie.toStdString();
+        EXPECT_NEAR(l.credito, f.credito, 0.005 * f.linhas + 0.001) << especie.toStdString();
+    }
+    const auto fe = somaPor(lay.Q_For_OutraUF, "DESCRICAO_ESPECIE_GADO", "VALOR_TOTAL");
+    const auto feForm = somaPor(pre.Q_OutrasUF(), "ESPECIE", "TOTAL_ITEM");
+    EXPECT_EQ(fe.size(), feForm.size());
+    int linhasFE = 0;
+    for (const auto& [especie, f] : feForm) {
+        if (!fe.count(especie)) {
+            ADD_FAILURE() << especie.toStdString();
+            continue;
+        }
+        EXPECT_EQ(fe.at(especie).quantidade, f.quantidade) << especie.toStdString();
+        EXPECT_NEAR(fe.at(especie).peso, f.peso, 0.005) << especie.toStdString();
+        linhasFE += f.linhas;
+    }
+    double creditoFE = 0;
+    for (const auto& [especie, l] : fe)
+        creditoFE += l.credito;
+    // The credits printed on block III's entry lines (a certificate's line
+    // has its number in column 56).
+    long long creditoForm = 0;
+    for (size_t folha = 0; folha + 1 < folhas.sheets.size(); ++folha)
+        for (int linha = 53; linha <= 69; ++linha)
+            if (bt::em(folhas.sheets[folha], linha, 56).isEmpty())
+                creditoForm += cent(numero(bt::em(folhas.sheets[folha], linha, 75)));
+    EXPECT_NEAR(creditoFE, double(creditoForm) / 100, 0.005 * linhasFE + 0.001);
+
+    const Movimento m = lay.movimento(el);
+    const double a = pre.Q_BoletimAnterior.active() && !pre.Q_BoletimAnterior.isEmpty()
+                         ? pre.Q_BoletimAnterior.fieldByName(QStringLiteral("SALDO_PROXIMO_BOLETIM")).asFloat()
+                         : 0.0;
+    EXPECT_EQ(m.a, qint64(a));
+    EXPECT_EQ(m.desteEstado, qint64(pre.Q_Entradas.fieldByName(QStringLiteral("QTDE_DENTRO")).asFloat()));
+    EXPECT_EQ(m.outroEstado, qint64(pre.Q_Entradas.fieldByName(QStringLiteral("QTDE_FORA")).asFloat()));
+    return linhasFE;
+}
+
+// The demos compared: eight days of the default plant, and six busy days
+// across a year's end.
+struct Demo {
+    const char* nome;
+    int dias;
+    QDate fim;
+    double cabecasPorDia;
+};
+const Demo kDemos[] = {{"EightDays", 8, QDate(2024, 3, 15), 1000}, {"AcrossTheYearsEnd", 6, QDate(2025, 1, 3), 400}};
+
+class ImpressoesConferem : public bt::DemoTest, public ::testing::WithParamInterface<Demo> {
 protected:
     hostdb::DemoOptions opcoes() const override {
         hostdb::DemoOptions o;
-        o.days = 6;
-        o.endDate = QDate(2025, 1, 3);  // across the year's end
-        o.headPerDay = 400;
+        o.days = GetParam().dias;
+        o.endDate = GetParam().fim;
+        o.headPerDay = GetParam().cabecasPorDia;
         return o;
     }
 };
 
-TEST_F(ImpressoesConferem, BothPrintoutsOfEveryDemoBulletinCarryTheSameFigures) {
+TEST_P(ImpressoesConferem, BothPrintoutsOfEveryDemoBulletinCarryTheSameFigures) {
     db::Query ids;
     ids.setSql({QStringLiteral("SELECT ID_BOLETIM_ABATE FROM ZUVRA_PEC.BOLETIM_ABATE ORDER BY ID_BOLETIM_ABATE")});
     ids.open();
     ASSERT_GE(ids.recordCount(), 10);
-    int comCertificados = 0, comOutroEstado = 0, comDemonstrativo = 0, comA = 0;
+    int comCertificados = 0, comOutroEstado = 0, comDemonstrativo = 0, comA = 0, comLinhasFE = 0;
     for (int n = 1; n <= ids.recordCount(); ++n) {
         const double id = ids.valueAt(n, ids.fieldByName(QStringLiteral("ID_BOLETIM_ABATE"))).toDouble();
         SCOPED_TRACE(QStringLiteral("bulletin %1").arg(id).toStdString());
@@ -281,6 +375,7 @@ TEST_F(ImpressoesConferem, BothPrintoutsOfEveryDemoBulletinCarryTheSameFigures) 
         rpt::Report& r = rel.preparaBoletim(el);
         const bool completo = &r == &rel.ppReport1;
         const Impresso l = leLayout(r.generate(), completo);
+        comLinhasFE += conferemAsConsultas(form, folhas, dados, el) > 0;
 
         for (auto [nome, fb, lb] : {std::tuple{"block I", &f.deste, &l.deste}, std::tuple{"block III", &f.outro, &l.outro}}) {
             SCOPED_TRACE(nome);
@@ -323,6 +418,10 @@ TEST_F(ImpressoesConferem, BothPrintoutsOfEveryDemoBulletinCarryTheSameFigures) 
     EXPECT_GT(comOutroEstado, 0);
     EXPECT_GT(comDemonstrativo, 0);
     EXPECT_GT(comA, 0);
+    EXPECT_GT(comLinhasFE, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Demos, ImpressoesConferem, ::testing::ValuesIn(kDemos),
+                         [](const ::testing::TestParamInfo<Demo>& i) { return std::string(i.param.nome); });
 
 }  // namespace

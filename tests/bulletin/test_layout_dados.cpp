@@ -5,6 +5,7 @@
 #include "BulletinFixture.h"
 
 #include "bulletin/print/ImpressaoLayout.h"
+#include "bulletin/print/RelatoriosLayout.h"
 
 using namespace boletim::print;
 
@@ -100,9 +101,12 @@ TEST_F(LayoutDados, FeedingQueriesCarryCompanyBulletinAndTotalsOnEveryRow) {
               QStringLiteral(" 002/%1").arg(fmt::yearOf(dia)));
     auto& fora = p.Q_For_OutraUF;
     ASSERT_EQ(fora.recordCount(), 1);
-    EXPECT_EQ(fora.fieldCount(), 13);
     EXPECT_EQ(fora.fieldByName(QStringLiteral("QUANTIDADE")).asFloat(), 6);
     EXPECT_EQ(fora.fieldByName(QStringLiteral("TOTAL_QUANTIDADE")).asFloat(), 6);
+    // Every field the bulletin layout reads is in the queries (the layout
+    // stops on a missing one).
+    RelatoriosLayout rel(p);
+    EXPECT_NO_THROW(rel.preparaBoletim(entrada()).generate());
 }
 
 TEST_F(LayoutDados, StagingRunsOnceAndLaterPrintoutsUseTheMaintainedLines) {
@@ -126,7 +130,9 @@ TEST_F(LayoutDados, StagingRunsOnceAndLaterPrintoutsUseTheMaintainedLines) {
     EXPECT_EQ(contaLinhas("REL_DEMONSTRATIVO_ICMS", 7), linhas);
     EXPECT_DOUBLE_EQ(p.Q_For_DemonstrativoCreditoICMS.fieldByName(QStringLiteral("TOTAL_CONTA_GRAFICA")).asFloat(),
                      12.34 * linhas);
-    EXPECT_EQ(p.Q_For_DemonstrativoCreditoICMS.fieldCount(), 22);
+    // Every field the statement layout reads is in its query.
+    RelatoriosLayout rel(p);
+    EXPECT_NO_THROW(rel.preparaDemonstrativo(entrada()).generate());
 }
 
 TEST_F(LayoutDados, OrdinanceParameterChoosesTheLayout) {

@@ -1,6 +1,7 @@
 // The bulletin line maintenance window: opening from the list screen, new
-// lines keyed from the sequence, the null checks, writing at once, deleting
-// without a question, write failures and closing.
+// lines keyed from the sequence, the null checks, writing at once, write
+// failures and closing (what it shares with the ICMS statement's window is
+// in test_manutencao_janelas.cpp).
 
 #include "ManutencaoFixture.h"
 
@@ -103,6 +104,14 @@ TEST_F(ManutencaoBoletim, FirstMissingValueStopsThePostAndKeepsTheLine) {
                 valores[vazia] = QString();
             digitaLinha(w, valores);
             posta(w);
+            if (vazia < 0)
+                return;
+            // The refused line stays in the grid as typed, to be completed.
+            db::Query& q = w->Q_RelBoletimAbate;
+            EXPECT_EQ(q.state(), db::DataState::Insert) << vazia;
+            const int linha = q.recNo() - 1;
+            for (int coluna = 0; coluna < completa.size(); ++coluna)
+                EXPECT_EQ(mostrado(w, linha, coluna).isEmpty(), coluna == vazia) << vazia << " " << coluna;
         });
         if (vazia < 0) {
             EXPECT_TRUE(dialogos.calls.empty());
@@ -209,47 +218,6 @@ TEST_F(ManutencaoBoletim, AWriteRefusedForGoodNeverTrapsTheUser) {
     EXPECT_EQ(linhasGravadas(), staged);
 }
 
-TEST_F(ManutencaoBoletim, ATypedCellIsWrittenOnEveryWayOut) {
-    // A cell of a line that is not in edit, typed with its editor still open,
-    // then left in each way a user leaves it.
-    prepara(true, false);
-    abreLista();
-    enum class Saida { OutraLinha, Novo, Sair, Esc, Moldura };
-    const std::pair<Saida, const char*> casos[] = {{Saida::OutraLinha, "other line"}, {Saida::Novo, "Novo"},
-                                                   {Saida::Sair, "&Sair"},           {Saida::Esc, "Esc"},
-                                                   {Saida::Moldura, "frame close"}};
-    int valor = 90;
-    for (const auto& [saida, nome] : casos) {
-        SCOPED_TRACE(nome);
-        ++valor;
-        double id = 0;
-        janela([&, saida = saida](TF_RelBoletimAbate* w) {
-            entra(w);
-            ASSERT_GE(w->Q_RelBoletimAbate.recordCount(), 2);
-            vaiParaLinha(w, 1);
-            id = chaveDaLinha(w, "ID_REL_BOLETIM_ABATE", 0);
-            digita(w, 0, Quantidade, QString::number(valor));
-            EXPECT_EQ(w->Q_RelBoletimAbate.state(), db::DataState::Edit);  // typing put the line into edit
-            switch (saida) {
-            case Saida::OutraLinha: vaiParaLinha(w, 1); break;
-            case Saida::Novo: w->B_Inserir->click(); break;
-            case Saida::Sair: w->B_Sair->click(); break;
-            case Saida::Esc:
-                // The first Esc ends the cell's typing only after its text went in.
-                w->DBGrid1->commitEditor();
-                QTest::keyClick(w->DBGrid1, Qt::Key_Escape);
-                break;
-            case Saida::Moldura: w->close(); break;
-            }
-            if (saida == Saida::Sair || saida == Saida::Moldura)
-                EXPECT_FALSE(w->isVisible());
-            EXPECT_TRUE(dialogos.calls.empty());
-        });
-        EXPECT_EQ(numero(QStringLiteral("SELECT QUANTIDADE FROM ZUVRA_PEC.REL_BOLETIM_ABATE "
-                                        "WHERE ID_REL_BOLETIM_ABATE = %1").arg(id)), valor);
-    }
-}
-
 TEST_F(ManutencaoBoletim, ARefusedTypedCellKeepsItsLine) {
     prepara(true, false);
     abreLista();
@@ -266,26 +234,6 @@ TEST_F(ManutencaoBoletim, ARefusedTypedCellKeepsItsLine) {
         EXPECT_NE(w->Q_RelBoletimAbate.state(), db::DataState::Insert);
         EXPECT_EQ(w->Q_RelBoletimAbate.recNo(), 1);
     });
-}
-
-TEST_F(ManutencaoBoletim, ExcluirDeletesWithoutAQuestion) {
-    prepara(true, false);
-    const double staged = linhasGravadas();
-    abreLista();
-    janela([&](TF_RelBoletimAbate* w) {
-        w->B_Deletar->click();
-        EXPECT_EQ(w->Q_RelBoletimAbate.recordCount(), staged - 1);
-    });
-    EXPECT_TRUE(dialogos.calls.empty());
-    EXPECT_EQ(linhasGravadas(), staged - 1);
-
-    // An empty grid: nothing happens.
-    exec(QStringLiteral("DELETE FROM ZUVRA_PEC.REL_BOLETIM_ABATE"));
-    janela([&](TF_RelBoletimAbate* w) {
-        w->B_Deletar->click();
-        EXPECT_EQ(w->Q_RelBoletimAbate.recordCount(), 0);
-    });
-    EXPECT_TRUE(dialogos.calls.empty());
 }
 
 TEST_F(ManutencaoBoletim, FailedWriteIsShownAndTheLineStaysToBeCorrected) {

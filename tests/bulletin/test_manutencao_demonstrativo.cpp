@@ -16,46 +16,9 @@ enum { DiaMes, Especie, SerieIcms, Numero, Municipio, Uf, Base, Aliquota, IcmsPa
 class ManutencaoDemonstrativo : public ManutencaoTest {
 protected:
     double linhasGravadas() { return conta(QStringLiteral("ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS")); }
-    QString documentoGravado(double id) {
-        return texto(QStringLiteral("SELECT DOCUMENTO_ICMS FROM ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS "
-                                    "WHERE ID_REL_DEMONSTRATIVO_ICMS = %1").arg(id));
-    }
     bool janela(const std::function<void(TF_RelDemonstICMS*)>& fn) {
         return naJanela<TF_RelDemonstICMS>(tela->SpeedButton2, fn);
     }
-    // A staged line whose document text is 300 characters long; returns its key.
-    double linhaComDocumentoLongo() {
-        prepara(false, true);
-        const double id = numero("SELECT MIN(ID_REL_DEMONSTRATIVO_ICMS) FROM ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS");
-        EXPECT_FALSE(std::isnan(id)) << "no statement line staged";
-        // Fields the staged line may lack get a value, so that it passes the checks.
-        exec(QStringLiteral("UPDATE ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS SET DOCUMENTO_ICMS = '%1', "
-                            "DATA_ICMS = COALESCE(DATA_ICMS, :D), ESPECIE_ICMS = COALESCE(ESPECIE_ICMS, 'GNRE'), "
-                            "SERIE_ICMS = COALESCE(SERIE_ICMS, '1'), CIDADE_ICMS = COALESCE(CIDADE_ICMS, 'CAMPO GRANDE'), "
-                            "UF = COALESCE(UF, 'MS'), BASE_CALCULO = COALESCE(BASE_CALCULO, 0), "
-                            "ALIQUOTA_ICMS = COALESCE(ALIQUOTA_ICMS, 12), ICMS_PAGO = COALESCE(ICMS_PAGO, 0), "
-                            "NUMERO_NFE = COALESCE(NUMERO_NFE, 1), SERIE = COALESCE(SERIE, '1'), "
-                            "VALOR_OPERACAO = COALESCE(VALOR_OPERACAO, 0), ICMS_INCIDENTE = COALESCE(ICMS_INCIDENTE, 0), "
-                            "CONTA_GRAFICA = COALESCE(CONTA_GRAFICA, 0) WHERE ID_REL_DEMONSTRATIVO_ICMS = %2")
-                 .arg(longo).arg(id),
-             {testdb::dateParam(QStringLiteral("D"), hoje())});
-        return id;
-    }
-    // Double-clicks a cell of the current line; returns whether the dialog opened.
-    static bool duploClique(TF_RelDemonstICMS* w, int coluna, const std::function<void(TF_DocumentoICMS*)>& fn) {
-        bool aberto = false;
-        auto espera = quandoAbrir<TF_DocumentoICMS>([&](TF_DocumentoICMS* d) {
-            aberto = true;
-            QApplication::setActiveWindow(d);
-            fn(d);
-        }, w);
-        const QModelIndex i = w->DBGrid1->model()->index(std::max(w->linhas().recNo() - 1, 0), coluna);
-        w->DBGrid1->setCurrentIndex(i);
-        QTest::mouseDClick(w->DBGrid1->viewport(), Qt::LeftButton, {}, w->DBGrid1->visualRect(i).center());
-        desiste(espera);
-        return aberto;
-    }
-    const QString longo = QString(150, QLatin1Char('1')) + QString(150, QLatin1Char('2'));
     const QStringList completa{"14/12/2026", "GNRE", "1", "DOC-7", "CAMPO GRANDE", "MS", "1000", "12", "0",
                                "4711", "1", "1000", "120", "0"};
 };
@@ -211,67 +174,6 @@ TEST_F(ManutencaoDemonstrativo, NewLineWithTheDocumentOnlyFromTheDialogIsWritten
     EXPECT_EQ(documentoGravado(chave), QStringLiteral("GNRE 1/2026"));
     EXPECT_EQ(numero(QStringLiteral("SELECT ICMS_PAGO FROM ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS WHERE "
                                     "ID_REL_DEMONSTRATIVO_ICMS = %1").arg(chave)), 0);
-}
-
-TEST_F(ManutencaoDemonstrativo, ExcluirDeletesWithoutAQuestion) {
-    linhaComDocumentoLongo();
-    const double antes = linhasGravadas();
-    abreLista();
-    janela([&](TF_RelDemonstICMS* w) { w->B_Deletar->click(); });
-    EXPECT_TRUE(dialogos.calls.empty());
-    EXPECT_EQ(linhasGravadas(), antes - 1);
-}
-
-TEST_F(ManutencaoDemonstrativo, ATypedCellIsWrittenOnEveryWayOut) {
-    // Two complete lines; the first one's Município is typed with the cell
-    // editor still open, then left in each way a user leaves it.
-    const double id = linhaComDocumentoLongo();
-    // A copy of the line under another key.
-    const QString copia = QStringLiteral(
-        "CREATE TEMP TABLE COPIA AS SELECT * FROM %1 WHERE %2 = %3; UPDATE COPIA SET %2 = %2 + 1000; "
-        "INSERT INTO %1 SELECT * FROM COPIA; DROP TABLE COPIA");
-    banco.native(copia.arg(QStringLiteral("\"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\""),
-                           QStringLiteral("ID_REL_DEMONSTRATIVO_ICMS")).arg(id),
-                 copia.arg(QStringLiteral("\"ZUVRA_PEC\".\"REL_DEMONSTRATIVO_ICMS\""),
-                           QStringLiteral("\"ID_REL_DEMONSTRATIVO_ICMS\"")).arg(id));
-    abreLista();
-    enum class Saida { OutraLinha, Novo, Sair, Moldura, Documento };
-    const std::pair<Saida, const char*> casos[] = {{Saida::OutraLinha, "other line"}, {Saida::Novo, "Novo"},
-                                                   {Saida::Sair, "&Sair"},           {Saida::Moldura, "frame close"},
-                                                   {Saida::Documento, "document dialog"}};
-    for (const auto& [saida, nome] : casos) {
-        SCOPED_TRACE(nome);
-        const QString cidade = QStringLiteral("CIDADE ") + QString::fromLatin1(nome).toUpper();
-        janela([&, saida = saida](TF_RelDemonstICMS* w) {
-            const int linhas = w->Q_RelDemonstICMS.recordCount();
-            ASSERT_GE(linhas, 2);
-            // The window's query names no order: a server may give a saved
-            // line back after the others.
-            int linha = 0;
-            while (linha < linhas && chaveDaLinha(w, "ID_REL_DEMONSTRATIVO_ICMS", linha) != id)
-                ++linha;
-            ASSERT_LT(linha, linhas);
-            const int outra = linha == 0 ? 1 : 0;
-            entra(w);
-            vaiParaLinha(w, outra);
-            digita(w, linha, Municipio, cidade);
-            EXPECT_EQ(w->Q_RelDemonstICMS.state(), db::DataState::Edit);  // typing put the line into edit
-            switch (saida) {
-            case Saida::OutraLinha: vaiParaLinha(w, outra); break;
-            case Saida::Novo: w->B_Inserir->click(); break;
-            case Saida::Sair: w->B_Sair->click(); break;
-            case Saida::Moldura: w->close(); break;
-            case Saida::Documento:
-                EXPECT_TRUE(duploClique(w, Numero, [](TF_DocumentoICMS* d) { d->SpeedButton2->click(); }));
-                w->B_Sair->click();
-                break;
-            }
-            EXPECT_TRUE(dialogos.calls.empty());
-        });
-        EXPECT_EQ(texto(QStringLiteral("SELECT CIDADE_ICMS FROM ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS WHERE "
-                                       "ID_REL_DEMONSTRATIVO_ICMS = %1").arg(id)), cidade);
-        EXPECT_EQ(documentoGravado(id), longo);
-    }
 }
 
 TEST_F(ManutencaoDemonstrativo, NumeroTakes255CharactersAndDiaMesADayOfTheBulletinsYear) {

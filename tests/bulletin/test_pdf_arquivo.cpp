@@ -1,6 +1,8 @@
 // Every kind of PDF the module writes is fit to be kept as a tax record:
-// it declares PDF/A-1b in its XMP metadata, embeds every font it uses, and
-// carries its title and author, read back with the poppler tools.
+// it declares PDF/A-1b in its XMP metadata, carries the sRGB output intent
+// with its ICC profile, uses no transparency, embeds every font it uses, and
+// carries its title and author (the account's name, read from the system's
+// user list), read back with the poppler tools and from the file itself.
 
 #include "DemoFixture.h"
 #include "FormularioFixture.h"
@@ -12,7 +14,6 @@
 #include "framework/U_Listagem5.h"
 #include "platform/charprint/Outputs.h"
 #include "platform/charprint/RDprint.h"
-#include "platform/files/ArchivalPdf.h"
 #include "platform/report/Render.h"
 #include "platform/ui/DataControls.h"
 
@@ -21,6 +22,8 @@
 #include <QStandardPaths>
 
 #include <functional>
+
+#include <unistd.h>
 
 using namespace boletim::print;
 
@@ -38,7 +41,19 @@ QString run(const QString& tool, const QStringList& args) {
 struct Leitura {
     QString titulo, autor, parte, conformidade;
     int fontes = 0, naoEmbutidas = 0;
+    bool intencaoComPerfil = false;  // a PDF/A output intent whose profile is an RGB ICC stream
+    QStringList transparencias;      // what in the file asks for transparency
 };
+
+// The body of object n of a PDF (its dictionary and stream, up to endobj).
+QByteArray objeto(const QByteArray& pdf, const QByteArray& n) {
+    const QRegularExpression inicio(QStringLiteral("(^|[\\r\\n])%1 0 obj").arg(QString::fromLatin1(n)));
+    const QRegularExpressionMatch m = inicio.match(QString::fromLatin1(pdf));
+    if (!m.hasMatch())
+        return {};
+    const int fim = pdf.indexOf("endobj", m.capturedEnd());
+    return pdf.mid(m.capturedEnd(), fim < 0 ? -1 : fim - m.capturedEnd());
+}
 
 Leitura le(const QString& pdf) {
     Leitura l;
@@ -62,7 +77,43 @@ Leitura le(const QString& pdf) {
         EXPECT_TRUE(m.hasMatch()) << linhas[i].toStdString();
         l.naoEmbutidas += m.captured(1) != QLatin1String("yes");
     }
+    // The output intent and transparency, from the file's objects (their
+    // dictionaries are plain text; only the streams are compressed).
+    QFile f(pdf);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << pdf.toStdString();
+    const QByteArray bytes = f.readAll();
+    const QString texto = QString::fromLatin1(bytes);
+    static const QRegularExpression intencao(
+        QStringLiteral("/OutputIntents\\s*\\[[^\\]]*?(\\d+) 0 R"));
+    const QRegularExpressionMatch mi = intencao.match(texto);
+    if (mi.hasMatch()) {
+        const QString corpo = QString::fromLatin1(objeto(bytes, mi.captured(1).toLatin1()));
+        static const QRegularExpression perfil(QStringLiteral("/DestOutputProfile\\s+(\\d+) 0 R"));
+        static const QRegularExpression pdfa(QStringLiteral("/S\\s*/GTS_PDFA1\\b"));
+        const QRegularExpressionMatch mp = perfil.match(corpo);
+        if (mp.hasMatch() && pdfa.match(corpo).hasMatch()) {
+            const QByteArray icc = objeto(bytes, mp.captured(1).toLatin1());
+            static const QRegularExpression rgb(QStringLiteral("/N\\s+3\\b"));
+            l.intencaoComPerfil = rgb.match(QString::fromLatin1(icc)).hasMatch() && icc.contains("stream");
+        }
+    }
+    static const QRegularExpression transparencia(
+        QStringLiteral("/SMask\\s+\\d+ 0 R|/S\\s*/Transparency|/(?:CA|ca)\\s+0?\\.\\d*[1-9]|/(?:CA|ca)\\s+0\\b|"
+                       "/BM\\s*/(?!Normal\\b|Compatible\\b)\\w+"));
+    for (auto it = transparencia.globalMatch(texto); it.hasNext();)
+        l.transparencias << it.next().captured(0);
     return l;
+}
+
+// The person the archive names as author, from the system's user list: the
+// account's full name (the first part of its comment field), else its login.
+QString autorDaConta() {
+    const QString conta = run(QStringLiteral("getent"), {QStringLiteral("passwd"), QString::number(::getuid())}).trimmed();
+    const QStringList campos = conta.split(QLatin1Char(':'));
+    if (campos.size() < 5)
+        return qEnvironmentVariable("USER");
+    const QString nome = campos[4].section(QLatin1Char(','), 0, 0).trimmed();
+    return nome.isEmpty() ? campos[0] : nome;
 }
 
 class PdfArquivo : public bt::DemoTest {
@@ -151,7 +202,7 @@ TEST_F(PdfArquivo, EveryKindIsPdfA1bWithItsFontsEmbeddedTitleAndAuthor) {
          }},
     };
     QTemporaryDir dir;
-    const QString autor = files::currentUserName();
+    const QString autor = autorDaConta();
     ASSERT_FALSE(autor.isEmpty());
     int n = 0;
     for (const Caso& c : casos) {
@@ -166,6 +217,8 @@ TEST_F(PdfArquivo, EveryKindIsPdfA1bWithItsFontsEmbeddedTitleAndAuthor) {
         EXPECT_EQ(l.autor, autor);
         EXPECT_GT(l.fontes, 0);
         EXPECT_EQ(l.naoEmbutidas, 0);
+        EXPECT_TRUE(l.intencaoComPerfil) << "no PDF/A output intent with an RGB ICC profile";
+        EXPECT_TRUE(l.transparencias.isEmpty()) << l.transparencias.join(QLatin1Char(' ')).toStdString();
     }
 }
 

@@ -118,6 +118,52 @@ TEST_F(Permissoes, EachWritingActionFollowsItsFlag) {
     }
 }
 
+// The grid's own keys start a new line only with the insert right, also
+// when updating is allowed (the "+" button is disabled either way then).
+TEST_F(Permissoes, TheGridsKeysStartANewLineOnlyWithTheInsertRight) {
+    prepara(true, false);
+    enum class Tecla { Insert, DownOnTheLastLine };
+    const struct {
+        Tecla tecla;
+        const char* nome;
+        int noInsert;
+    } casos[] = {
+        {Tecla::Insert, "Insert, no insert", 1},
+        {Tecla::DownOnTheLastLine, "Down on the last line, no insert", 1},
+        {Tecla::Insert, "Insert, insert allowed", 0},
+        {Tecla::DownOnTheLastLine, "Down on the last line, insert allowed", 0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        permissoes(c.noInsert, 0, 0);
+        auto* t = abreLista();
+        ASSERT_FALSE(t->MainTable.isEmpty());
+        const double linhasAntes = linhas();
+        dialogos.calls.clear();
+        naJanela<TF_RelBoletimAbate>(t->SpeedButton1, [&](TF_RelBoletimAbate* w) {
+            entra(w);
+            db::Query& q = w->Q_RelBoletimAbate;
+            const int n = q.recordCount();
+            ASSERT_GE(n, 2);
+            if (c.tecla == Tecla::DownOnTheLastLine)
+                vaiParaLinha(w, n - 1);
+            ASSERT_NE(q.state(), db::DataState::Insert);
+            w->DBGrid1->setFocus();
+            QTest::keyClick(w->DBGrid1, c.tecla == Tecla::Insert ? Qt::Key_Insert : Qt::Key_Down);
+            EXPECT_EQ(q.state() == db::DataState::Insert, c.noInsert == 0);
+            EXPECT_EQ(q.recordCount(), n + (c.noInsert == 0 ? 1 : 0));
+            q.cancel();
+            w->B_Sair->click();
+            EXPECT_FALSE(w->isVisible());
+        });
+        EXPECT_EQ(linhas(), linhasAntes);
+        EXPECT_TRUE(dialogos.calls.empty());
+        delete tela;
+        tela = nullptr;
+        QApplication::processEvents();
+    }
+}
+
 TEST_F(Permissoes, TheIcmsWindowFollowsTheFlagsToo) {
     prepara(false, true);
     const double antes = conta(QStringLiteral("ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS"));

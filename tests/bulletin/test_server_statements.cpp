@@ -95,9 +95,9 @@ TEST_F(ServerDatabase, ModuleStatementsGiveTheSameRowsOnBothTargets)
         }
         return out;
     };
-    const auto entrada = first(boletim::sql::outrasUF(),
-                               {"SEQUENCIAL_NOTA_ENTRADA", "ID_ORDEM_COMPRA_GADO", "ID_PROPRIEDADE_RURAL", "ID_ENTIDADE"});
-    ASSERT_EQ(entrada.size(), 4);
+    const auto entrada = first(boletim::sql::outrasUF(), {"SEQUENCIAL_NOTA_ENTRADA", "ID_ORDEM_COMPRA_GADO",
+                                                          "ID_PROPRIEDADE_RURAL", "ID_ENTIDADE", "ID_ESPECIE_GADO"});
+    ASSERT_EQ(entrada.size(), 5);
     for (const char* n : {"NOTA", "NOTA_ENTRADA"})
         put(n, T::Float, entrada[0]);
     for (const char* n : {"OC", "ORDEM_COMPRA"})
@@ -105,6 +105,16 @@ TEST_F(ServerDatabase, ModuleStatementsGiveTheSameRowsOnBothTargets)
     for (const char* n : {"ID_PROPRIEDADE", "PPDRURAL"})
         put(n, T::Float, entrada[2]);
     put("ENTIDADE", T::Float, entrada[3]);
+    // The producer's ICMS is read for the entry's species and its farm's state.
+    const auto estado = first(boletim::print::sql::concatenaNFP(), {"UF"});
+    ASSERT_EQ(estado.size(), 1);
+    const std::vector<db::BoundParam> icmsDaEntrada{{"Especie", T::Float, entrada[4]}, {"UF", T::String, estado[0]}};
+    // The bulletin gets a certificate IV (the demo gives one now and then) on both targets.
+    for (db::Connection* c : {embedded.get(), onServer.get()})
+        c->execute(QStringLiteral("INSERT INTO ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO (ID_BOLETIM_ABATE_CERTIFICADO, "
+                                  "ID_BOLETIM_ABATE, TIPO, NUMERO_CERTIFICADO, UF, VALOR_CREDITO) "
+                                  "VALUES (990001, :B, 0, '77001', 'MS', 1234.56)"),
+                   {valor(QStringLiteral("B"), T::Float, b->value(0))});
 
     const QStringList mainTable = boletim::sql::mainTable();
     struct Statement {
@@ -155,14 +165,14 @@ TEST_F(ServerDatabase, ModuleStatementsGiveTheSameRowsOnBothTargets)
         {"entradas", boletim::sql::entradas()},
         {"boletimAnterior", boletim::sql::boletimAnterior()},
         {"certificado II", boletim::sql::certificado(1), "ADMIN", {}, false},
-        {"certificado IV", boletim::sql::certificado(0), "ADMIN", {}, false},
+        {"certificado IV", boletim::sql::certificado(0)},
         // Printouts' statements that read the bulletin and its movement.
         {"layout: portaria", boletim::sql::layout::portariaBoletimAbate(), "ADMIN", {}, false},
         {"layout: entradasPorOrigem", boletim::sql::layout::entradasPorOrigem()},
         {"layout: boletim", boletim::sql::layout::boletim()},
         {"layout: forEmpresa", boletim::sql::layout::forEmpresa(), "ADMIN", {}, false, false},
         {"form: concatenaNFP", boletim::print::sql::concatenaNFP()},
-        {"form: icmsProdutor", boletim::print::sql::icmsProdutor(), "ADMIN", {}, false},
+        {"form: icmsProdutor", boletim::print::sql::icmsProdutor(), "ADMIN", icmsDaEntrada, false},
         {"form: especies", boletim::print::sql::especies()},
         {"form: especiesUF", boletim::print::sql::especiesUF()},
         {"form: contaBoletins", boletim::print::sql::contaBoletins()},

@@ -734,6 +734,7 @@ TEST(ZuvraDb, KilledWhileGeneratingAndStagingAMonthLeavesOnlyWholeBulletins)
     ASSERT_GT(esperados.size(), 40u);
 
     QRandomGenerator acaso(20240331);
+    int mortosNoMeio = 0;  // rounds killed with part of the month written
     for (int rodada = 0; rodada < 5; ++rodada) {
         const int ms = int(acaso.bounded(qint64(10), std::max<qint64>(20, duracao)));
         SCOPED_TRACE(QStringLiteral("killed after %1 ms of %2").arg(ms).arg(duracao).toStdString());
@@ -744,9 +745,11 @@ TEST(ZuvraDb, KilledWhileGeneratingAndStagingAMonthLeavesOnlyWholeBulletins)
         ASSERT_TRUE(p.waitForStarted(30000));
         // Killed at that moment, unless it ended before (a pid of 0 would
         // signal this test's own process group).
+        bool morto = false;
         if (!p.waitForFinished(ms) && p.processId() > 0)
-            ::kill(pid_t(p.processId()), SIGKILL);
+            morto = ::kill(pid_t(p.processId()), SIGKILL) == 0;
         p.waitForFinished(30000);
+        morto = morto && p.exitStatus() == QProcess::CrashExit;
 
         sqlite3* k = hostdb::open(arquivo);
         EXPECT_EQ(linhas(k, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
@@ -767,8 +770,10 @@ TEST(ZuvraDb, KilledWhileGeneratingAndStagingAMonthLeavesOnlyWholeBulletins)
             EXPECT_EQ(n, esperadoPorDia[dia]) << "a day generated in part: " << dia.toStdString();
         std::printf("[ killed   ] after %d of %lld ms: %zu of %zu bulletins\n", ms, duracao, achados.size(),
                     esperados.size());
+        mortosNoMeio += morto && !achados.empty() && achados.size() < esperados.size();
         sqlite3_close(k);
     }
+    EXPECT_GE(mortosNoMeio, 1) << "no round was killed in the middle of the month: nothing was shown";
 }
 
 #endif  // ZUVRA_DB_PATH

@@ -22,21 +22,71 @@ using hostdb::test::contents;
 
 namespace {
 
-TEST(ServerSchema, EmbeddedStatementsAreWrittenForTheServer)
+// The embedded schema's statements written for the server behave there as
+// in the file: the declared types keep their sizes and scales, a date keeps
+// whole seconds, a reference to a missing row is refused, and a unique index
+// over an expression holds.
+TEST(ServerSchema, EmbeddedStatementsBehaveOnTheServerAsInTheFile)
 {
-    struct { const char* embedded; const char* server; } cases[] = {
-        {R"(CREATE TABLE "ZUVRA.USUARIO_EMPRESA" ("USUARIO" VARCHAR2(30) NOT NULL REFERENCES "ZUVRA.USUARIO"("USUARIO"), "CODIGO_EMPRESA" NUMBER NOT NULL))",
-         R"(CREATE TABLE "ZUVRA"."USUARIO_EMPRESA" ("USUARIO" varchar(30) NOT NULL, "CODIGO_EMPRESA" numeric NOT NULL))"},
-        {R"(CREATE TABLE "ZUVRA_PEC.X" ("VALOR" NUMBER(15,2) DEFAULT 0, "DATA" DATE, "OBS" CLOB, "FOTO" BLOB))",
-         R"(CREATE TABLE "ZUVRA_PEC"."X" ("VALOR" numeric(15,2) DEFAULT 0, "DATA" timestamp(0), "OBS" text, "FOTO" bytea))"},
-        {R"(CREATE UNIQUE INDEX "N" ON "ZUVRA_PEC.B"("ANO", IFNULL("TIPO_ABATE", 'P')))",
-         R"(CREATE UNIQUE INDEX "N" ON "ZUVRA_PEC"."B"("ANO", COALESCE("TIPO_ABATE", 'P')))"},
+    drivertest::ServerDatabase server;
+    if (!server.make()) {
+        if (qEnvironmentVariableIsEmpty("BA_TEST_PG"))
+            GTEST_SKIP() << server.why();
+        FAIL() << server.why();
+    }
+    std::unique_ptr<PGconn, void (*)(PGconn*)> pg(PQconnectdb(server.address().toUtf8().constData()), PQfinish);
+    ASSERT_EQ(PQstatus(pg.get()), CONNECTION_OK) << PQerrorMessage(pg.get());
+    PQsetNoticeProcessor(pg.get(), [](void*, const char*) {}, nullptr);
+    // Runs sql; its first value, or "ERROR sqlstate" when it fails.
+    const auto run = [&](const QString& sql) {
+        PGresult* r = PQexec(pg.get(), sql.toUtf8().constData());
+        QString out;
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0)
+            out = QString::fromUtf8(PQgetvalue(r, 0, 0));
+        else if (PQresultStatus(r) != PGRES_TUPLES_OK && PQresultStatus(r) != PGRES_COMMAND_OK)
+            out = QStringLiteral("ERROR ") + QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+        PQclear(r);
+        return out;
+    };
+    ASSERT_EQ(run(QStringLiteral(R"(CREATE SCHEMA "ZUVRA"; CREATE SCHEMA "ZUVRA_PEC")")), QString());
+    const char* const embedded[] = {
+        R"(CREATE TABLE "ZUVRA.USUARIO" ("USUARIO" VARCHAR2(30) NOT NULL PRIMARY KEY))",
+        R"(CREATE TABLE "ZUVRA.USUARIO_EMPRESA" ("USUARIO" VARCHAR2(30) NOT NULL REFERENCES "ZUVRA.USUARIO"("USUARIO"), "CODIGO_EMPRESA" NUMBER NOT NULL))",
+        R"(CREATE TABLE "ZUVRA_PEC.X" ("VALOR" NUMBER(15,2) DEFAULT 0, "DATA" DATE, "OBS" CLOB, "FOTO" BLOB))",
+        R"(CREATE TABLE "ZUVRA_PEC.B" ("ANO" NUMBER, "TIPO_ABATE" VARCHAR2(1)))",
+        R"(CREATE UNIQUE INDEX "N" ON "ZUVRA_PEC.B"("ANO", IFNULL("TIPO_ABATE", 'P')))",
+    };
+    for (const char* e : embedded) {
+        SCOPED_TRACE(e);
+        EXPECT_EQ(run(hostdb::serverStatement(QString::fromUtf8(e))), QString());
+        for (const QString& fk : hostdb::serverForeignKeys(QString::fromUtf8(e)))
+            EXPECT_EQ(run(fk), QString()) << fk.toStdString();
+    }
+    const struct {
+        const char* sql;
+        const char* answer;  // first value, or "ERROR sqlstate"
+    } cases[] = {
+        // Sizes, scales, NOT NULL and the default.
+        {R"(INSERT INTO "ZUVRA"."USUARIO" VALUES (repeat('U', 31)))", "ERROR 22001"},
+        {R"(INSERT INTO "ZUVRA"."USUARIO" VALUES ('ADMIN'))", ""},
+        {R"(INSERT INTO "ZUVRA"."USUARIO_EMPRESA" VALUES ('ADMIN', NULL))", "ERROR 23502"},
+        {R"(INSERT INTO "ZUVRA_PEC"."X" ("DATA", "OBS", "FOTO") VALUES ('2026-03-10 10:00:00.6', repeat('o', 5000), '\x00ff'))", ""},
+        {R"(SELECT "VALOR"::text || ' ' || "DATA"::text || ' ' || length("OBS") || ' ' || length("FOTO") FROM "ZUVRA_PEC"."X")",
+         "0.00 2026-03-10 10:00:01 5000 2"},
+        {R"(UPDATE "ZUVRA_PEC"."X" SET "VALOR" = 1234567890123.456)", ""},
+        {R"(SELECT "VALOR"::text FROM "ZUVRA_PEC"."X")", "1234567890123.46"},
+        {R"(UPDATE "ZUVRA_PEC"."X" SET "VALOR" = 12345678901234)", "ERROR 22003"},
+        // A reference to a missing user is refused, by the time the transaction ends.
+        {R"(BEGIN; INSERT INTO "ZUVRA"."USUARIO_EMPRESA" VALUES ('NINGUEM', 1); COMMIT)", "ERROR 23503"},
+        {"ROLLBACK", ""},
+        {R"(INSERT INTO "ZUVRA"."USUARIO_EMPRESA" VALUES ('ADMIN', 1))", ""},
+        // A missing kind of slaughter counts as 'P' in the unique index.
+        {R"(INSERT INTO "ZUVRA_PEC"."B" VALUES (2026, NULL))", ""},
+        {R"(INSERT INTO "ZUVRA_PEC"."B" VALUES (2026, 'P'))", "ERROR 23505"},
+        {R"(INSERT INTO "ZUVRA_PEC"."B" VALUES (2026, 'T'))", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(hostdb::serverStatement(QString::fromUtf8(c.embedded)), QString::fromUtf8(c.server)) << c.embedded;
-    EXPECT_EQ(hostdb::serverForeignKeys(QString::fromUtf8(cases[0].embedded)),
-              QStringList{QStringLiteral(R"(ALTER TABLE "ZUVRA"."USUARIO_EMPRESA" ADD FOREIGN KEY ("USUARIO") )"
-                                         R"(REFERENCES "ZUVRA"."USUARIO" ("USUARIO") DEFERRABLE)")});
+        EXPECT_EQ(run(QString::fromUtf8(c.sql)).toStdString(), c.answer) << c.sql;
     // Every table of the schema comes out without an embedded-only word.
     static const QRegularExpression embeddedOnly(QStringLiteral(R"(\b(NUMBER|VARCHAR2|CLOB|BLOB|DATE|IFNULL)\b|"[A-Z_]+\.[A-Z_]+")"));
     for (const char* t : hostdb::schemaText().tables)

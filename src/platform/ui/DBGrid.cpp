@@ -4,6 +4,7 @@
 
 #include "platform/format/Messages.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -269,6 +270,22 @@ bool DBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) 
     if (opened && state() == QAbstractItemView::EditingState)
         editing_ = index;
     return opened;
+}
+
+// Esc in a cell editor of a window that Esc closes ends the cell's typing
+// with its text handed in, as leaving the cell does: the window's Esc then
+// closes it and writes the line. Elsewhere Esc drops the typed text.
+void DBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    if (hint == QAbstractItemDelegate::RevertModelCache && editor && editor == openEditor()) {
+        bool escFecha = false;
+        for (const QAction* a : window()->findChildren<QAction*>())
+            escFecha = escFecha || (a->isEnabled() && a->shortcuts().contains(QKeySequence(Qt::Key_Escape)));
+        if (escFecha) {
+            guard([&] { model_->updateData(); });
+            hint = QAbstractItemDelegate::NoHint;
+        }
+    }
+    QTableView::closeEditor(editor, hint);
 }
 
 void DBGrid::dropEditor() {

@@ -6,6 +6,7 @@
 #include "platform/charprint/RDprint.h"
 #include "platform/files/FileDialog.h"
 #include "platform/files/AtomicFile.h"
+#include "support/FullDisk.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -27,6 +28,7 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <memory>
 
 using namespace charprint;
 
@@ -515,6 +517,14 @@ TEST(PreviewWindow, AbrirNeverOpensAFileOfTheOpenDatabase) {
     r.onFechar = [](const Document&) {};
     r.Abrir();
     r.Imp(1, 1, QStringLiteral("documento aberto"));
+// "Salvar" writes the document whole or not at all: onto an open database
+// it is refused, and on a disk that fills half way the previous file stays;
+// either way the user is told once, naming the file, and no stray file is left.
+TEST(PreviewWindow, SavedDocumentNeverOverwritesADatabaseNorAHalfWrittenFile) {
+    app();
+    RDprint r = folha(72, 80, Pitch::Cpi10);
+    for (int l = 1; l <= 60; ++l)
+        r.Imp(l, 1, QStringLiteral("LINHA %1 DO DOCUMENTO SALVO PELA JANELA").arg(l));
     PreviewWindow w(r.document(), PreviewSettings{});
     QStringList caixas;
     QTimer fecha;
@@ -539,3 +549,48 @@ TEST(PreviewWindow, AbrirNeverOpensAFileOfTheOpenDatabase) {
         ::close(fd);
 }
 
+    const auto conteudo = [](const QString& f) {
+        QFile file(f);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<absent>");
+    };
+    const auto poe = [](const QString& f, const QByteArray& bytes) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+    QTemporaryDir dir;
+    const QString inteiro = dir.filePath(QStringLiteral("inteiro.rdp"));
+    w.saveDocument(inteiro);
+    const qint64 tamanho = QFileInfo(inteiro).size();
+    ASSERT_GT(tamanho, 1024);
+    EXPECT_TRUE(caixas.isEmpty()) << caixas.join(QLatin1Char('|')).toStdString();
+    QFile::remove(inteiro);
+
+    const QString banco = dir.filePath(QStringLiteral("site.db"));
+    poe(banco, QByteArray("SQLite format 3") + QByteArray(1, '\0') + QByteArray(4096, 'd'));
+    files::protect(banco);
+    const QString anterior = dir.filePath(QStringLiteral("anterior.rdp"));
+    poe(anterior, "previous document");
+    struct Caso {
+        const char* nome;
+        QString arquivo;
+        rlim_t limite;  // the disk's room (0: plenty)
+    };
+    const Caso casos[] = {{"the open database", banco, 0}, {"a disk that fills", anterior, rlim_t(tamanho / 2)}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        caixas.clear();
+        const QByteArray antes = conteudo(c.arquivo);
+        {
+            std::unique_ptr<testsupport::FullDisk> cheio;
+            if (c.limite)
+                cheio = std::make_unique<testsupport::FullDisk>(c.limite);
+            w.saveDocument(c.arquivo);
+        }
+        EXPECT_EQ(conteudo(c.arquivo), antes);
+        ASSERT_EQ(caixas.size(), 1) << caixas.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(caixas[0].contains(QFileInfo(c.arquivo).fileName())) << caixas[0].toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{QStringLiteral("anterior.rdp"), QStringLiteral("site.db")}));
+    }
+}

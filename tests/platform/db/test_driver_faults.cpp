@@ -4,6 +4,8 @@
 #include "platform/db/FaultInjection.h"
 #include "test_driver_fixture.h"
 
+#include <optional>
+
 using namespace drivertest;
 
 namespace {
@@ -41,30 +43,53 @@ TEST_F(DriverFaults, ABlockFailingAtAnyPointLeavesNothing)
         "COMMIT; "
         "END;");
     const QString before = snapshot();
-    int points = 0;
-    for (int n = 1;; ++n) {
-        SCOPED_TRACE(n);
-        db::fault::failAt(n, kFull);
-        QString error;
-        try {
-            conn->execute(block, {});
-        } catch (const db::DbError& e) {
-            error = e.message();
+    // Every point of the block, then its points of each kind alone: each
+    // kind is on the block's path (its statement, the steps, the commit),
+    // and a failure at any of them fails the whole block.
+    const struct {
+        const char* name;
+        std::optional<db::fault::Point> only;
+    } kinds[] = {{"any point", std::nullopt},
+                 {"statement", db::fault::Point::Statement},
+                 {"block step", db::fault::Point::BlockStep},
+                 {"commit", db::fault::Point::Commit}};
+    int ofEachKind = 0, ofAnyKind = 0;
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        int points = 0;
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(n);
+            db::fault::failAt(n, kFull, kind.only);
+            QString error;
+            try {
+                conn->execute(block, {});
+            } catch (const db::DbError& e) {
+                error = e.message();
+            }
+            const bool fired = db::fault::fired();
+            db::fault::disarm();
+            if (!fired) {
+                EXPECT_EQ(error, QString());
+                points = n - 1;
+                break;
+            }
+            EXPECT_TRUE(error.startsWith(QStringLiteral("ORA-01653"))) << error.toStdString();
+            EXPECT_EQ(snapshot(), before);
+            EXPECT_FALSE(conn->inTransaction());
+            ASSERT_LT(n, 50) << "the block never passed";
         }
-        const bool fired = db::fault::fired();
-        db::fault::disarm();
-        if (!fired) {
-            EXPECT_EQ(error, QString());
-            points = n - 1;
-            break;
-        }
-        EXPECT_TRUE(error.startsWith(QStringLiteral("ORA-01653"))) << error.toStdString();
-        EXPECT_EQ(snapshot(), before);
-        EXPECT_FALSE(conn->inTransaction());
-        ASSERT_LT(n, 50) << "the block never passed";
+        EXPECT_GE(points, 1) << "no point of this kind on the block's path";
+        (kind.only ? ofEachKind : ofAnyKind) += points;
+        // The run that passed wrote the block: undo it for the next kind.
+        EXPECT_NE(snapshot(), before);
+        conn->execute(QStringLiteral("DELETE FROM ZUVRA_PEC.BOLETIM_ABATE WHERE ANO = 2027"), {});
+        conn->execute(QStringLiteral("DELETE FROM ZUVRA_PEC.REL_BOLETIM_ABATE WHERE ID_REL_BOLETIM_ABATE = 50"), {});
+        conn->execute(QStringLiteral("UPDATE ZUVRA_PEC.REL_BOLETIM_ABATE SET QUANTIDADE = QUANTIDADE - 1 "
+                                     "WHERE ID_BOLETIM_ABATE = 10"), {});
+        ASSERT_EQ(snapshot(), before);
     }
-    // The statement, four steps with their three statements, and the commit.
-    EXPECT_EQ(points, 9);
+    EXPECT_EQ(ofEachKind, ofAnyKind) << "a point of no kind";
+    conn->execute(block, {});
     EXPECT_NE(snapshot(), before);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZUVRA_PEC.BOLETIM_ABATE WHERE ANO = 2027")).toDouble(), 1);
 }

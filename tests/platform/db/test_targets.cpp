@@ -437,6 +437,34 @@ TEST_P(DialectOnTargets, AResultReadWholeHoldsTheValuesReadOneByOne)
                 << "row " << row << ", column " << one.columns[size_t(col)].name.toStdString();
 }
 
+// A date-time with seconds, bound as a parameter and read back, keeps its
+// second: the day's fraction is rounded to the nearest second, never cut
+// (2 seconds are 0.0000231..., a hair under the second as a double).
+TEST_P(DialectOnTargets, DateTimesWithSecondsComeBackToTheSecond)
+{
+    const struct {
+        int secs;
+        const char* texto;
+    } casos[] = {{2, "10/03/2026 00:00:02"}, {5, "10/03/2026 00:00:05"}, {49507, "10/03/2026 13:45:07"},
+                 {86399, "10/03/2026 23:59:59"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.secs);
+        const double v = day(2026, 3, 10) + c.secs / 86400.0;
+        ASSERT_EQ(execute(QStringLiteral("UPDATE ZUVRA_PEC.BOLETIM_ABATE SET DATA = :D WHERE ID_BOLETIM_ABATE = 11"),
+                          {P("D", db::ParamType::DateTime, v)}),
+                  1);
+        const Rows r = query(QStringLiteral("SELECT DATA, TO_CHAR(DATA, 'DD/MM/YYYY HH24:MI:SS') FROM "
+                                            "ZUVRA_PEC.BOLETIM_ABATE WHERE ID_BOLETIM_ABATE = 11"));
+        ASSERT_EQ(r.rows.size(), 1u);
+        EXPECT_EQ(r.rows[0][1].toString().toStdString(), c.texto);
+        EXPECT_EQ(std::llround((r.rows[0][0].toDouble() - day(2026, 3, 10)) * 86400.0), c.secs);
+        // Compared with a bound date-time, the stored value is the same instant.
+        const Rows igual = query(QStringLiteral("SELECT COUNT(*) FROM ZUVRA_PEC.BOLETIM_ABATE WHERE DATA = :D"),
+                                 {P("D", db::ParamType::DateTime, v)});
+        EXPECT_EQ(igual.rows[0][0].toDouble(), 1.0);
+    }
+}
+
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(BothTargets, DialectOnTargets, ::testing::Values(Target::Embedded, Target::Server),

@@ -60,7 +60,7 @@ protected:
 TEST_P(TraceOnTargets, SeesStatementsValuesRoutinesAndTransactions)
 {
     if (!conn)
-        return;
+        GTEST_SKIP() << "no connection on this target: nothing to trace";
     const QString query = QStringLiteral("SELECT NUMERO FROM ZUVRA_PEC.BOLETIM_ABATE WHERE ID_BOLETIM_ABATE = :ID");
     // A read snapshot is seen as such, so a replay can begin the same kind.
     conn->startSnapshot();

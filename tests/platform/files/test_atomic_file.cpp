@@ -2,6 +2,7 @@
 // stray temporary file; the open database's files are never written over.
 
 #include "platform/files/AtomicFile.h"
+#include "support/FullDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,28 +44,7 @@ QStringList strays(const QTemporaryDir& dir, const QStringList& expected)
     return all;
 }
 
-// The file size limit of the process stands in for a full disk: a write past
-// it fails (EFBIG) as it would with no space left.
-class FullDisk {
-public:
-    explicit FullDisk(rlim_t bytes)
-    {
-        old_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit l = saved_;
-        l.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FullDisk()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, old_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*old_)(int) = nullptr;
-};
+using testsupport::FullDisk;
 
 TEST(AtomicFile, ReplacesTheFileOnlyWhenTheWholeNewVersionIsWritten)
 {
