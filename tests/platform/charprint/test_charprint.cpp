@@ -517,14 +517,6 @@ TEST(PreviewWindow, AbrirNeverOpensAFileOfTheOpenDatabase) {
     r.onFechar = [](const Document&) {};
     r.Abrir();
     r.Imp(1, 1, QStringLiteral("documento aberto"));
-// "Salvar" writes the document whole or not at all: onto an open database
-// it is refused, and on a disk that fills half way the previous file stays;
-// either way the user is told once, naming the file, and no stray file is left.
-TEST(PreviewWindow, SavedDocumentNeverOverwritesADatabaseNorAHalfWrittenFile) {
-    app();
-    RDprint r = folha(72, 80, Pitch::Cpi10);
-    for (int l = 1; l <= 60; ++l)
-        r.Imp(l, 1, QStringLiteral("LINHA %1 DO DOCUMENTO SALVO PELA JANELA").arg(l));
     PreviewWindow w(r.document(), PreviewSettings{});
     QStringList caixas;
     QTimer fecha;
@@ -549,6 +541,24 @@ TEST(PreviewWindow, SavedDocumentNeverOverwritesADatabaseNorAHalfWrittenFile) {
         ::close(fd);
 }
 
+// "Salvar" writes the document whole or not at all: onto an open database
+// it is refused, and on a disk that fills half way the previous file stays;
+// either way the user is told once, naming the file, and no stray file is left.
+TEST(PreviewWindow, SavedDocumentNeverOverwritesADatabaseNorAHalfWrittenFile) {
+    app();
+    RDprint r = folha(72, 80, Pitch::Cpi10);
+    for (int l = 1; l <= 60; ++l)
+        r.Imp(l, 1, QStringLiteral("LINHA %1 DO DOCUMENTO SALVO PELA JANELA").arg(l));
+    PreviewWindow w(r.document(), PreviewSettings{});
+    QStringList caixas;
+    QTimer fecha;
+    QObject::connect(&fecha, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            caixas << box->text();
+            box->accept();
+        }
+    });
+    fecha.start(20);
     const auto conteudo = [](const QString& f) {
         QFile file(f);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<absent>");
