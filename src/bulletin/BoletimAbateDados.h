@@ -20,7 +20,7 @@ inline const QString kSeqCertificado = QStringLiteral("ZUVRA_PEC.SQ_BOLETIM_ABAT
 inline const QString kSeqRelBoletim = QStringLiteral("ZUVRA_PEC.SQ_REL_BOLETIM_ABATE");
 inline const QString kSeqRelDemonstrativo = QStringLiteral("ZUVRA_PEC.SQ_REL_DEMONSTRATIVO_ICMS");
 
-// Columns of ZUVRA_PEC.BOLETIM_ABATE (plus the two the list query adds).
+// Columns of ZUVRA_PEC.BOLETIM_ABATE (plus the three the list query adds).
 namespace col {
 inline const QString ID_BOLETIM_ABATE = QStringLiteral("ID_BOLETIM_ABATE");
 inline const QString CODIGO_EMPRESA = QStringLiteral("CODIGO_EMPRESA");
@@ -39,6 +39,7 @@ inline const QString SALDO_PROXIMO_BOLETIM = QStringLiteral("SALDO_PROXIMO_BOLET
 inline const QString OBSERVACAO = QStringLiteral("OBSERVACAO");
 inline const QString NUMERO_ANO = QStringLiteral("NUMERO_ANO");
 inline const QString DESCRICAO_GRUPO_ESPECIE = QStringLiteral("DESCRICAO_GRUPO_ESPECIE");
+inline const QString DESCRICAO_TIPO_ABATE = QStringLiteral("DESCRICAO_TIPO_ABATE");  // "Próprio" / "Terceiro"
 
 // ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO
 inline const QString ID_BOLETIM_ABATE_CERTIFICADO = QStringLiteral("ID_BOLETIM_ABATE_CERTIFICADO");

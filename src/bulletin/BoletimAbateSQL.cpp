@@ -7,7 +7,8 @@ QStringList mainTable() {
         QStringLiteral("SELECT /*PRG# 3287*/ * FROM ("),
         QStringLiteral("SELECT BOLETIM_ABATE.*,"),
         QStringLiteral("       TO_CHAR(BOLETIM_ABATE.NUMERO, '000')||'/'||TO_CHAR(BOLETIM_ABATE.DATA, 'YYYY') NUMERO_ANO,"),
-        QStringLiteral("       GRUPO_ESPECIE.DESCRICAO DESCRICAO_GRUPO_ESPECIE"),
+        QStringLiteral("       GRUPO_ESPECIE.DESCRICAO DESCRICAO_GRUPO_ESPECIE,"),
+        QStringLiteral("       DECODE(NVL(BOLETIM_ABATE.TIPO_ABATE,'P'), 'T', 'Terceiro', 'Próprio') DESCRICAO_TIPO_ABATE"),
         QStringLiteral("  FROM ZUVRA_PEC.BOLETIM_ABATE,"),
         QStringLiteral("       ZUVRA_PEC.GRUPO_ESPECIE"),
         QStringLiteral(" WHERE BOLETIM_ABATE.ID_GRUPO_ESPECIE = GRUPO_ESPECIE.ID_GRUPO_ESPECIE"),
@@ -73,6 +74,22 @@ QStringList gerarBoletim() {
         QStringLiteral("  ZUVRA_PEC.PKG_BOLETIM_ABATE.GERAR_BOLETIM_ABATE(:DATA, :EMPRESA, :GERAR_AGRUPADO_GRUPO_ESPECIE, :TIPO_ABATE);"),
         QStringLiteral("  COMMIT;"),
         QStringLiteral("END; "),
+    };
+}
+
+QStringList saldosNegativos() {
+    return {
+        QStringLiteral("SELECT TO_CHAR(BOLETIM_ABATE.NUMERO, '000')||'/'||TO_CHAR(BOLETIM_ABATE.DATA, 'YYYY') NUMERO_ANO,"),
+        QStringLiteral("       GRUPO_ESPECIE.DESCRICAO DESCRICAO_GRUPO_ESPECIE,"),
+        QStringLiteral("       BOLETIM_ABATE.SALDO_PROXIMO_BOLETIM"),
+        QStringLiteral("  FROM ZUVRA_PEC.BOLETIM_ABATE,"),
+        QStringLiteral("       ZUVRA_PEC.GRUPO_ESPECIE"),
+        QStringLiteral(" WHERE BOLETIM_ABATE.ID_GRUPO_ESPECIE = GRUPO_ESPECIE.ID_GRUPO_ESPECIE"),
+        QStringLiteral("   AND TRUNC(BOLETIM_ABATE.DATA) = :DATA"),
+        QStringLiteral("   AND BOLETIM_ABATE.CODIGO_EMPRESA = :EMPRESA"),
+        QStringLiteral("   AND NVL(BOLETIM_ABATE.TIPO_ABATE,'P') = :TIPO_ABATE"),
+        QStringLiteral("   AND BOLETIM_ABATE.SALDO_PROXIMO_BOLETIM < 0"),
+        QStringLiteral(" ORDER BY BOLETIM_ABATE.NUMERO"),
     };
 }
 

@@ -12,6 +12,7 @@ QStringList updModify();          // UPD_MainTable, modify
 QStringList updDelete();          // UPD_MainTable, delete
 QStringList empresa();            // Q_Empresa: companies the user may work with
 QStringList gerarBoletim();       // the generation block
+QStringList saldosNegativos();    // a generated day's bulletins whose carried balance is negative
 QStringList excluiFilhos();       // the child deletions and the postings' removal, in order (one statement each)
 QStringList mesmaUF();            // Q_MesmaUF: entry invoices from the company's state
 QStringList outrasUF();           // Q_OutrasUF: entry invoices from other states

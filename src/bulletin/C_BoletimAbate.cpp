@@ -109,6 +109,11 @@ TCF_BoletimAbate::TCF_BoletimAbate(QWidget* parent) : TF_EntryGrid5(parent) {
     DBGrid1->addColumn(boletim::col::DATA, QStringLiteral("Data"), 147).titleAlignment = Qt::AlignCenter;
     DBGrid1->addColumn(boletim::col::DESCRICAO_GRUPO_ESPECIE, QStringLiteral("Espécie"), 470).titleAlignment =
         Qt::AlignCenter;
+    // The kind of slaughter tells apart two bulletins of a day and group
+    // under "Todos"; the list shows it only then.
+    ui::GridColumn& tipo = DBGrid1->addColumn(boletim::col::DESCRICAO_TIPO_ABATE, QStringLiteral("Abate"), 90);
+    tipo.titleAlignment = Qt::AlignCenter;
+    tipo.visible = false;
     DBGrid1->applyColumns();
     LigaCliqueTitulo(DBGrid1);
     clientLayout()->addWidget(DBGrid1, 1);

@@ -187,11 +187,30 @@ void TF_BoletimAbate::MainTableBeforeOpen(db::Dataset*) {
 
 void TF_BoletimAbate::MainTableAfterOpen(db::Dataset* DataSet) {
     TCF_BoletimAbate::MainTableAfterOpen(DataSet);
+    ColunaTipoAbate();
     RegraGerar();
     for (const QString& nome : {boletim::col::QTDE_SAIDA_EMPE, boletim::col::QUANTIDADE_SAIDA1,
                                 boletim::col::QUANTIDADE_SAIDA2, boletim::col::SALDO_PROXIMO_BOLETIM})
         if (db::Field* f = MainTable.findField(nome))
             f->displayFormat = QStringLiteral("0");
+}
+
+void TF_BoletimAbate::ColunaTipoAbate() {
+    // Shown when the list holds every kind, as the last query asked for it.
+    const bool todos = MainTable.paramByName(QStringLiteral("TIPO_ABATE")).asString()
+                       == boletim::codigoTipoAbateLista(boletim::Abate::Todos);
+    std::vector<ui::GridColumn> colunas;
+    bool muda = false;
+    for (int i = 0; i < DBGrid1->declaredColumnCount(); ++i) {
+        colunas.push_back(DBGrid1->declaredColumn(i));
+        ui::GridColumn& c = colunas.back();
+        if (c.fieldName == boletim::col::DESCRICAO_TIPO_ABATE && c.visible != todos) {
+            c.visible = todos;
+            muda = true;
+        }
+    }
+    if (muda)
+        DBGrid1->setColumns(colunas);
 }
 
 void TF_BoletimAbate::MainTableAfterScroll(db::Dataset*) { RegraAgrupamento(); }
@@ -247,7 +266,32 @@ void TF_BoletimAbate::B_NovoClick(QObject*) {
         }
         throw;
     }
+    // The day is committed; its bulletins that carry a negative balance on
+    // are told once, over the list that shows them.
+    const QString negativos = SaldosNegativosGerados();
     B_LocalizaClick(B_Novo);
+    if (!negativos.isEmpty())
+        ui::showMessage(negativos, ui::DialogService::Icon::Warning);
+}
+
+QString TF_BoletimAbate::SaldosNegativosGerados() {
+    auto q = std::make_unique<db::Query>();
+    q->setDatabaseName(QStringLiteral("Data_Base"));
+    q->setSql(boletim::sql::saldosNegativos());
+    q->paramByName(QStringLiteral("DATA")).setAsDate(dataInicial());
+    q->paramByName(QStringLiteral("EMPRESA"))
+        .setAsFloat(Q_Empresa.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat());
+    q->paramByName(QStringLiteral("TIPO_ABATE")).setAsString(tipoAbate());
+    q->open();
+    QStringList linhas;
+    for (q->first(); !q->eof(); q->next())
+        linhas << QStringLiteral("%1 %2: %3")
+                      .arg(q->fieldByName(boletim::col::NUMERO_ANO).asString().trimmed(),
+                           q->fieldByName(boletim::col::DESCRICAO_GRUPO_ESPECIE).asString(),
+                           FormataQuantidade(q->fieldByName(boletim::col::SALDO_PROXIMO_BOLETIM).asFloat()));
+    if (linhas.isEmpty())
+        return {};
+    return QStringLiteral("Boletins gerados com saldo negativo para o próximo boletim:\n") + linhas.join(QLatin1Char('\n'));
 }
 
 bool TF_BoletimAbate::listaMostraDia(double dia, double empresa, const QString& tipo) const {

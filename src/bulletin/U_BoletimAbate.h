@@ -41,6 +41,11 @@ public:
     void RegraGerar();
     // Grouping box of the current bulletin row.
     void RegraAgrupamento();
+    // The kind-of-slaughter column, shown while the list holds every kind.
+    void ColunaTipoAbate();
+    // The message that names the bulletins the last generation left with a
+    // negative carried balance; empty when there are none.
+    QString SaldosNegativosGerados();
 
     // ---- template handlers this screen replaces
     void FormCreate(QObject* Sender) override;

@@ -224,6 +224,32 @@ void TF_BoletimAbateDetalhe::RecalculaSaidas(QObject*) {
         bol.fieldByName(col::SALDO_PROXIMO_BOLETIM).setAsFloat(SubtotalEntradas - SubtotalSaidas);
 }
 
+QString TF_BoletimAbateDetalhe::PerguntaSaldoNegativo() const {
+    const db::Query& bol = lista_->MainTable;
+    if (!editando(&bol))
+        return {};
+    const db::Field* saldo = bol.findField(col::SALDO_PROXIMO_BOLETIM);
+    if (!saldo || saldo->isNull())
+        return {};
+    // Judged on the figure as the screen shows it: a fraction of a head that
+    // rounds to 0 is not a negative stock.
+    const QString texto = FormataQuantidade(saldo->asFloat());
+    if (saldo->asFloat() >= 0 || texto == QLatin1String("0") || texto == QLatin1String("-0"))
+        return {};
+    return QStringLiteral("O saldo do boletim ficará negativo (%1). Gravar assim?").arg(texto);
+}
+
+void TF_BoletimAbateDetalhe::Grava() {
+    const QString pergunta = PerguntaSaldoNegativo();
+    // Any answer but "Sim" (also closing the box) keeps the screen in edit.
+    if (!pergunta.isEmpty()
+        && ui::ask(pergunta, QMessageBox::Yes | QMessageBox::No, ui::DialogService::Icon::Question, {},
+                   QMessageBox::No)
+               != QMessageBox::Yes)
+        throw db::Abort();
+    TCF_BoletimAbateDetalhe::Grava();
+}
+
 // ---------------------------------------------------------------------------
 // Certificates
 

@@ -37,6 +37,12 @@ public:
     // Entering or leaving a quantity edit: D and the carried balance again.
     void RecalculaSaidas(QObject* Sender);
 
+    // Saving a bulletin whose carried balance would be negative asks first
+    // (default "Não"); "Não" stops the save with the row still in edit.
+    void Grava() override;
+    // The question for the row's carried balance; empty when it is not negative.
+    QString PerguntaSaldoNegativo() const;
+
     // Certificate actions of the two panes.
     void AdicionaCertificado(int tipo);
     void ModificaCertificado(int tipo);

@@ -254,6 +254,76 @@ TEST_F(Detalhe, LettersInAQuantityShowOneMessageOnGrava) {
     EXPECT_EQ(numero(QStringLiteral("SELECT QTDE_SAIDA_EMPE FROM ZUVRA_PEC.BOLETIM_ABATE WHERE ID_BOLETIM_ABATE = 10")), 2);
 }
 
+// Saving a balance that goes negative asks first, default "Não". No bulletin
+// before number 5 here: C = B = 16, D = typed + 14 slaughtered + 1.
+TEST_F(Detalhe, GravaAsksBeforeANegativeBalance) {
+    boletim({.id = 10, .numero = 5, .agrupado = "1", .saida1 = "1"});
+    auto gravado = [&](const char* coluna) {
+        return texto(QStringLiteral("SELECT %1 FROM ZUVRA_PEC.BOLETIM_ABATE WHERE ID_BOLETIM_ABATE = 10").arg(
+            QString::fromLatin1(coluna)));
+    };
+    auto digita = [&](TF_BoletimAbateDetalhe* w, const QString& texto) {
+        w->DBEdit1->setFocus();
+        w->DBEdit1->selectAll();
+        QTest::keyClicks(w->DBEdit1, texto);
+    };
+    const QString pergunta = QStringLiteral("O saldo do boletim ficará negativo (-12). Gravar assim?");
+
+    naTelaDetalhe(10, [&](TF_BoletimAbateDetalhe* w) {
+        digita(w, QStringLiteral("13"));
+        // "Não": the screen stays in edit and nothing is written.
+        dialogos.answers = {QMessageBox::No};
+        w->B_Grava->click();
+        ASSERT_EQ(dialogos.calls.size(), 1u);
+        EXPECT_EQ(dialogos.calls[0].text, pergunta);
+        EXPECT_EQ(dialogos.calls[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(dialogos.calls[0].defaultButton, QMessageBox::No);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(tela->MainTable.state(), db::DataState::Edit);
+        EXPECT_FALSE(tela->MainTable.updatesPending());
+        EXPECT_EQ(w->DBText1->text(), QStringLiteral("-12"));
+        EXPECT_EQ(gravado("QTDE_SAIDA_EMPE"), QString());
+        EXPECT_EQ(gravado("SALDO_PROXIMO_BOLETIM"), QString());
+
+        // Leaving through "&Sair" and saving there asks the same; "Não" keeps
+        // the window open, still in edit.
+        dialogos.calls.clear();
+        dialogos.answers = {QMessageBox::Yes, QMessageBox::No};
+        w->B_Sair->click();
+        ASSERT_EQ(dialogos.calls.size(), 2u);
+        EXPECT_EQ(dialogos.calls[1].text, pergunta);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(tela->MainTable.state(), db::DataState::Edit);
+        EXPECT_EQ(gravado("SALDO_PROXIMO_BOLETIM"), QString());
+
+        // "Sim" saves as always and closes.
+        dialogos.calls.clear();
+        dialogos.answers = {QMessageBox::Yes};
+        w->B_Grava->click();
+        EXPECT_EQ(dialogos.calls.size(), 1u);
+        EXPECT_FALSE(w->isVisible());
+    });
+    EXPECT_EQ(numero(QStringLiteral("SELECT SALDO_PROXIMO_BOLETIM FROM ZUVRA_PEC.BOLETIM_ABATE WHERE ID_BOLETIM_ABATE = 10")),
+              -12);
+    EXPECT_EQ(numero(QStringLiteral("SELECT QTDE_SAIDA_EMPE FROM ZUVRA_PEC.BOLETIM_ABATE WHERE ID_BOLETIM_ABATE = 10")), 13);
+
+    // A balance of 0 or more, or a fraction of a head that shows as 0, saves
+    // without a word.
+    for (const char* saida : {"1", "0", "1.4"}) {
+        dialogos.calls.clear();
+        naTelaDetalhe(10, [&](TF_BoletimAbateDetalhe* w) {
+            digita(w, fmt::formatFloat(QStringLiteral("0.0"), QString::fromLatin1(saida).toDouble()));
+            w->B_Grava->click();
+            EXPECT_FALSE(w->isVisible()) << saida;
+        });
+        EXPECT_TRUE(dialogos.calls.empty()) << saida;
+        EXPECT_NEAR(numero(QStringLiteral("SELECT SALDO_PROXIMO_BOLETIM FROM ZUVRA_PEC.BOLETIM_ABATE "
+                                          "WHERE ID_BOLETIM_ABATE = 10")),
+                    1 - QString::fromLatin1(saida).toDouble(), 1e-9)
+            << saida;
+    }
+}
+
 TEST_F(Detalhe, ClosingAsksOnlyWhenTheStoredBalanceDiffers) {
     anterior();
     // Stored balance already C - D: nothing changed, nothing asked.

@@ -394,7 +394,13 @@ protected:
                     corpo();
                 });
             },
-            [&] { return errosDurante([&] { detalhe->B_Grava->click(); }); }, [&] { return gravado() == 5; },
+            [&] {
+                // The day has no movement: the balance goes to -5 and the
+                // save asks first; "Sim" lets it reach the database.
+                dialogos.answers = {QMessageBox::Yes};
+                return errosDurante([&] { detalhe->B_Grava->click(); });
+            },
+            [&] { return gravado() == 5; },
             [&] {
                 EXPECT_TRUE(detalhe->isVisible());
                 EXPECT_EQ(detalhe->DBEdit1->text(), QStringLiteral("5"));

@@ -35,6 +35,34 @@ TEST_F(Geracao, ProprioGroupedCreatesOneBulletinPerGroupAndListsThem) {
     EXPECT_TRUE(t->ChkBxGerarPorGrupoEspecie->isChecked());
     EXPECT_FALSE(t->ChkBxGerarPorGrupoEspecie->isEnabled());
     EXPECT_FALSE(database.inTransaction());
+    // Both balances are positive: no word about them.
+    EXPECT_TRUE(dialogos.calls.empty());
+}
+
+// More head slaughtered than entered: the generation commits, then one
+// message names the bulletins it produced with a negative balance, and only
+// those (not another kind's bulletin of the same day).
+TEST_F(Geracao, ReportsTheBulletinsItProducedWithANegativeBalance) {
+    const double d = hoje();
+    movimento(QStringLiteral("P"), 100);  // cattle 10, buffalo 4 entered
+    acerto(100, 100);
+    notaEntrada(1000, 100, propriedade(true), d, 1, 22);  // 22 cattle slaughtered
+    boletim({.id = 900, .numero = 1, .grupo = 1, .tipo = "'T'", .saldo = "-5"});
+    auto* t = abreLista();
+    ASSERT_TRUE(t->B_Novo->isEnabled());
+    t->B_Novo->click();
+
+    EXPECT_EQ(boletins(QStringLiteral("TIPO_ABATE = 'P'")), 2);
+    EXPECT_EQ(numero(QStringLiteral("SELECT SALDO_PROXIMO_BOLETIM FROM ZUVRA_PEC.BOLETIM_ABATE "
+                                    "WHERE TIPO_ABATE = 'P' AND ID_GRUPO_ESPECIE = 1")),
+              -12);
+    ASSERT_EQ(dialogos.calls.size(), 1u);
+    EXPECT_EQ(dialogos.calls[0].text,
+              QStringLiteral("Boletins gerados com saldo negativo para o próximo boletim:\n001/%1 BOVINOS: -12")
+                  .arg(fmt::yearOf(d)));
+    EXPECT_EQ(dialogos.calls[0].icon, ui::DialogService::Icon::Warning);
+    EXPECT_EQ(t->MainTable.recordCount(), 2);  // the list was queried again all the same
+    EXPECT_FALSE(database.inTransaction());
 }
 
 TEST_F(Geracao, TerceiroUngroupedPassesKindAndFlag) {

@@ -3,6 +3,9 @@
 
 #include "BulletinFixture.h"
 
+#include "bulletin/BoletimAbateSQL.h"
+#include "framework/C_EntryGrid5.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QProcess>
@@ -119,6 +122,56 @@ TEST_F(Lista, ListingFollowsCompanyRangeAndKindOfSlaughter) {
     EXPECT_EQ(idsListados(t), QList<double>({1, 3}));
     t->B_Localiza->click();
     EXPECT_EQ(idsListados(t), QList<double>({5}));
+}
+
+// Under "Todos" a column tells each row's kind, so two bulletins of the same
+// day and group differ at a glance; it sorts and filters as the other
+// columns. A list of one kind does not show it.
+TEST_F(Lista, KindColumnUnderTodos) {
+    boletim({.id = 1, .numero = 1, .tipo = "'T'"});
+    boletim({.id = 2, .numero = 1, .tipo = "'P'"});
+    boletim({.id = 3, .numero = 2, .tipo = "NULL"});
+    auto* t = abreLista();
+    // Rows in the grid's order: the bulletin's id and the kind cell.
+    auto linhas = [&] {
+        QStringList out;
+        const db::Field& id = t->MainTable.fieldByName(QStringLiteral("ID_BOLETIM_ABATE"));
+        for (int r = 0; r < t->DBGrid1->model()->rowCount(); ++r)
+            out << QStringLiteral("%1 %2").arg(t->MainTable.valueAt(r + 1, id).toInt())
+                       .arg(t->DBGrid1->model()->data(t->DBGrid1->model()->index(r, 3)).toString());
+        return out;
+    };
+    EXPECT_EQ(t->DBGrid1->columnCount(), 3);
+    t->RadioGroup1->setItemIndex(int(boletim::Abate::Todos));
+    EXPECT_EQ(t->DBGrid1->columnCount(), 3);  // the list still holds one kind
+    t->B_Localiza->click();
+    ASSERT_EQ(t->DBGrid1->columnCount(), 4);
+    EXPECT_EQ(t->DBGrid1->column(3).fieldName, QStringLiteral("DESCRICAO_TIPO_ABATE"));
+    EXPECT_EQ(t->DBGrid1->column(3).title, QStringLiteral("Abate"));
+    QStringList vistas = linhas();
+    std::sort(vistas.begin(), vistas.end());
+    EXPECT_EQ(vistas, QStringList({QStringLiteral("1 Terceiro"), QStringLiteral("2 Próprio"),
+                                   QStringLiteral("3 Próprio")}));
+
+    // A click on its title sorts by it; the column stays.
+    emit t->DBGrid1->titleClicked(3);
+    ASSERT_EQ(t->DBGrid1->columnCount(), 4);
+    vistas = linhas();
+    ASSERT_EQ(vistas.size(), 3);
+    EXPECT_EQ(vistas[2], QStringLiteral("1 Terceiro"));
+
+    // The filter's clause names it after the closing parenthesis.
+    QStringList filtrado = boletim::sql::mainTable();
+    filtrado << WhereMarker << QStringLiteral("WHERE   \"DESCRICAO_TIPO_ABATE\" LIKE :FILTRO_1");
+    t->MainTable.close();
+    t->MainTable.setSql(filtrado);
+    t->MainTable.paramByName(QStringLiteral("FILTRO_1")).setAsString(QStringLiteral("Terc%"));
+    t->MainTable.open();
+    EXPECT_EQ(linhas(), QStringList{QStringLiteral("1 Terceiro")});
+
+    t->RadioGroup1->setItemIndex(int(boletim::Abate::Proprio));
+    t->B_Localiza->click();
+    EXPECT_EQ(t->DBGrid1->columnCount(), 3);
 }
 
 TEST_F(Lista, NumberAndFormatsOfTheListedRow) {

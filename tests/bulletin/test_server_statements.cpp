@@ -134,6 +134,9 @@ TEST_F(ServerDatabase, ModuleStatementsGiveTheSameRowsOnBothTargets)
         {"mainTable, every kind", mainTable, "ADMIN", {{"TIPO_ABATE", T::String, QStringLiteral("0")}}},
         {"mainTable sorted", SqlOrdenado(mainTable, QStringLiteral("NUMERO_ANO"), false, QStringLiteral("DESC"))},
         {"mainTable sorted by a computed text", SqlOrdenado(mainTable, QStringLiteral("DESCRICAO_GRUPO_ESPECIE"), false)},
+        {"mainTable, every kind, sorted and filtered by the kind",
+         filtrado(mainTable, {campo("DESCRICAO_TIPO_ABATE", "LIKE :FILTRO_1")}, QStringLiteral("DESCRICAO_TIPO_ABATE")),
+         "ADMIN", {{"TIPO_ABATE", T::String, QStringLiteral("0")}, {"FILTRO_1", T::String, QStringLiteral("%r%")}}},
         {"mainTable filtered: text, number range, list",
          filtrado(mainTable,
                   {campo("NUMERO_ANO", "LIKE :FILTRO_1"), campo("NUMERO", "BETWEEN :FILTRO_2 AND :FILTRO_3"),
@@ -157,6 +160,7 @@ TEST_F(ServerDatabase, ModuleStatementsGiveTheSameRowsOnBothTargets)
          "FISCAL"},
         {"company name", {QStringLiteral("select RAZAO_SOCIAL NOME from ZUVRA_FIS.EMPRESA WHERE Codigo_Empresa=:empresa")}},
         {"current company", {QStringLiteral("select ZUVRA.PKG_ZUVRA.Get_Empresa EMPRESA from dual")}},
+        {"generation's negative balances", boletim::sql::saldosNegativos(), "ADMIN", {}, false},
         {"error text", {QStringLiteral("select zuvra.pkg_erro.mensagem_erro(:1) mensagem from dual")}, "ADMIN",
          {{"1", T::String, QStringLiteral("ORA-00001: unique constraint (ZUVRA_PEC.UK) violated")}}},
         // Detail screen.

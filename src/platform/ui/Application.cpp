@@ -32,6 +32,8 @@ public:
         if (caption.isEmpty() && parent)
             caption = parent->window()->windowTitle();
         QMessageBox box(icon, caption, call.text, call.buttons ? call.buttons : QMessageBox::Ok, parent);
+        if (call.defaultButton != QMessageBox::NoButton)
+            box.setDefaultButton(call.defaultButton);
         return QMessageBox::StandardButton(box.exec());
     }
 };
@@ -59,12 +61,12 @@ void setDialogService(DialogService* service) { g_service = service; }
 DialogService& dialogs() { return g_service ? *g_service : defaultDialogs(); }
 
 void showMessage(const QString& text, DialogService::Icon icon, const QString& caption) {
-    dialogs().show({text, caption, icon, QMessageBox::Ok});
+    dialogs().show({text, caption, icon, QMessageBox::Ok, QMessageBox::NoButton});
 }
 
 QMessageBox::StandardButton ask(const QString& text, QMessageBox::StandardButtons buttons, DialogService::Icon icon,
-                                const QString& caption) {
-    return dialogs().show({text, caption, icon, buttons});
+                                const QString& caption, QMessageBox::StandardButton defaultButton) {
+    return dialogs().show({text, caption, icon, buttons, defaultButton});
 }
 
 // ---------------------------------------------------------------------------

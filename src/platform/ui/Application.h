@@ -28,6 +28,8 @@ public:
         QString caption;
         Icon icon;
         QMessageBox::StandardButtons buttons;
+        // The button Enter presses; NoButton leaves the choice to the box.
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     };
     virtual ~DialogService() = default;
     // Shows a box and returns the button pressed.
@@ -50,7 +52,8 @@ void showMessage(const QString& text, DialogService::Icon icon = DialogService::
                  const QString& caption = {});
 QMessageBox::StandardButton ask(const QString& text, QMessageBox::StandardButtons buttons,
                                 DialogService::Icon icon = DialogService::Icon::Question,
-                                const QString& caption = {});
+                                const QString& caption = {},
+                                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
 class Application {
 public:
