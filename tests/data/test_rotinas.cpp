@@ -76,6 +76,7 @@ TEST_F(Rotinas, ProximoSequencialFailuresCarryTheTrimmedName)
 // full database is not a missing sequence.
 TEST_F(Rotinas, ProximoSequencialPassesOtherFailuresThrough)
 {
+    TESTDB_FILE_ONLY("faults injected at the embedded driver's points");
     const db::DbError ocupado(54, QStringLiteral("ORA-00054: resource busy and acquire with NOWAIT specified"));
     db::fault::failAt(1, ocupado, db::fault::Point::Statement);
     try {
