@@ -176,7 +176,7 @@ TEST_F(ServerDatabase, ModuleStatementsGiveTheSameRowsOnBothTargets)
         {"layout: boletim", boletim::sql::layout::boletim()},
         {"layout: forEmpresa", boletim::sql::layout::forEmpresa(), "ADMIN", {}, false, false},
         {"form: concatenaNFP", boletim::print::sql::concatenaNFP()},
-        {"form: icmsProdutor", boletim::print::sql::icmsProdutor(), "ADMIN", icmsDaEntrada, false},
+        {"form: icmsProdutor", boletim::print::sql::icmsProdutor(), "ADMIN", icmsDaEntrada},
         {"form: especies", boletim::print::sql::especies()},
         {"form: especiesUF", boletim::print::sql::especiesUF()},
         {"form: contaBoletins", boletim::print::sql::contaBoletins()},
@@ -197,7 +197,7 @@ TEST_F(ServerDatabase, ModuleStatementsGiveTheSameRowsOnBothTargets)
         const auto tr = db::sqlite::translate(sql);  // keeps the names alive
         for (const QString& p : tr->params) {
             const auto own = std::find_if(st.overrides.begin(), st.overrides.end(),
-                                          [&](const db::BoundParam& o) { return o.name == p; });
+                                          [&](const db::BoundParam& o) { return o.name.compare(p, Qt::CaseInsensitive) == 0; });
             if (own != st.overrides.end()) {
                 params.push_back(*own);
                 continue;
