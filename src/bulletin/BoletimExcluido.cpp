@@ -7,7 +7,10 @@
 
 namespace boletim {
 
-void relancaSeBoletimExcluido(double idBoletim) {
+namespace {
+
+// Called from a catch block of the failed write.
+[[noreturn]] void relancaSeBoletimExcluido(double idBoletim) {
     const std::exception_ptr erro = std::current_exception();
     bool existe = true;
     try {
@@ -24,6 +27,18 @@ void relancaSeBoletimExcluido(double idBoletim) {
     if (!existe)
         throw db::Error(QStringLiteral("O boletim de abate foi excluído por outro usuário. Consulte novamente."));
     std::rethrow_exception(erro);
+}
+
+}  // namespace
+
+void gravaBoletim(double idBoletim, const std::function<void()>& grava) {
+    try {
+        grava();
+    } catch (const db::DbError&) {
+        relancaSeBoletimExcluido(idBoletim);
+    } catch (const db::Error&) {
+        relancaSeBoletimExcluido(idBoletim);
+    }
 }
 
 }  // namespace boletim

@@ -4,11 +4,13 @@
 // says so, instead of the database's words for it (a parent key not found,
 // a row that changed).
 
+#include <functional>
+
 namespace boletim {
 
-// Called from a catch block of the failed write: when the bulletin idBoletim
-// no longer exists, throws the message that says so; otherwise rethrows the
-// error being handled as it is.
-[[noreturn]] void relancaSeBoletimExcluido(double idBoletim);
+// Runs the write; when it fails with a database error and the bulletin
+// idBoletim no longer exists, throws the message that says so; otherwise the
+// write's own error goes on as it is.
+void gravaBoletim(double idBoletim, const std::function<void()>& grava);
 
 }  // namespace boletim

@@ -52,11 +52,5 @@ void TCF_BoletimAbateCertificado::FormCreate(QObject* Sender) {
 
 void TCF_BoletimAbateCertificado::Grava() {
     const double idBoletim = MainTable ? MainTable->fieldByName(boletim::col::ID_BOLETIM_ABATE).asFloat() : 0;
-    try {
-        TF_DetailGrid5::Grava();
-    } catch (const db::DbError&) {
-        boletim::relancaSeBoletimExcluido(idBoletim);
-    } catch (const db::Error&) {
-        boletim::relancaSeBoletimExcluido(idBoletim);
-    }
+    boletim::gravaBoletim(idBoletim, [this] { TF_DetailGrid5::Grava(); });
 }

@@ -206,11 +206,5 @@ std::vector<QLabel*> TCF_BoletimAbateDetalhe::LabelsValor() const {
 void TCF_BoletimAbateDetalhe::Grava() {
     const double idBoletim =
         MainTable && MainTable->active() ? MainTable->fieldByName(boletim::col::ID_BOLETIM_ABATE).asFloat() : 0;
-    try {
-        TF_DetailGrid5::Grava();
-    } catch (const db::DbError&) {
-        boletim::relancaSeBoletimExcluido(idBoletim);
-    } catch (const db::Error&) {
-        boletim::relancaSeBoletimExcluido(idBoletim);
-    }
+    boletim::gravaBoletim(idBoletim, [this] { TF_DetailGrid5::Grava(); });
 }

@@ -132,13 +132,7 @@ void TCF_ManutencaoLinhas::LinhasAfterDelete(db::Dataset*) { Grava(); }
 void TCF_ManutencaoLinhas::Grava() {
     // On failure every change stays pending and the error reaches the error
     // dialog; the lines stay in the grid to be corrected.
-    try {
-        linhas_.applyUpdates();
-    } catch (const db::DbError&) {
-        boletim::relancaSeBoletimExcluido(IdBoletim());
-    } catch (const db::Error&) {
-        boletim::relancaSeBoletimExcluido(IdBoletim());
-    }
+    boletim::gravaBoletim(IdBoletim(), [this] { linhas_.applyUpdates(); });
     linhas_.commitUpdates();
 }
 

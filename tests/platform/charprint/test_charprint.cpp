@@ -367,6 +367,29 @@ TEST(PreviewWindow, SuggestsThePdfNameFromTheTitle) {
     EXPECT_TRUE(sugestao.dir().exists());
 }
 
+namespace {
+
+// The message boxes shown while it lives, their texts recorded and each
+// closed as it comes.
+class CaixasFechadas : public QStringList {
+public:
+    CaixasFechadas()
+    {
+        QObject::connect(&fecha_, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                *this << box->text();
+                box->accept();
+            }
+        });
+        fecha_.start(20);
+    }
+
+private:
+    QTimer fecha_;
+};
+
+}  // namespace
+
 // Saving the PDF tells where it went, and the next save starts in that
 // folder; a failed save says so, once, with no success message.
 TEST(PreviewWindow, SavedPdfIsToldAndItsFolderOfferedNext) {
@@ -377,16 +400,7 @@ TEST(PreviewWindow, SavedPdfIsToldAndItsFolderOfferedNext) {
     r.Abrir();
     r.Imp(1, 1, QStringLiteral("x"));
     PreviewWindow w(r.document(), PreviewSettings{});
-    // The message boxes shown, closed as they come.
-    QStringList caixas;
-    QTimer fecha;
-    QObject::connect(&fecha, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            caixas << box->text();
-            box->accept();
-        }
-    });
-    fecha.start(20);
+    CaixasFechadas caixas;
     QTemporaryDir dir;
     struct Caso {
         QString arquivo;
@@ -518,15 +532,7 @@ TEST(PreviewWindow, AbrirNeverOpensAFileOfTheOpenDatabase) {
     r.Abrir();
     r.Imp(1, 1, QStringLiteral("documento aberto"));
     PreviewWindow w(r.document(), PreviewSettings{});
-    QStringList caixas;
-    QTimer fecha;
-    QObject::connect(&fecha, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            caixas << box->text();
-            box->accept();
-        }
-    });
-    fecha.start(20);
+    CaixasFechadas caixas;
     for (const QString& f : {db, shm, QDir::current().relativeFilePath(db), dir.filePath(QStringLiteral("atalho.rdp")),
                              dir.filePath(QStringLiteral("copia.rdp"))}) {
         SCOPED_TRACE(f.toStdString());
@@ -550,15 +556,7 @@ TEST(PreviewWindow, SavedDocumentNeverOverwritesADatabaseNorAHalfWrittenFile) {
     for (int l = 1; l <= 60; ++l)
         r.Imp(l, 1, QStringLiteral("LINHA %1 DO DOCUMENTO SALVO PELA JANELA").arg(l));
     PreviewWindow w(r.document(), PreviewSettings{});
-    QStringList caixas;
-    QTimer fecha;
-    QObject::connect(&fecha, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            caixas << box->text();
-            box->accept();
-        }
-    });
-    fecha.start(20);
+    CaixasFechadas caixas;
     const auto conteudo = [](const QString& f) {
         QFile file(f);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<absent>");
