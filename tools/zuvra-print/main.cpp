@@ -9,6 +9,11 @@
 //              "boletim-layout" and "demonstrativo-layout"
 //   BULLETIN   --id ID_BOLETIM_ABATE
 //              | --company C --number N --year Y [--kind P|T] [--group G]
+//              | --from dd/mm/yyyy --to dd/mm/yyyy [--company C] [--kind P|T]
+//                [--group G]: every bulletin of the days, in order of company,
+//                day, kind, group and number, into one document (one PDF with
+//                a bookmark per bulletin and printout, one raw job); PRINTOUT
+//                also "all" (both forms) or "all-layout" (both layouts)
 //   OUTPUT     --dump (text of every sheet on stdout), --pdf FILE,
 //              --escp FILE (raw dot-matrix job), --rdp FILE (the document, for
 //              the preview window's "Abrir"), --printer QUEUE (raw job to a
@@ -20,6 +25,7 @@
 // unknown bulletin, company or printout or a failed output, 2 on bad usage.
 
 #include "bulletin/print/DadosFormulario.h"
+#include "bulletin/print/ImpressaoLote.h"
 #include "bulletin/print/RelatoriosLayout.h"
 #include "bulletin/print/U_ImprimeBoletim.h"
 #include "bulletin/print/U_ImprimeDemonstrativo.h"
@@ -29,7 +35,10 @@
 #include "platform/db/Dataset.h"
 #include "platform/db/postgresql/PgDriver.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/format/Format.h"
+#include "platform/report/Render.h"
 
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -40,6 +49,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <stdexcept>
 
@@ -94,15 +104,24 @@ using boletim::print::EstadoFormulario;
 // printer (graphic; the raw outputs belong to the pre-printed forms).
 using ImprimeLayout = QString (*)(boletim::print::RelatoriosLayout&, const boletim::print::EntradaLayout&,
                                   boletim::print::Saida, const QString&);
-void imprimeLayout(ImprimeLayout imprime, const Entrada& e, const Saida& s) {
-    if (!s.escp.isEmpty() || !s.rdp.isEmpty() || s.graphic)
-        throw std::runtime_error("--escp, --rdp and --graphic apply to the pre-printed printouts only");
+boletim::print::EntradaLayout entradaLayout(const Entrada& e) {
     boletim::print::EntradaLayout l;
     l.idBoletim = e.boletim.num(QStringLiteral("ID_BOLETIM_ABATE"));
     l.codigoEmpresa = e.boletim.num(QStringLiteral("CODIGO_EMPRESA"));
     l.ufEmpresa = e.empresa.text(QStringLiteral("UF"));
     l.abate = e.tipoAbate == QStringLiteral("T") ? boletim::Abate::Terceiro : boletim::Abate::Proprio;
     l.agrupado = e.agrupado;
+    return l;
+}
+
+void soFormularios(const Saida& s) {
+    if (!s.escp.isEmpty() || !s.rdp.isEmpty() || s.graphic)
+        throw std::runtime_error("--escp, --rdp and --graphic apply to the pre-printed printouts only");
+}
+
+void imprimeLayout(ImprimeLayout imprime, const Entrada& e, const Saida& s) {
+    soFormularios(s);
+    const boletim::print::EntradaLayout l = entradaLayout(e);
     boletim::print::ImpressoesLayout impressoes;
     using boletim::print::Saida;
     if (s.dump)
@@ -111,6 +130,111 @@ void imprimeLayout(ImprimeLayout imprime, const Entrada& e, const Saida& s) {
         imprime(impressoes.relatorios, l, Saida::Pdf, s.pdf);
     if (!s.printer.isEmpty())
         imprime(impressoes.relatorios, l, Saida::Impressora, s.printer);
+}
+
+// A batch of bulletins: its printouts in order, to every output asked for.
+void imprimeLoteLayout(const std::vector<boletim::print::BoletimDoLote>& lote, boletim::print::ImpressosLote quais,
+                       const QString& titulo, const Saida& s) {
+    soFormularios(s);
+    boletim::print::ImpressoesLayout impressoes;
+    const auto l = boletim::print::geraLoteLayout(impressoes.relatorios, lote, quais);
+    if (s.dump)
+        out(boletim::print::dumpLote(*l));
+    if (s.pdf.isEmpty() && s.printer.isEmpty())
+        return;
+    const rpt::Document d = boletim::print::junta(*l, titulo);
+    if (!s.pdf.isEmpty())
+        rpt::writePdf(d, s.pdf);
+    if (!s.printer.isEmpty())
+        boletim::print::entrega(d, boletim::print::Saida::Impressora, s.printer);
+}
+
+void imprimeLoteFormulario(const std::vector<boletim::print::BoletimDoLote>& lote,
+                           boletim::print::ImpressosLote quais, const QString& titulo, const Saida& s) {
+    boletim::print::ImpressaoBoletim boletim;
+    boletim::print::ImpressaoDemonstrativo demonstrativo;
+    EstadoFormulario estado;
+    const auto l = boletim::print::geraLoteFormulario(boletim, demonstrativo, estado, lote, quais);
+    const charprint::Document d = boletim::print::junta(*l, titulo);
+    for (const QString& w : d.warnings)
+        out(QStringLiteral("aviso: %1\n").arg(w), stderr);
+    if (s.dump)
+        out(boletim::print::dumpLote(*l));
+    if (!s.pdf.isEmpty())
+        charprint::writePdf(d, s.pdf);
+    if (!s.escp.isEmpty())
+        files::writeFile(s.escp, boletim::print::escpLote(*l));
+    if (!s.rdp.isEmpty())
+        files::writeFile(s.rdp, charprint::toJson(d));
+    if (!s.printer.isEmpty()) {
+        if (s.graphic) {
+            if (QPrinterInfo::printerInfo(s.printer).isNull())
+                throw std::runtime_error(QStringLiteral("Impressora \"%1\" n\u00e3o encontrada").arg(s.printer).toStdString());
+            QPrinter p(QPrinter::HighResolution);
+            p.setPrinterName(s.printer);
+            charprint::printGraphic(d, p);
+        } else {
+            charprint::printRawJob(boletim::print::escpLote(*l), titulo, s.printer);
+        }
+    }
+}
+
+// The printouts of a batch by name: both forms, or both layouts, or one of
+// the single printouts' names.
+struct ImpressoLote {
+    const char* nome;
+    bool layout;
+    boletim::print::ImpressosLote quais;
+};
+const ImpressoLote kImpressosLote[] = {
+    {"boletim", false, boletim::print::ImpressosLote::Boletim},
+    {"demonstrativo", false, boletim::print::ImpressosLote::Demonstrativo},
+    {"all", false, boletim::print::ImpressosLote::Ambos},
+    {"boletim-layout", true, boletim::print::ImpressosLote::Boletim},
+    {"demonstrativo-layout", true, boletim::print::ImpressosLote::Demonstrativo},
+    {"all-layout", true, boletim::print::ImpressosLote::Ambos},
+};
+
+// The keys of the bulletins of the days from de to ate (and of the company,
+// kind and group when given), in order of company, day, kind, group, number.
+std::vector<double> boletinsDoPeriodo(double de, double ate, const QString& empresa, const QString& tipo,
+                                      const QString& grupo) {
+    db::Query q;
+    q.setDatabaseName(QStringLiteral("Data_Base"));
+    q.setSql({QStringLiteral("SELECT B.ID_BOLETIM_ABATE"),
+              QStringLiteral("  FROM ZUVRA_PEC.BOLETIM_ABATE B"),
+              QStringLiteral(" WHERE TRUNC(B.DATA) BETWEEN :DE AND :ATE"),
+              QStringLiteral("   AND (:EMPRESA IS NULL OR B.CODIGO_EMPRESA = :EMPRESA)"),
+              QStringLiteral("   AND (:TIPO IS NULL OR NVL(B.TIPO_ABATE, 'P') = :TIPO)"),
+              QStringLiteral("   AND (:GRUPO IS NULL OR B.ID_GRUPO_ESPECIE = :GRUPO)"),
+              QStringLiteral(" ORDER BY B.CODIGO_EMPRESA, TRUNC(B.DATA), NVL(B.TIPO_ABATE, 'P'), B.ID_GRUPO_ESPECIE,"),
+              QStringLiteral("          B.NUMERO, B.ID_BOLETIM_ABATE")});
+    q.paramByName(QStringLiteral("DE")).setAsDate(de);
+    q.paramByName(QStringLiteral("ATE")).setAsDate(ate);
+    for (auto [nome, valor] : {std::pair{"EMPRESA", empresa}, std::pair{"GRUPO", grupo}}) {
+        db::Param& p = q.paramByName(QLatin1String(nome));
+        if (valor.isEmpty()) {
+            p.setDataType(db::ParamType::Float);
+            p.clear();
+        } else {
+            p.setAsFloat(valor.toDouble());
+        }
+    }
+    q.paramByName(QStringLiteral("TIPO")).setAsString(tipo);
+    q.open();
+    std::vector<double> ids;
+    for (q.first(); !q.eof(); q.next())
+        ids.push_back(q.fieldByName(QStringLiteral("ID_BOLETIM_ABATE")).asFloat());
+    return ids;
+}
+
+// A day given as dd/mm/yyyy, strictly.
+double dia(const QString& option, const QString& value) {
+    const QDate d = QDate::fromString(value.trimmed(), QStringLiteral("dd/MM/yyyy"));
+    if (!d.isValid())
+        throw std::invalid_argument(
+            QStringLiteral("%1 takes a day as dd/mm/yyyy, not \"%2\"").arg(option, value).toStdString());
+    return double(QDate(1899, 12, 30).daysTo(d));
 }
 
 // The printouts: name, what it is, how it prints.
@@ -143,6 +267,10 @@ const Impresso kImpressos[] = {
 
 const char* const kUsage =
     "usage: zuvra-print DBFILE PRINTOUT (--id ID | --company C --number N --year Y [--kind P|T] [--group G])\n"
+    "                   [--dump] [--pdf FILE] [--escp FILE] [--rdp FILE] [--printer QUEUE [--graphic]] "
+    "[--session-company C]\n"
+    "       zuvra-print DBFILE PRINTOUT|all|all-layout --from dd/mm/yyyy --to dd/mm/yyyy\n"
+    "                   [--company C] [--kind P|T] [--group G]\n"
     "                   [--dump] [--pdf FILE] [--escp FILE] [--rdp FILE] [--printer QUEUE [--graphic]] "
     "[--session-company C]\n"
     "       zuvra-print --list\n"
@@ -202,6 +330,54 @@ double achaBoletim(double empresa, double numero, double ano, const QString& tip
     return q.fieldByName(QStringLiteral("ID_BOLETIM_ABATE")).asFloat();
 }
 
+// Every bulletin of the days from de to ate, each as its own printout takes
+// it (the bulletin's own company, kind and grouping, its day as the range).
+void imprimePeriodo(const ImpressoLote& impresso, double de, double ate, const QString& empresa, const QString& tipo,
+                    const QString& grupo, const QVariant& daSessao, const Saida& saida) {
+    std::vector<boletim::print::BoletimDoLote> lote;
+    for (double chave : boletinsDoPeriodo(de, ate, empresa, tipo, grupo)) {
+        boletim::print::BoletimDoLote b;
+        b.formulario = boletim::print::carregaEntrada(chave, daSessao);
+        if (!daSessao.isValid())
+            b.formulario.empresaDaSessao = true;
+        b.layout = entradaLayout(b.formulario);
+        lote.push_back(std::move(b));
+    }
+    const QString intervalo = QStringLiteral("%1 a %2").arg(fmt::formatDateTime(QStringLiteral("dd/mm/yyyy"), de),
+                                                            fmt::formatDateTime(QStringLiteral("dd/mm/yyyy"), ate));
+    const QString daEmpresa = empresa.isEmpty() ? QString() : QStringLiteral(" empresa %1").arg(empresa.rightJustified(2, QLatin1Char('0')));
+    if (lote.empty())
+        throw std::runtime_error(QStringLiteral("no bulletin from %1%2").arg(intervalo, daEmpresa).toStdString());
+    boletim::print::ordenaLote(lote);
+    const QString titulo = QStringLiteral("Boletins de abate de %1%2").arg(intervalo, daEmpresa);
+    if (impresso.layout)
+        imprimeLoteLayout(lote, impresso.quais, titulo, saida);
+    else
+        imprimeLoteFormulario(lote, impresso.quais, titulo, saida);
+}
+
+// The one bulletin chosen by key, or by company, number and year.
+void imprimeUm(const Impresso& impresso, const QString& id, const QString& empresa, const QString& numero,
+               const QString& ano, const QString& tipo, const QString& grupo, const QVariant& daSessao,
+               const Saida& saida) {
+    bool ok = true;
+    double chave = id.toDouble(&ok);
+    if (id.isEmpty()) {
+        double c = empresa.toDouble(&ok);
+        bool ok2 = false, ok3 = false;
+        const double n = numero.toDouble(&ok2), y = ano.toDouble(&ok3);
+        if (!ok || !ok2 || !ok3)
+            throw std::runtime_error("--company, --number and --year take numbers");
+        chave = achaBoletim(c, n, y, tipo, grupo);
+    } else if (!ok) {
+        throw std::runtime_error("--id takes a number");
+    }
+    boletim::print::Entrada e = boletim::print::carregaEntrada(chave, daSessao);
+    if (!daSessao.isValid())
+        e.empresaDaSessao = true;
+    impresso.imprime(e, saida);
+}
+
 int run(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -234,6 +410,7 @@ int run(int argc, char** argv) {
     }
     Saida saida;
     QString id, empresa, numero, ano, tipo, grupo, sessao;
+    std::optional<double> de, ate;
     QStringList dadas;  // each option once: a second value would silently win
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args[i];
@@ -264,6 +441,8 @@ int run(int argc, char** argv) {
             else if (a == QStringLiteral("--kind")) tipo = valor().toUpper();
             else if (a == QStringLiteral("--group")) grupo = wholeNumber(a, valor());
             else if (a == QStringLiteral("--session-company")) sessao = wholeNumber(a, valor());
+            else if (a == QStringLiteral("--from")) de = dia(a, valor());
+            else if (a == QStringLiteral("--to")) ate = dia(a, valor());
             else {
                 out(QStringLiteral("zuvra-print: unknown option %1\n").arg(a), stderr);
                 return usage();
@@ -273,35 +452,64 @@ int run(int argc, char** argv) {
             return usage();
         }
     }
+    const bool periodo = de || ate;
     const Impresso* escolhido = nullptr;
+    const ImpressoLote* escolhidoLote = nullptr;
     for (const Impresso& i : kImpressos)
         if (impresso == QLatin1String(i.nome))
             escolhido = &i;
-    if (!escolhido) {
-        out(QStringLiteral("zuvra-print: unknown printout \"%1\" (zuvra-print --list)\n").arg(impresso), stderr);
-        return 1;
+    for (const ImpressoLote& i : kImpressosLote)
+        if (periodo && impresso == QLatin1String(i.nome))
+            escolhidoLote = &i;
+    if (!escolhido && !escolhidoLote) {
+        out(QStringLiteral("zuvra-print: unknown printout \"%1\" (zuvra-print --list%2)\n")
+                .arg(impresso, periodo ? QString() : QStringLiteral("; all and all-layout print a range of days")),
+            stderr);
+        return periodo || impresso.startsWith(QLatin1String("all")) ? 2 : 1;
     }
     if (!saida.dump && saida.pdf.isEmpty() && saida.escp.isEmpty() && saida.printer.isEmpty() && saida.rdp.isEmpty()) {
         out(QStringLiteral("zuvra-print: no output: give --dump, --pdf, --escp, --rdp or --printer\n"), stderr);
-        return 2;
-    }
-    if (!id.isEmpty() && (!empresa.isEmpty() || !numero.isEmpty() || !ano.isEmpty() || !tipo.isEmpty() || !grupo.isEmpty())) {
-        out(QStringLiteral("zuvra-print: --id chooses the bulletin alone; "
-                           "leave out --company, --number, --year, --kind and --group\n"),
-            stderr);
         return 2;
     }
     if (saida.graphic && saida.printer.isEmpty()) {
         out(QStringLiteral("zuvra-print: --graphic prints on the printer of --printer QUEUE\n"), stderr);
         return 2;
     }
-    if (id.isEmpty() && (empresa.isEmpty() || numero.isEmpty() || ano.isEmpty())) {
-        out(QStringLiteral("zuvra-print: choose the bulletin by --id or by --company, --number and --year\n"), stderr);
-        return 2;
-    }
     if (!tipo.isEmpty() && tipo != QStringLiteral("P") && tipo != QStringLiteral("T")) {
         out(QStringLiteral("zuvra-print: --kind is P or T\n"), stderr);
         return 2;
+    }
+    if (periodo) {
+        if (!id.isEmpty() || !numero.isEmpty() || !ano.isEmpty()) {
+            out(QStringLiteral("zuvra-print: --from and --to choose the bulletins of a range of days; "
+                               "leave out --id, --number and --year\n"),
+                stderr);
+            return 2;
+        }
+        if (!de || !ate) {
+            out(QStringLiteral("zuvra-print: a range of days takes both --from and --to\n"), stderr);
+            return 2;
+        }
+        if (*de > *ate) {
+            out(QStringLiteral("zuvra-print: --from %1 is after --to %2\n")
+                    .arg(fmt::formatDateTime(QStringLiteral("dd/mm/yyyy"), *de),
+                         fmt::formatDateTime(QStringLiteral("dd/mm/yyyy"), *ate)),
+                stderr);
+            return 2;
+        }
+    } else {
+        if (!id.isEmpty() && (!empresa.isEmpty() || !numero.isEmpty() || !ano.isEmpty() || !tipo.isEmpty() || !grupo.isEmpty())) {
+            out(QStringLiteral("zuvra-print: --id chooses the bulletin alone; "
+                               "leave out --company, --number, --year, --kind and --group\n"),
+                stderr);
+            return 2;
+        }
+        if (id.isEmpty() && (empresa.isEmpty() || numero.isEmpty() || ano.isEmpty())) {
+            out(QStringLiteral("zuvra-print: choose the bulletin by --id, by --company, --number and --year, "
+                               "or a range of days by --from and --to\n"),
+                stderr);
+            return 2;
+        }
     }
     const bool noServidor = db::postgresql::isServerAddress(arquivo);
     if (!noServidor && !QFileInfo::exists(arquivo)) {
@@ -326,23 +534,11 @@ int run(int argc, char** argv) {
                 h = hostdb::open(arquivo);
                 base.attach(h);
             }
-            bool ok = true;
-            double chave = id.toDouble(&ok);
-            if (id.isEmpty()) {
-                double c = empresa.toDouble(&ok);
-                bool ok2 = false, ok3 = false;
-                const double n = numero.toDouble(&ok2), y = ano.toDouble(&ok3);
-                if (!ok || !ok2 || !ok3)
-                    throw std::runtime_error("--company, --number and --year take numbers");
-                chave = achaBoletim(c, n, y, tipo, grupo);
-            } else if (!ok) {
-                throw std::runtime_error("--id takes a number");
-            }
-            boletim::print::Entrada e =
-                boletim::print::carregaEntrada(chave, sessao.isEmpty() ? QVariant() : QVariant(sessao.toDouble()));
-            if (sessao.isEmpty())
-                e.empresaDaSessao = true;
-            escolhido->imprime(e, saida);
+            const QVariant daSessao = sessao.isEmpty() ? QVariant() : QVariant(sessao.toDouble());
+            if (periodo)
+                imprimePeriodo(*escolhidoLote, *de, *ate, empresa, tipo, grupo, daSessao, saida);
+            else
+                imprimeUm(*escolhido, id, empresa, numero, ano, tipo, grupo, daSessao, saida);
         } catch (const std::exception& e) {
             out(QStringLiteral("zuvra-print: %1\n").arg(QString::fromUtf8(e.what())), stderr);
             rc = 1;

@@ -476,10 +476,15 @@ void mostra(rpt::Report& report, QWidget* parent, db::ReadSnapshot& leitura) {
 
 // The staging commits first; then every query of the printout, up to its last
 // page, reads one state of the database.
-QString imprimeBoletim(RelatoriosLayout& r, const EntradaLayout& e, Saida saida, const QString& alvo) {
-    r.dados.estagiaBoletim(e);
+namespace {
+using Abre = rpt::Report& (RelatoriosLayout::*)(const EntradaLayout&);
+using Estagia = bool (ImpressaoLayout::*)(const EntradaLayout&);
+
+QString imprime(RelatoriosLayout& r, Estagia estagia, Abre abre, const EntradaLayout& e, Saida saida,
+                const QString& alvo) {
+    (r.dados.*estagia)(e);
     db::ReadSnapshot leitura(QStringLiteral("Data_Base"));
-    rpt::Report& rel = r.abreBoletim(e);
+    rpt::Report& rel = (r.*abre)(e);
     if (saida == Saida::Tela) {
         mostra(rel, e.parent, leitura);
         return {};
@@ -487,15 +492,27 @@ QString imprimeBoletim(RelatoriosLayout& r, const EntradaLayout& e, Saida saida,
     return entrega(rel.generate(), saida, alvo);
 }
 
-QString imprimeDemonstrativo(RelatoriosLayout& r, const EntradaLayout& e, Saida saida, const QString& alvo) {
-    r.dados.estagiaDemonstrativo(e);
+rpt::Document gera(RelatoriosLayout& r, Estagia estagia, Abre abre, const EntradaLayout& e) {
+    (r.dados.*estagia)(e);
     db::ReadSnapshot leitura(QStringLiteral("Data_Base"));
-    rpt::Report& rel = r.abreDemonstrativo(e);
-    if (saida == Saida::Tela) {
-        mostra(rel, e.parent, leitura);
-        return {};
-    }
-    return entrega(rel.generate(), saida, alvo);
+    return (r.*abre)(e).generate();
+}
+}  // namespace
+
+QString imprimeBoletim(RelatoriosLayout& r, const EntradaLayout& e, Saida saida, const QString& alvo) {
+    return imprime(r, &ImpressaoLayout::estagiaBoletim, &RelatoriosLayout::abreBoletim, e, saida, alvo);
+}
+
+QString imprimeDemonstrativo(RelatoriosLayout& r, const EntradaLayout& e, Saida saida, const QString& alvo) {
+    return imprime(r, &ImpressaoLayout::estagiaDemonstrativo, &RelatoriosLayout::abreDemonstrativo, e, saida, alvo);
+}
+
+rpt::Document geraBoletim(RelatoriosLayout& r, const EntradaLayout& e) {
+    return gera(r, &ImpressaoLayout::estagiaBoletim, &RelatoriosLayout::abreBoletim, e);
+}
+
+rpt::Document geraDemonstrativo(RelatoriosLayout& r, const EntradaLayout& e) {
+    return gera(r, &ImpressaoLayout::estagiaDemonstrativo, &RelatoriosLayout::abreDemonstrativo, e);
 }
 
 }  // namespace boletim::print

@@ -66,6 +66,10 @@ enum class Saida {
 QString imprimeBoletim(RelatoriosLayout& r, const EntradaLayout& e, Saida saida, const QString& alvo = {});
 QString imprimeDemonstrativo(RelatoriosLayout& r, const EntradaLayout& e, Saida saida, const QString& alvo = {});
 
+// The pages of one printout, staged and laid out as the printouts above do.
+rpt::Document geraBoletim(RelatoriosLayout& r, const EntradaLayout& e);
+rpt::Document geraDemonstrativo(RelatoriosLayout& r, const EntradaLayout& e);
+
 // Sends a generated document to a PDF, a printer or the text dump (the
 // preview window generates the report itself).
 QString entrega(const rpt::Document& doc, Saida saida, const QString& alvo);

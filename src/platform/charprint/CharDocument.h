@@ -3,6 +3,8 @@
 // holding the texts placed on it. Lines and columns count from 1 at the
 // top-left cell; the column grid is that of the sheet's default pitch.
 
+#include "platform/files/PdfOutline.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -58,6 +60,8 @@ struct Document {
     // What the clerk must check before handing the sheets over (a figure
     // printed whole over its neighbour, say), shown with the document.
     QStringList warnings;
+    // Bookmarks of a PDF made of several printouts (none for one printout).
+    std::vector<files::OutlineItem> outline;
 };
 
 // A fault of a sheet's placement: two texts of a line that overlap

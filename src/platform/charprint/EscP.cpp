@@ -91,7 +91,9 @@ QStringList rawQueues() {
     return r;
 }
 
-void printRaw(const Document& d, const QString& queue) {
+void printRaw(const Document& d, const QString& queue) { printRawJob(escp(d), d.title, queue); }
+
+void printRawJob(const QByteArray& b, const QString& title, const QString& queue) {
     const QByteArray nome = queue.toUtf8();
     cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nome.constData(), nullptr);
     if (!dest)
@@ -99,7 +101,7 @@ void printRaw(const Document& d, const QString& queue) {
             QStringLiteral("Impressora \"%1\" n\u00e3o encontrada: nenhuma fila de impress\u00e3o com este nome (%2).")
                 .arg(queue, QString::fromUtf8(cupsLastErrorString())).toStdString());
     cupsFreeDests(1, dest);
-    const QByteArray titulo = (d.title.isEmpty() ? QStringLiteral("Formulario") : d.title).toUtf8();
+    const QByteArray titulo = (title.isEmpty() ? QStringLiteral("Formulario") : title).toUtf8();
     const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, nome.constData(), titulo.constData(), 0, nullptr);
     const auto falha = [&](const char* etapa) {
         return std::runtime_error(QStringLiteral("Impress\u00e3o em \"%1\" falhou (%2): %3")
@@ -111,7 +113,6 @@ void printRaw(const Document& d, const QString& queue) {
     if (cupsStartDocument(CUPS_HTTP_DEFAULT, nome.constData(), job, titulo.constData(), CUPS_FORMAT_RAW, 1) !=
         HTTP_STATUS_CONTINUE)
         throw falha("start document");
-    const QByteArray b = escp(d);
     if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, b.constData(), size_t(b.size())) != HTTP_STATUS_CONTINUE) {
         cupsFinishDocument(CUPS_HTTP_DEFAULT, nome.constData());
         throw falha("send data");

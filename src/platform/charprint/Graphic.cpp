@@ -88,6 +88,7 @@ void writePdf(const Document& d, const QString& file, const Progress& progress) 
             if (progress && !progress(i + 1, n))
                 return;  // cancelled: the previous file stays
         }
+        pdf.setOutline(d.outline);
         pdf.finish();
     }
     out.commit(files::checkPdf);

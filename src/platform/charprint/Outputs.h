@@ -47,6 +47,9 @@ void writeRaw(const Document& d, const QString& fileOrDevice);
 // Sends the raw job to a CUPS queue; throws std::runtime_error with a clear
 // message when the queue is unknown or the job fails.
 void printRaw(const Document& d, const QString& queue);
+// Sends an already built raw job (several documents' jobs in turn, say) as
+// one job titled title.
+void printRawJob(const QByteArray& job, const QString& title, const QString& queue);
 // The CUPS queues of this machine (empty when there is none or no server).
 QStringList rawQueues();
 

@@ -114,6 +114,16 @@ void ArchivalPdf::finish()
 {
     if (!painter_->end())
         throw WriteError(QStringLiteral("Cannot write the PDF file \"%1\"").arg(out_.fileName()));
+    if (outline_.empty() || out_.isSequential())
+        return;
+    // The pages as written, read back to find the objects the outline names
+    // (through the descriptor when the file was opened by one).
+    QFile written(out_.fileName().isEmpty() ? QStringLiteral("/proc/self/fd/%1").arg(out_.handle()) : out_.fileName());
+    if (!out_.flush() || !written.open(QIODevice::ReadOnly))
+        throw WriteError(QStringLiteral("Cannot write the PDF file \"%1\": %2").arg(out_.fileName(), written.errorString()));
+    const QByteArray update = outlineUpdate(written.readAll(), outline_);
+    if (!out_.seek(out_.size()) || out_.write(update) != update.size())
+        throw WriteError(QStringLiteral("Cannot write the PDF file \"%1\": %2").arg(out_.fileName(), out_.errorString()));
 }
 
 }  // namespace files

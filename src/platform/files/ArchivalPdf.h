@@ -10,6 +10,8 @@
 //   pdf.finish();
 //   out.commit(files::checkPdf);
 
+#include "platform/files/PdfOutline.h"
+
 #include <QDateTime>
 #include <QPageLayout>
 #include <QString>
@@ -46,14 +48,18 @@ public:
 
     QPdfWriter& writer() { return *writer_; }
     QPainter& painter() { return *painter_; }
-    // Ends the painter, writing the document's trailer; throws WriteError
-    // when that fails.
+    // The bookmarks finish() gives the document (none by default).
+    void setOutline(std::vector<OutlineItem> outline) { outline_ = std::move(outline); }
+    // Ends the painter, writing the document's trailer, then the outline;
+    // throws WriteError when that fails. A pipe or device, which cannot be
+    // read back, gets the pages without the outline.
     void finish();
 
 private:
     QFile& out_;
     std::unique_ptr<QPdfWriter> writer_;
     std::unique_ptr<QPainter> painter_;
+    std::vector<OutlineItem> outline_;
 };
 
 }  // namespace files

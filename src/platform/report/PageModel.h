@@ -5,6 +5,8 @@
 // has already wrapped memos and resolved page numbers and counts, so every
 // renderer (screen, printer, PDF, text dump) only draws.
 
+#include "platform/files/PdfOutline.h"
+
 #include <QColor>
 #include <QImage>
 #include <QString>
@@ -100,6 +102,8 @@ struct Document {
     std::vector<Page> pages;
     bool landscape = false;
     QString paperSource;       // printer tray hint
+    // Bookmarks of a PDF made of several printouts (none for one report).
+    std::vector<files::OutlineItem> outline;
     int pageCount() const { return int(pages.size()); }
 };
 

@@ -158,7 +158,7 @@ QPrinter::PaperSource paperSourceOf(const QString& hint)
 
 }  // namespace
 
-void writePdf(const Document& doc, const QString& fileName)
+void writePdf(const Document& doc, const QString& fileName, const Progress& progress)
 {
     if (doc.pages.empty())
         throw ReportError(QStringLiteral("Nothing to write to %1: the report has no pages").arg(fileName));
@@ -174,7 +174,10 @@ void writePdf(const Document& doc, const QString& fileName)
                     pdf.writer().newPage();
                 }
                 paintPage(pdf.painter(), doc.pages[i], k);
+                if (progress && !progress(int(i) + 1, doc.pageCount()))
+                    return;  // stopped: the temporary goes, the old file stays
             }
+            pdf.setOutline(doc.outline);
             pdf.finish();
         }
         out.commit(files::checkPdf);

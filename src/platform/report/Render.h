@@ -8,6 +8,8 @@
 #include <QPointF>
 #include <QString>
 
+#include <functional>
+
 class QPainter;
 class QPrinter;
 class QWidget;
@@ -29,9 +31,14 @@ public:
 // pxPerMM device pixels per millimetre. The painter's state is restored.
 void paintPage(QPainter& p, const Page& page, double pxPerMM, QPointF origin = {});
 
+// Progress of a long output: pages done, pages in all; returns false to stop.
+using Progress = std::function<bool(int done, int total)>;
+
 // Writes the document as a PDF file (one PDF page per page, paper size and
-// orientation of each page). Raises ReportError naming the file on failure.
-void writePdf(const Document& doc, const QString& fileName);
+// orientation of each page, the document's outline as bookmarks). Raises
+// ReportError naming the file on failure. Stopped by progress, it leaves
+// the file as it was (and no temporary).
+void writePdf(const Document& doc, const QString& fileName, const Progress& progress = {});
 
 // Prints pages on a set-up printer (CUPS through Qt). from/to are 1-based,
 // 0 for every page; also honours the printer's own page range. Raises
