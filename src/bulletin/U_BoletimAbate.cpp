@@ -5,6 +5,7 @@
 #include "bulletin/U_ObservacaoBoletim.h"
 #include "bulletin/U_RelBoletimAbate.h"
 #include "bulletin/U_RelDemonstICMS.h"
+#include "bulletin/U_ImprimeLote.h"
 #include "bulletin/print/RelatoriosLayout.h"
 #include "bulletin/print/U_ImprimeBoletim.h"
 #include "bulletin/print/U_ImprimeDemonstrativo.h"
@@ -81,6 +82,8 @@ TF_BoletimAbate::TF_BoletimAbate(QWidget* parent) : TCF_BoletimAbate(parent) {
     connect(AdrockDateTimeEdit2, &ui::DateEdit::dateChanged, this,
             on(AdrockDateTimeEdit2, &TF_BoletimAbate::AdrockDateTimeEditChange));
     DBGrid1->onDblClick = [this](QObject* sender) { DBGrid1DblClick(sender); };
+    // Ctrl and Shift select several bulletins for one batch ("&Imprime").
+    DBGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
     // The detail screen lives exactly as long as this screen; an error while
     // creating it leaves to the caller.
@@ -363,7 +366,20 @@ void TF_BoletimAbate::B_ExcluiClick(QObject*) {
     MainTable.commitUpdates();
 }
 
-void TF_BoletimAbate::B_PrintClick(QObject* Sender) { B_ImprimeBoletimClick(Sender); }
+// With one bulletin listed, the bulletin printout; with several, the clerk
+// chooses which bulletins and printouts go into one batch.
+void TF_BoletimAbate::B_PrintClick(QObject* Sender) {
+    if (listaVazia())
+        return;
+    if (MainTable.recordCount() < 2) {
+        B_ImprimeBoletimClick(Sender);
+        return;
+    }
+    TF_ImprimeLote escolha(int(LinhasSelecionadas().size()), MainTable.recordCount(), CheckBox1->isChecked(), this);
+    if (escolha.exec() != QDialog::Accepted)
+        return;
+    ImprimeLote(BoletinsDoLote(escolha.escopo()), escolha.impressos());
+}
 
 void TF_BoletimAbate::DBGrid1DblClick(QObject* Sender) {
     if (B_Altera->isEnabled())

@@ -12,10 +12,14 @@
 #include <QPointer>
 
 #include <memory>
+#include <vector>
 
 class TF_BoletimAbateDetalhe;
 class TF_ObservacaoBoletim;
+enum class EscopoLote;
 namespace boletim::print {
+struct BoletimDoLote;
+enum class ImpressosLote;
 struct EntradaLayout;
 struct ImpressoesLayout;
 class ImpressaoBoletim;
@@ -100,6 +104,19 @@ public:
     boletim::print::Entrada EntradaFormulario() const;
     void ImprimeBoletimFormulario();
     void ImprimeDemonstrativoFormulario();
+
+    // ---- a batch of bulletins ("&Imprime" when the list holds several), in
+    // U_BoletimAbateLote.cpp
+    // The grid's selected rows (record numbers from 1, in order).
+    std::vector<int> LinhasSelecionadas() const;
+    // The bulletins of the scope, each as its single printout from this list
+    // takes it (the row made current, the grouping box it imposes), in order
+    // of company, day, kind, group and number. The current row stays.
+    std::vector<boletim::print::BoletimDoLote> BoletinsDoLote(EscopoLote escopo);
+    // Lays the printouts out under a progress dialog ("Boletim n de N",
+    // "Cancelar": nothing is shown and nothing written) and shows them in one
+    // preview, from which they are printed or saved as one PDF.
+    void ImprimeLote(std::vector<boletim::print::BoletimDoLote> lote, boletim::print::ImpressosLote quais);
 
 private:
     bool listaVazia() const { return !MainTable.active() || MainTable.isEmpty(); }

@@ -184,6 +184,15 @@ void TF_Preview::Execute(rpt::Report* Report) {
     showModal();
 }
 
+void TF_Preview::Execute(rpt::Document Document) {
+    report_ = nullptr;
+    ppViewer1->setReport(nullptr);
+    ppViewer1->setDocument(std::move(Document));
+    setWindowState(windowState() | Qt::WindowMaximized);
+    NumEdit1->setFocus();
+    showModal();
+}
+
 // ---------------------------------------------------------------------------
 void TF_Preview::FormShow(QObject*) {
     Executed = false;

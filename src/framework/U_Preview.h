@@ -17,6 +17,7 @@
 #include <QLabel>
 
 namespace rpt {
+struct Document;
 class Report;
 class PageViewer;
 }
@@ -56,6 +57,9 @@ public:
     // Attaches the report to the viewer and shows the window modally;
     // returns when the window closes.
     void Execute(rpt::Report* Report);
+    // Shows pages already laid out (several printouts in one document) the
+    // same way; nothing is generated.
+    void Execute(rpt::Document Document);
 
     // The zoom list's item that the window opens with (its first,
     // "Largura da Página", unless the caller chooses another).
