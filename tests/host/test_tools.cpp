@@ -299,6 +299,92 @@ TEST_F(Tools, PrintRefusesBadArgumentsWithItsUsage)
     }
 }
 
+// A range of days: every bulletin's printouts in order, each as its own
+// printout, under a header line; the range's refusals.
+TEST_F(Tools, PrintRangeOfDays)
+{
+    const QString de = QStringLiteral("--from"), ate = QStringLiteral("--to");
+    const QString d5 = QStringLiteral("05/03/2024"), d6 = QStringLiteral("06/03/2024");
+    const HostRun lote = print({db(), QStringLiteral("all"), de, d5, ate, d6, QStringLiteral("--company"),
+                                QStringLiteral("1"), QStringLiteral("--dump")});
+    ASSERT_EQ(lote.code, 0) << lote.err.toStdString();
+
+    // The same bulletins one by one, in order of day, kind, group and number.
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db().toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(h,
+                                 "SELECT ID_BOLETIM_ABATE FROM \"ZUVRA_PEC.BOLETIM_ABATE\" WHERE CODIGO_EMPRESA = 1 "
+                                 "ORDER BY DATA, COALESCE(TIPO_ABATE, 'P'), ID_GRUPO_ESPECIE, NUMERO",
+                                 -1, &st, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(h);
+    QString umAUm;
+    int boletins = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        ++boletins;
+        for (const char* impresso : {"boletim", "demonstrativo"}) {
+            const HostRun r = print({db(), QString::fromLatin1(impresso), QStringLiteral("--id"),
+                                     QString::number(sqlite3_column_int(st, 0)), QStringLiteral("--dump")});
+            ASSERT_EQ(r.code, 0) << r.err.toStdString();
+            umAUm += r.out;
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    ASSERT_GE(boletins, 3);
+    QStringList cabecalhos, corpo;
+    for (const QString& linha : lote.out.split(QLatin1Char('\n')))
+        (linha.startsWith(QLatin1String("=== ")) ? cabecalhos : corpo) << linha;
+    EXPECT_EQ(cabecalhos.size(), 2 * boletins);
+    EXPECT_EQ(cabecalhos.value(0), QStringLiteral("=== 001/2024 BOVINOS Próprio - Boletim"));
+    EXPECT_EQ(corpo.join(QLatin1Char('\n')), umAUm);
+
+    // Layouts to one PDF.
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("lote.pdf"));
+    const HostRun r = print({db(), QStringLiteral("all-layout"), de, d5, ate, d6, QStringLiteral("--pdf"), pdf});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(contents(pdf).startsWith("%PDF-"));
+
+    struct Case {
+        QStringList args;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{db(), QStringLiteral("all"), de, d5, ate, d6, QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--dump")},
+         2, "leave out --id"},
+        {{db(), QStringLiteral("boletim"), de, d5, ate, d6, QStringLiteral("--number"), QStringLiteral("1"),
+          QStringLiteral("--dump")},
+         2, "leave out --id, --number and --year"},
+        {{db(), QStringLiteral("all"), de, d5, QStringLiteral("--dump")}, 2, "takes both --from and --to"},
+        {{db(), QStringLiteral("all"), de, QStringLiteral("31/02/2024"), ate, d6, QStringLiteral("--dump")}, 2,
+         "--from takes a day as dd/mm/yyyy"},
+        {{db(), QStringLiteral("all"), de, d5, ate, QStringLiteral("2024-03-06"), QStringLiteral("--dump")}, 2,
+         "--to takes a day as dd/mm/yyyy"},
+        {{db(), QStringLiteral("all"), de, d6, ate, d5, QStringLiteral("--dump")}, 2, "--from 06/03/2024 is after --to 05/03/2024"},
+        {{db(), QStringLiteral("all"), de, d5, de, d5, ate, d6, QStringLiteral("--dump")}, 2, "--from given twice"},
+        {{db(), QStringLiteral("all"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--dump")}, 2,
+         "all and all-layout print a range of days"},
+        {{db(), QStringLiteral("all"), de, d5, ate, d6, QStringLiteral("--kind"), QStringLiteral("X"), QStringLiteral("--dump")},
+         2, "--kind is P or T"},
+        {{db(), QStringLiteral("all-layout"), de, d5, ate, d6, QStringLiteral("--escp"), out.filePath(QStringLiteral("x"))},
+         1, "apply to the pre-printed printouts only"},
+        {{db(), QStringLiteral("all"), de, QStringLiteral("01/01/2020"), ate, QStringLiteral("31/01/2020"),
+          QStringLiteral("--dump")},
+         1, "no bulletin from 01/01/2020 a 31/01/2020"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const HostRun x = print(c.args);
+        EXPECT_EQ(x.code, c.code) << x.err.toStdString();
+        EXPECT_THAT(x.err.toStdString(), HasSubstr(c.message));
+        EXPECT_TRUE(x.out.isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(out.filePath(QStringLiteral("x"))));
+}
+
 #endif  // ZUVRA_PRINT_PATH
 
 #ifdef ZUVRA_DB_PATH
