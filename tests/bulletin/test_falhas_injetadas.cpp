@@ -328,7 +328,7 @@ protected:
                 for (const char* t : {"ZUVRA_PEC.BOLETIM_ABATE", "ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO",
                                       "ZUVRA_PEC.REL_BOLETIM_ABATE", "ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS",
                                       "ZUVRA_FIS.LANCAMENTO_CONTABIL"}) {
-                    const QString contagem = QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE ID_BOLETIM_ABATE = %2");
+                    const QString contagem = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID_BOLETIM_ABATE = %2");
                     certo = certo && numero(contagem.arg(QLatin1String(t)).arg(1)) == 0 &&
                             numero(contagem.arg(QLatin1String(t)).arg(2)) == 1;
                 }

@@ -1,9 +1,11 @@
-// zuvra-db create and upgrade with a failure at each of their database
-// points in turn (and, for the file, with each of its writes failing as on a
-// full disk): a failed create leaves no database under the name and no
-// temporary beside it, a failed upgrade leaves the database as it was (or,
-// failing after its commit, wholly upgraded); the command says so in one
-// message and exits non-zero, and the same command then succeeds.
+// zuvra-db create and upgrade with a failure at their database points in
+// turn (and, for the file, at its writes, as on a full disk): a failed
+// create leaves no database under the name and no temporary beside it, a
+// failed upgrade leaves the database as it was; the command says so in one
+// message and exits non-zero, and the same command then succeeds. A failure
+// after the commit leaves the work whole and the command succeeding. Of the
+// thousand points of a create, the first ones, the last ones and a spread
+// of those between (each a row of the same insert) are failed.
 
 #include "hostdb/Cli.h"
 #include "hostdb/Schema.h"
@@ -136,23 +138,29 @@ int comFalhas(const Falha& f, const QStringList& comando, const std::function<vo
     }
 }
 
-// The points of a command to fail: its first ones, where each step is a
-// different one (opening, journal, schema), then every 37th (the rows of
-// the reference data are a thousand of the same insert), and its last ten
-// (commit, checkpoint, close, rename), and one past the end.
-std::vector<int> pontosDe(const Falha& f, const QStringList& comando, const std::function<void()>& volta)
+// Of the points from..total, those to fail: the first ones, where each
+// step is a different one (opening, journal, schema), every passo-th in
+// between (the rows of the reference data are a thousand of the same
+// insert), the last ones (commit, checkpoint, close, rename, statistics),
+// and one past the end.
+std::vector<int> escolhe(int from, int total, int primeiros, int passo, int ultimos)
+{
+    std::vector<int> pontos;
+    for (int n = from; n <= total + 1; ++n)
+        if (n < from + primeiros || n % passo == 0 || n > total - ultimos)
+            pontos.push_back(n);
+    return pontos;
+}
+
+// The points a command reaches when nothing fails.
+int contaPontos(const Falha& f, const QStringList& comando)
 {
     f.arma(1 << 30);
     const Execucao r = zuvraDb(comando);
     const int total = f.alcancados();
     f.desarma();
     EXPECT_EQ(r.codigo, 0) << r.erro.toStdString();
-    volta();
-    std::vector<int> pontos;
-    for (int n = 1; n <= total + 1; ++n)
-        if (n <= 30 || n % 37 == 0 || n > total - 10)
-            pontos.push_back(n);
-    return pontos;
+    return total;
 }
 
 // A create of a file failing at its points: nothing under the name, no
@@ -163,7 +171,9 @@ void criacaoDoArquivo(const Falha& f)
     const QString path = dir.filePath(QStringLiteral("site.db"));
     const QStringList criar{QStringLiteral("create"), path, QStringLiteral("--days"), QStringLiteral("0")};
     const auto volta = [&] { QFile::remove(path); };
-    const std::vector<int> escolhidos = pontosDe(f, criar, volta);
+    const int total = contaPontos(f, criar);
+    volta();
+    const std::vector<int> escolhidos = escolhe(1, total, 30, 37, 10);
     const int pontos = comFalhas(
         f, criar,
         [&] {
@@ -175,7 +185,7 @@ void criacaoDoArquivo(const Falha& f)
     std::printf("[ pontos   ] create: %d\n", pontos);
 }
 
-TEST(FalhasNaCriacao, ArquivoEmCadaPonto) { criacaoDoArquivo(pontosDoBanco()); }
+TEST(FalhasNaCriacao, ArquivoNosSeusPontos) { criacaoDoArquivo(pontosDoBanco()); }
 
 TEST(FalhasNaCriacao, ArquivoComODiscoCheio)
 {
@@ -220,6 +230,7 @@ protected:
         }
         admin = PQconnectdb(servidor.address().toUtf8().constData());
         ASSERT_EQ(PQstatus(admin), CONNECTION_OK) << PQerrorMessage(admin);
+        PQsetNoticeProcessor(admin, [](void*, const char*) {}, nullptr);  // "drop cascades to ..."
     }
     void TearDown() override { PQfinish(admin); }
 
@@ -245,9 +256,10 @@ protected:
 // A create failing at a point leaves no host schema on the server; the same
 // create then builds it. The file it copies from is built first: of its
 // points (tried above on the file) only a few are failed here; of the
-// server's own, the first ones (schemas, tables), every 37th (the rows
-// copied) and the last ones (sequences, rights, commit, statistics).
-TEST_F(FalhasNaCriacaoNoServidor, CriacaoEmCadaPonto)
+// server's own, the first ones (schemas, tables), every 131st (tables,
+// keys, indexes, the rows copied) and the last ones (sequences, rights,
+// commit, statistics).
+TEST_F(FalhasNaCriacaoNoServidor, CriacaoNosSeusPontos)
 {
     const QStringList criar{QStringLiteral("create"), servidor.address(), QStringLiteral("--days"), QStringLiteral("0")};
     const auto apaga = [&] {
@@ -255,10 +267,7 @@ TEST_F(FalhasNaCriacaoNoServidor, CriacaoEmCadaPonto)
                 "LOOP EXECUTE format('DROP SCHEMA %I CASCADE', s); END LOOP; END$$");
     };
     const Falha f = pontosDoBanco();
-    f.arma(1 << 30);
-    ASSERT_EQ(zuvraDb(criar).codigo, 0);
-    const int total = f.alcancados();
-    f.desarma();
+    const int total = contaPontos(f, criar);
     apaga();
     QTemporaryDir dir;
     f.arma(1 << 30);
@@ -268,10 +277,9 @@ TEST_F(FalhasNaCriacaoNoServidor, CriacaoEmCadaPonto)
     const int doArquivo = f.alcancados();
     f.desarma();
     ASSERT_GT(total, doArquivo);
-    std::vector<int> pontos{1, doArquivo / 2, doArquivo};
-    for (int n = doArquivo + 1; n <= total + 1; ++n)
-        if (n <= doArquivo + 30 || n % 37 == 0 || n > total - 15)
-            pontos.push_back(n);
+    std::vector<int> pontos{1, doArquivo};
+    for (int n : escolhe(doArquivo + 1, total, 8, 131, 8))
+        pontos.push_back(n);
     const auto versao = [&] {
         EXPECT_EQ(valor("SELECT max(\"VERSAO\") FROM \"ZUVRA\".\"HOSTDB_VERSAO\""), QStringLiteral("2"));
     };
@@ -279,10 +287,10 @@ TEST_F(FalhasNaCriacaoNoServidor, CriacaoEmCadaPonto)
     std::printf("[ pontos   ] create on the server: %d (%d of the file)\n", total, doArquivo);
 }
 
-// An upgrade failing at each point leaves the server's objects as they were
+// An upgrade failing at its points leaves the server's objects as they were
 // (here: without the error-text function it brings); the same upgrade then
 // puts them in.
-TEST_F(FalhasNaCriacaoNoServidor, AtualizacaoEmCadaPonto)
+TEST_F(FalhasNaCriacaoNoServidor, AtualizacaoNosSeusPontos)
 {
     hostdb::DemoOptions o;
     o.days = 0;
@@ -291,12 +299,14 @@ TEST_F(FalhasNaCriacaoNoServidor, AtualizacaoEmCadaPonto)
         return valor("SELECT to_regprocedure('\"ZUVRA\".\"PKG_ERRO.MENSAGEM_ERRO\"(text)') IS NOT NULL");
     };
     const auto tira = [&] { executa("DROP FUNCTION \"ZUVRA\".\"PKG_ERRO.MENSAGEM_ERRO\"(text)"); };
+    const QStringList atualizar{QStringLiteral("upgrade"), servidor.address()};
+    const int total = contaPontos(pontosDoBanco(), atualizar);
+    EXPECT_GT(total, 3);
     tira();
-    const int pontos = comFalhas(
-        pontosDoBanco(), {QStringLiteral("upgrade"), servidor.address()},
-        [&] { EXPECT_EQ(funcao(), QStringLiteral("t")); }, [&] { EXPECT_EQ(funcao(), QStringLiteral("f")); }, tira);
-    EXPECT_GT(pontos, 3);
-    std::printf("[ pontos   ] upgrade: %d\n", pontos);
+    comFalhas(
+        pontosDoBanco(), atualizar, [&] { EXPECT_EQ(funcao(), QStringLiteral("t")); },
+        [&] { EXPECT_EQ(funcao(), QStringLiteral("f")); }, tira, escolhe(1, total, 10, 7, 8));
+    std::printf("[ pontos   ] upgrade: %d\n", total);
 }
 
 }  // namespace

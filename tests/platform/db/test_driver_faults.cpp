@@ -1,27 +1,34 @@
-// Injected failures: a block or a transaction that fails at any statement,
-// step or commit leaves nothing of its work, and reports the error given.
+// Injected failures, on both targets: a block or a transaction that fails at
+// any statement, step or commit leaves nothing of its work, and reports the
+// error given; a rollback that fails is tried again.
 
 #include "platform/db/FaultInjection.h"
-#include "test_driver_fixture.h"
+#include "test_targets_fixture.h"
 
 #include <optional>
 
-using namespace drivertest;
+using namespace targettest;
 
 namespace {
 
 const db::DbError kFull(1653, QStringLiteral("ORA-01653: unable to extend table ZUVRA_PEC.BOLETIM_ABATE"));
+const db::DbError kLost(3113, QStringLiteral("ORA-03113: end-of-file on communication channel"));
 
-class DriverFaults : public DriverTest {
+class DriverFaults : public TargetTest {
 protected:
-    void TearDown() override { db::fault::disarm(); }
+    void TearDown() override
+    {
+        db::fault::disarm();
+        TargetTest::TearDown();
+    }
+    db::Value scalar(const QString& sql) { return query(sql).rows.at(0).at(0); }
     // Every row of the two tables the block writes, as text.
     QString snapshot()
     {
         QStringList rows;
         for (const char* sql : {"SELECT ID_BOLETIM_ABATE, NUMERO, ANO FROM ZUVRA_PEC.BOLETIM_ABATE ORDER BY 1",
                                 "SELECT ID_REL_BOLETIM_ABATE, QUANTIDADE FROM ZUVRA_PEC.REL_BOLETIM_ABATE ORDER BY 1"}) {
-            const Result r = query(QString::fromLatin1(sql));
+            const Rows r = query(QString::fromLatin1(sql));
             for (const auto& row : r.rows) {
                 QStringList cells;
                 for (const auto& v : row)
@@ -33,7 +40,7 @@ protected:
     }
 };
 
-TEST_F(DriverFaults, ABlockFailingAtAnyPointLeavesNothing)
+TEST_P(DriverFaults, ABlockFailingAtAnyPointLeavesNothing)
 {
     const QString block = QStringLiteral(
         "BEGIN "
@@ -46,20 +53,25 @@ TEST_F(DriverFaults, ABlockFailingAtAnyPointLeavesNothing)
     // Every point of the block, then its points of each kind alone: each
     // kind is on the block's path (its statement, the steps, the commit),
     // and a failure at any of them fails the whole block.
+    // Once more at any point with the undo of each failure failing too.
     const struct {
         const char* name;
         std::optional<db::fault::Point> only;
-    } kinds[] = {{"any point", std::nullopt},
-                 {"statement", db::fault::Point::Statement},
-                 {"block step", db::fault::Point::BlockStep},
-                 {"commit", db::fault::Point::Commit}};
+        bool undoFails;
+    } kinds[] = {{"any point", std::nullopt, false},
+                 {"statement", db::fault::Point::Statement, false},
+                 {"block step", db::fault::Point::BlockStep, false},
+                 {"commit", db::fault::Point::Commit, false},
+                 {"any point, its undo failing", std::nullopt, true}};
     int ofEachKind = 0, ofAnyKind = 0;
     for (const auto& kind : kinds) {
         SCOPED_TRACE(kind.name);
-        int points = 0;
+        int points = 0, undosFailed = 0;
         for (int n = 1;; ++n) {
             SCOPED_TRACE(n);
             db::fault::failAt(n, kFull, kind.only);
+            if (kind.undoFails)
+                db::fault::failNextRollback(kLost);
             QString error;
             try {
                 conn->execute(block, {});
@@ -67,6 +79,7 @@ TEST_F(DriverFaults, ABlockFailingAtAnyPointLeavesNothing)
                 error = e.message();
             }
             const bool fired = db::fault::fired();
+            const bool undoFailed = db::fault::rollbackFired();
             db::fault::disarm();
             if (!fired) {
                 EXPECT_EQ(error, QString());
@@ -74,12 +87,15 @@ TEST_F(DriverFaults, ABlockFailingAtAnyPointLeavesNothing)
                 break;
             }
             EXPECT_TRUE(error.startsWith(QStringLiteral("ORA-01653"))) << error.toStdString();
+            undosFailed += undoFailed;
             EXPECT_EQ(snapshot(), before);
             EXPECT_FALSE(conn->inTransaction());
             ASSERT_LT(n, 50) << "the block never passed";
         }
         EXPECT_GE(points, 1) << "no point of this kind on the block's path";
-        (kind.only ? ofEachKind : ofAnyKind) += points;
+        EXPECT_EQ(undosFailed > 0, kind.undoFails) << "no failure's undo failed";
+        if (!kind.undoFails)
+            (kind.only ? ofEachKind : ofAnyKind) += points;
         // The run that passed wrote the block: undo it for the next kind.
         EXPECT_NE(snapshot(), before);
         conn->execute(QStringLiteral("DELETE FROM ZUVRA_PEC.BOLETIM_ABATE WHERE ANO = 2027"), {});
@@ -94,16 +110,29 @@ TEST_F(DriverFaults, ABlockFailingAtAnyPointLeavesNothing)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZUVRA_PEC.BOLETIM_ABATE WHERE ANO = 2027")).toDouble(), 1);
 }
 
-TEST_F(DriverFaults, AFailedCommitLeavesTheTransactionToRollBack)
+// A failed commit leaves the transaction for its owner to roll back; a
+// rollback that fails once is tried again and undoes the work.
+TEST_P(DriverFaults, AFailedCommitLeavesTheTransactionToRollBack)
 {
     const QString before = snapshot();
-    conn->startTransaction();
-    conn->execute(QStringLiteral("DELETE FROM ZUVRA_PEC.REL_BOLETIM_ABATE WHERE ID_BOLETIM_ABATE = 10"), {});
-    db::fault::failAt(1, kFull, db::fault::Point::Commit);
-    EXPECT_THROW(conn->commit(), db::DbError);
-    EXPECT_TRUE(conn->inTransaction());
-    conn->rollback();
-    EXPECT_EQ(snapshot(), before);
+    for (const bool undoFails : {false, true}) {
+        SCOPED_TRACE(undoFails ? "the rollback failing once" : "the rollback");
+        conn->startTransaction();
+        conn->execute(QStringLiteral("DELETE FROM ZUVRA_PEC.REL_BOLETIM_ABATE WHERE ID_BOLETIM_ABATE = 10"), {});
+        db::fault::failAt(1, kFull, db::fault::Point::Commit);
+        EXPECT_THROW(conn->commit(), db::DbError);
+        EXPECT_TRUE(conn->inTransaction());
+        if (undoFails)
+            db::fault::failNextRollback(kLost);
+        EXPECT_NO_THROW(conn->rollback());
+        if (undoFails)
+            EXPECT_TRUE(db::fault::rollbackFired());
+        db::fault::disarm();
+        EXPECT_FALSE(conn->inTransaction());
+        EXPECT_EQ(snapshot(), before);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothTargets, DriverFaults, ::testing::Values(Target::Embedded, Target::Server), targetName);
 
 }  // namespace
