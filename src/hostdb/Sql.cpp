@@ -25,7 +25,7 @@ void raise(sqlite3* h, int rc, const QString& what)
     if ((ext & 0xff) == SQLITE_BUSY || (ext & 0xff) == SQLITE_LOCKED)
         throw db::DbError(54, QStringLiteral("ORA-00054: ") + msg::text(msg::Id::DatabaseBusy), what);
     // A full or failing disk, in the words the error dialog explains.
-    if (auto disk = db::sqlite::diskError(ext, what))
+    if (auto disk = db::sqlite::diskError(ext, what, sqlite3_system_errno(h)))
         throw *disk;
     // A routine of the driver already words its error as the server does.
     if (msg.startsWith(QLatin1String("ORA-")) && msg.mid(4, 5).toInt() > 0)

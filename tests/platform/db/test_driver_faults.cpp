@@ -5,6 +5,7 @@
 #include "platform/db/FaultInjection.h"
 #include "test_targets_fixture.h"
 
+#include <cerrno>
 #include <optional>
 
 using namespace targettest;
@@ -130,6 +131,41 @@ TEST_P(DriverFaults, AFailedCommitLeavesTheTransactionToRollBack)
         db::fault::disarm();
         EXPECT_FALSE(conn->inTransaction());
         EXPECT_EQ(snapshot(), before);
+    }
+}
+
+// A disk that refuses a read or a write, as the file's driver words it: the
+// server's code, SQLite's words, and the explanation on a line of its own.
+TEST(DiskErrors, ReadAsTheServerWordsThemWithAnExplanation)
+{
+    const struct {
+        int rc, systemErrno, code;
+    } cases[] = {
+        {SQLITE_FULL, 0, 1653},
+        {SQLITE_IOERR_WRITE, ENOSPC, 1653},  // a write refused for want of space
+        {SQLITE_IOERR_FSYNC, EDQUOT, 1653},
+        {SQLITE_IOERR_WRITE, EIO, 1114},
+        {SQLITE_IOERR, 0, 1114},
+        {SQLITE_IOERR_READ, EIO, 1115},
+        {SQLITE_IOERR_SHORT_READ, 0, 1115},
+        {SQLITE_IOERR_NOMEM, 0, 0},
+        {SQLITE_BUSY, 0, 0},
+        {SQLITE_CONSTRAINT, ENOSPC, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(sqlite3_errstr(c.rc));
+        const auto e = db::sqlite::diskError(c.rc, QStringLiteral("COMMIT"), c.systemErrno);
+        ASSERT_EQ(e.has_value(), c.code != 0);
+        if (!e)
+            continue;
+        EXPECT_EQ(e->code(), c.code);
+        EXPECT_EQ(e->statement(), QStringLiteral("COMMIT"));
+        const QStringList lines = e->message().split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 2) << e->message().toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("ORA-%1: ").arg(c.code, 5, 10, QLatin1Char('0'))));
+        EXPECT_TRUE(lines[1].startsWith(c.code == 1653 ? QStringLiteral("Não há espaço livre no disco")
+                                                       : QStringLiteral("Erro de leitura ou gravação no disco")))
+            << lines[1].toStdString();
     }
 }
 

@@ -1008,7 +1008,7 @@ void fnNextval(ARGS)
         sqlite3_finalize(st);
         if (isBusy(rc))
             return resultError(ctx, busyText());
-        if (const auto disk = diskError(rc, QString()))
+        if (const auto disk = diskError(rc, QString(), sqlite3_system_errno(db)))
             return resultError(ctx, disk->message());
         return resultError(ctx, QStringLiteral("ORA-00604: error occurred at recursive SQL level 1 (%1)").arg(err));
     }

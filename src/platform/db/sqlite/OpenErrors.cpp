@@ -86,7 +86,7 @@ OpenFailure openFailure(const QString& path, sqlite3* h, int rc)
     return {OpenFailure::Other, QString::fromUtf8(h ? sqlite3_errmsg(h) : sqlite3_errstr(rc))};
 }
 
-std::optional<DbError> diskError(int rc, const QString& statement)
+std::optional<DbError> diskError(int rc, const QString& statement, int systemErrno)
 {
     // The first line as the server words it; the dialog shows the second.
     auto error = [&](int code, const char* oracle, msg::Id explanation) {
@@ -95,7 +95,8 @@ std::optional<DbError> diskError(int rc, const QString& statement)
                                  .arg(QLatin1String(oracle), QString::fromUtf8(sqlite3_errstr(rc)), msg::text(explanation)),
                        statement);
     };
-    switch (rc & 0xff) {
+    const bool noSpace = systemErrno == ENOSPC || systemErrno == EDQUOT;
+    switch (noSpace && (rc & 0xff) == SQLITE_IOERR ? SQLITE_FULL : rc & 0xff) {
     case SQLITE_FULL:
         return error(1653, "unable to extend table in tablespace", msg::Id::DatabaseDiskFull);
     case SQLITE_IOERR:

@@ -186,6 +186,8 @@ DbError lastError(sqlite3* db, const Translation& tr, int rc)
 {
     // The extended code tells a failed read from a failed write.
     const int extended = sqlite3_extended_errcode(db);
+    if (auto disk = diskError(extended, tr.redacted, sqlite3_system_errno(db)); disk && (extended & 0xff) == (rc & 0xff))
+        return *disk;
     return dbError(QString::fromUtf8(sqlite3_errmsg(db)), tr, (extended & 0xff) == (rc & 0xff) ? extended : rc);
 }
 
