@@ -68,20 +68,24 @@ QPixmap iconPicture(QSize size)
     return pm;
 }
 
-// The text for an error of the connection itself (lost, not opened): the
-// database cannot be asked for it. The driver puts the explanation in
-// Portuguese after the first line; without one, a plain sentence and the
-// message. Empty for any other error.
-QString textoDeConexao(const QString& message)
+// The text for an error of the connection itself (lost, not opened) or of
+// the database's disk (full, failing): the database cannot be asked for it,
+// or may fail again when asked. The driver puts the explanation in
+// Portuguese after the first line; without one, a connection error gets a
+// plain sentence and the message, a disk error is asked of the database as
+// any other. Empty for any other error.
+QString textoSemConsulta(const QString& message)
 {
     static const QRegularExpression codigo(QStringLiteral("ORA-(\\d{5})"));
     static const QSet<int> conexao{1017, 1033, 3113, 3114, 12154, 12170, 12514, 12541};
+    static const QSet<int> disco{1114, 1115, 1653};
     const auto m = codigo.match(message);
-    if (!m.hasMatch() || !conexao.contains(m.captured(1).toInt()))
+    const int n = m.hasMatch() ? m.captured(1).toInt() : 0;
+    if (!conexao.contains(n) && !disco.contains(n))
         return {};
     const int quebra = message.indexOf(QLatin1Char('\n'), m.capturedEnd());
     const QString explicacao = quebra < 0 ? QString() : message.mid(quebra + 1).trimmed();
-    if (!explicacao.isEmpty())
+    if (!explicacao.isEmpty() || disco.contains(n))
         return explicacao;
     return QStringLiteral("Não foi possível falar com o banco de dados.\n") + message.trimmed();
 }
@@ -161,8 +165,8 @@ void TF_Erro::translateOrdinary(const QString& message)
         return;
     }
     sMensagemTecnica = message;
-    if (const QString conexao = textoDeConexao(message); !conexao.isEmpty()) {
-        Memo1->setPlainText(conexao);
+    if (const QString semConsulta = textoSemConsulta(message); !semConsulta.isEmpty()) {
+        Memo1->setPlainText(semConsulta);
     } else {
         auto q = std::make_unique<db::Query>();
         q->setDatabaseName(QStringLiteral("Data_Base"));

@@ -375,10 +375,13 @@ const ErrorText kErrorTexts[] = {
     {1008, "Nem todas as variáveis do comando receberam valor."},
     {1017, "Usuário ou senha inválidos."},
     {1031, "Privilégios insuficientes para esta operação."},
+    {1114, "Erro de gravação no disco do banco de dados. A operação foi desfeita; verifique o disco e tente novamente."},
+    {1115, "Erro de leitura no disco do banco de dados. Verifique o disco e tente novamente."},
     {1400, "Campo obrigatório não preenchido."},
     {1407, "Campo obrigatório não pode ficar vazio."},
     {1438, "Valor maior que a precisão permitida para o campo."},
     {1476, "Divisão por zero."},
+    {1653, "Não há espaço livre no banco de dados. A gravação foi desfeita; libere espaço e tente novamente."},
     {1722, "Número inválido."},
     {1830, "Data em formato inválido."},
     {1843, "Mês inválido."},
@@ -586,7 +589,15 @@ int probeVersion(const QString& path, sqlite3* h)
     try {
         pages = sql::scalarReal(h, QStringLiteral("PRAGMA page_count"));
         pageSize = sql::scalarReal(h, QStringLiteral("PRAGMA page_size"));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // SQLite reports no error of its own: the error caught is the cause.
+        if (sqlite3_errcode(h) == SQLITE_OK) {
+            sqlite3_close(h);
+            throw std::runtime_error(QStringLiteral("Não foi possível abrir o banco de dados %1: %2; o arquivo não foi "
+                                                    "alterado.")
+                                         .arg(path, QString::fromUtf8(e.what()))
+                                         .toStdString());
+        }
         refuseOpen(path, h, sqlite3_extended_errcode(h));
     }
     if ((!wal.exists() || wal.size() == 0) && pages && pageSize && qint64(*pages) * qint64(*pageSize) > QFileInfo(path).size()) {

@@ -4,6 +4,7 @@
 #include "hostdb/ServerRights.h"
 
 #include "platform/db/Driver.h"
+#include "platform/db/FaultInjection.h"
 #include "platform/db/postgresql/PgDriver.h"
 #include "platform/db/postgresql/PgTranslator.h"
 
@@ -19,9 +20,11 @@ namespace hostdb {
 
 namespace {
 
-// Runs utility statements (DDL) on the server's own connection.
+// Runs utility statements (DDL) on the server's own connection (a fault
+// point, as the driver's statements are).
 void command(db::Connection& conn, const QString& sql)
 {
+    db::fault::check(db::fault::Point::Statement);
     PGconn* pg = static_cast<PGconn*>(conn.nativeHandle());
     PGresult* r = PQexec(pg, sql.toUtf8().constData());
     const ExecStatusType st = PQresultStatus(r);
@@ -29,6 +32,16 @@ void command(db::Connection& conn, const QString& sql)
     PQclear(r);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
         throw db::DbError(600, QStringLiteral("ORA-00600: internal error code, arguments: [%1]").arg(error), sql);
+}
+
+// The planner's statistics, after the work is committed: a failure leaves
+// them as they were, the database whole.
+void analyze(db::Connection& conn)
+{
+    try {
+        command(conn, QStringLiteral("ANALYZE"));
+    } catch (const db::DbError&) {
+    }
 }
 
 bool hasSchema(db::Connection& conn, const QString& name)
@@ -238,7 +251,8 @@ void createOnServer(const QString& address, const DemoOptions& options)
     }
     // The planner's statistics of the rows just copied: without them it
     // guesses a handful of rows per table and joins the day's invoices last.
-    command(*to, QStringLiteral("ANALYZE"));
+    // The database is whole without them: their failure is not the create's.
+    analyze(*to);
 }
 
 void upgradeOnServer(const QString& address)
@@ -280,7 +294,7 @@ void upgradeOnServer(const QString& address)
         conn->rollback();
         throw;
     }
-    command(*conn, QStringLiteral("ANALYZE"));
+    analyze(*conn);
 }
 
 std::vector<std::pair<QString, qint64>> serverInfo(const QString& address, int& version)

@@ -1,6 +1,7 @@
 #include "hostdb/Sql.h"
 
 #include "platform/db/FaultInjection.h"
+#include "platform/db/sqlite/SqliteDriver.h"
 #include "platform/format/Messages.h"
 
 namespace hostdb::sql {
@@ -23,6 +24,9 @@ void raise(sqlite3* h, int rc, const QString& what)
     // message that says so, never another code.
     if ((ext & 0xff) == SQLITE_BUSY || (ext & 0xff) == SQLITE_LOCKED)
         throw db::DbError(54, QStringLiteral("ORA-00054: ") + msg::text(msg::Id::DatabaseBusy), what);
+    // A full or failing disk, in the words the error dialog explains.
+    if (auto disk = db::sqlite::diskError(ext, what, sqlite3_system_errno(h)))
+        throw *disk;
     // A routine of the driver already words its error as the server does.
     if (msg.startsWith(QLatin1String("ORA-")) && msg.mid(4, 5).toInt() > 0)
         throw db::DbError(msg.mid(4, 5).toInt(), msg, what);

@@ -3,7 +3,9 @@
 // failure failing in turn too, and with the file itself failing each of its
 // writes (a full disk, an I/O error): after each failure the database holds
 // exactly what it held before (or the whole work), the user saw one message,
-// and the same screen then does the work when asked again.
+// and the same screen then does the work when asked again. On the embedded
+// file and on the server (BA_TEST_TARGET=server); the file's own failures
+// on the file only.
 
 #include "ManutencaoFixture.h"
 
@@ -18,6 +20,7 @@
 #include "bulletin/print/RelatoriosLayout.h"
 #include "data/U_Datamodule_Library.h"
 #include "platform/db/FaultInjection.h"
+#include "support/CopiaNoServidor.h"
 #include "support/FalhasDeArquivo.h"
 
 #include <QCryptographicHash>
@@ -39,43 +42,20 @@ protected:
     using Base::database;
     using Base::tela;
 
-    // The fixture's statements go to the file directly, past the fault points.
-    void exec(const QString& sql) {
-        char* err = nullptr;
-        if (sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-            const QString m = QString::fromUtf8(err ? err : "?");
-            sqlite3_free(err);
-            throw std::runtime_error(("fixture: " + m + " in " + sql).toStdString());
-        }
-    }
-    db::Value primeiro(const QString& sql) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(h));
-        db::Value r;
-        if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
-            r = sqlite3_column_type(st, 0) == SQLITE_TEXT
-                    ? db::Value(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))))
-                    : db::Value(sqlite3_column_double(st, 0));
-        sqlite3_finalize(st);
-        return r;
-    }
-    double numero(const QString& sql) {
-        const db::Value v = primeiro(sql);
-        return v.isValid() ? v.toDouble() : std::nan("");
-    }
-    QString texto(const QString& sql) { return primeiro(sql).toString(); }
-
-    // SQLite's own fault points, file backups and integrity check.
+    // The fixture's own statements run with no fault armed.
     void SetUp() override {
-        TESTDB_FILE_ONLY("faults injected into SQLite calls, undone from an in-memory backup of the file");
         Base::SetUp();
+        if (this->HasFatalFailure())
+            return;
         h = Base::banco.file();
+        if (!h)
+            servidor = std::make_unique<testdb::CopiaNoServidor>(Base::banco.where());
     }
 
     void TearDown() override {
         desarma();
         sqlite3_close(copia);
+        servidor.reset();  // before the database goes
         Base::TearDown();
     }
 
@@ -95,10 +75,14 @@ protected:
     }
     bool desfazerFalha = false;
     int rollbacksFalhos = 0;  // rollbacks that failed (and were tried again)
-    QString esperado = QStringLiteral("ORA-01653");  // the message shown names it
+    QString esperado = QStringLiteral("ORA-01653");  // the raw message names it
+    QString explicacao;  // and the dialog shows this, when given
 
-    // Every row of every table of the file (sequences included), as a hash.
+    // Every row of every table of the file (sequences included), or of the
+    // host's tables on the server, as a hash.
     QByteArray estadoBanco() {
+        if (!h)
+            return servidor->digest();
         QCryptographicHash hash(QCryptographicHash::Sha256);
         QStringList tabelas;
         {
@@ -125,7 +109,22 @@ protected:
         return hash.result();
     }
 
-    QString integridade() { return texto(QStringLiteral("PRAGMA integrity_check")); }
+    // The file's own check; the server keeps its files sound itself.
+    QString integridade() {
+        if (!h)
+            return QStringLiteral("ok");
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(h, "PRAGMA integrity_check", -1, &st, nullptr);
+        const QString r = sqlite3_step(st) == SQLITE_ROW
+                              ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
+                              : QString::fromUtf8(sqlite3_errmsg(h));
+        sqlite3_finalize(st);
+        return r;
+    }
+
+    // The fewest points a path may have: on the server a routine may run in
+    // one call of a server function.
+    static int pontosMinimos(int noArquivo) { return testdb::onServer() ? 1 : noArquivo; }
 
     // Runs the path with the nth point failing, n = 1, 2, ... until a run
     // passes untouched. After each failure: one message naming the injected
@@ -182,6 +181,9 @@ protected:
         EXPECT_EQ(erros.size(), 1) << erros.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(!erros.isEmpty() && erros.front().contains(esperado))
             << "shown: " << erros.join(QLatin1Char('\n')).toStdString();
+        if (!explicacao.isEmpty() && F_Erro)
+            EXPECT_TRUE(F_Erro->Memo1->toPlainText().contains(explicacao))
+                << "the dialog showed: " << F_Erro->Memo1->toPlainText().toStdString();
         EXPECT_EQ(integridade(), QStringLiteral("ok"));
         EXPECT_FALSE(database.inTransaction());
     }
@@ -232,6 +234,8 @@ protected:
 
     // The database as it was before the path ran: a copy taken at the start.
     void guarda() {
+        if (!h)
+            return servidor->guarda();
         sqlite3_close(copia);
         sqlite3_open(":memory:", &copia);
         sqlite3_backup* b = sqlite3_backup_init(copia, "main", h, "main");
@@ -241,13 +245,18 @@ protected:
     void desfaz(const QByteArray& antes) {
         delete tela;
         tela = nullptr;
-        sqlite3_backup* b = sqlite3_backup_init(h, "main", copia, "main");
-        sqlite3_backup_step(b, -1);
-        sqlite3_backup_finish(b);
+        if (h) {
+            sqlite3_backup* b = sqlite3_backup_init(h, "main", copia, "main");
+            sqlite3_backup_step(b, -1);
+            sqlite3_backup_finish(b);
+        } else {
+            servidor->restaura();
+        }
         ASSERT_EQ(estadoBanco(), antes);
     }
     sqlite3* copia = nullptr;
-    sqlite3* h = nullptr;
+    sqlite3* h = nullptr;  // the file's handle; null on the server
+    std::unique_ptr<testdb::CopiaNoServidor> servidor;
 
     static void informa(const char* caminho, const Pontos& p) {
         std::printf("[ pontos   ] %s: %d (%d after the commit)\n", caminho, p.total, p.depoisDoCommit);
@@ -272,7 +281,7 @@ protected:
         notaProdutor(100, 100, propriedade(true), d, 1, 10);
         notaProdutor(101, 100, propriedade(false), d, 5, 4);
         guarda();
-        const auto boletins = [&] { return numero(QStringLiteral("SELECT COUNT(*) FROM \"ZUVRA_PEC.BOLETIM_ABATE\"")); };
+        const auto boletins = [&] { return numero(QStringLiteral("SELECT COUNT(*) FROM ZUVRA_PEC.BOLETIM_ABATE")); };
         const Pontos pontos = comFalhas([&] { abreLista(); },
                                         [&] { return errosDurante([&] { tela->B_Novo->click(); }); },
                                         [&] { return boletins() == 2; },
@@ -280,7 +289,7 @@ protected:
                                             EXPECT_TRUE(tela->B_Novo->isEnabled());
                                             EXPECT_EQ(tela->MainTable.recordCount(), 0);
                                         });
-        EXPECT_GT(pontos.total, 3);
+        EXPECT_GE(pontos.total, pontosMinimos(4));
         informa("geracao", pontos);
     }
 
@@ -290,16 +299,17 @@ protected:
         boletim({.id = 1, .numero = 1});
         boletim({.id = 2, .numero = 2});
         for (int b : {1, 2}) {
-            exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO\"(ID_BOLETIM_ABATE_CERTIFICADO, "
+            exec(QStringLiteral("INSERT INTO ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO(ID_BOLETIM_ABATE_CERTIFICADO, "
                                 "ID_BOLETIM_ABATE, TIPO, NUMERO_CERTIFICADO, UF, VALOR_CREDITO) VALUES (%1, %1, 1, 'X', 'SP', 10)")
                      .arg(b));
-            exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.REL_BOLETIM_ABATE\"(ID_REL_BOLETIM_ABATE, ID_BOLETIM_ABATE, "
+            exec(QStringLiteral("INSERT INTO ZUVRA_PEC.REL_BOLETIM_ABATE(ID_REL_BOLETIM_ABATE, ID_BOLETIM_ABATE, "
                                 "LOCALIDADE_UF, QUANTIDADE) VALUES (%1, %1, 'DE', 3)").arg(b));
-            exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\"(ID_REL_DEMONSTRATIVO_ICMS, ID_BOLETIM_ABATE, "
+            exec(QStringLiteral("INSERT INTO ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS(ID_REL_DEMONSTRATIVO_ICMS, ID_BOLETIM_ABATE, "
                                 "UF) VALUES (%1, %1, 'MG')").arg(b));
-            exec(QStringLiteral("INSERT INTO \"ZUVRA_FIS.LANCAMENTO_CONTABIL\"(ID_LANCAMENTO_CONTABIL, CODIGO_EMPRESA, DATA, "
-                                "ID_BOLETIM_ABATE, ID_ESPECIE_GADO, CONTA_DEBITO, CONTA_CREDITO, VALOR) VALUES (%1, 1, 1, %1, "
-                                "1, 'D', 'C', 1)").arg(b));
+            exec(QStringLiteral("INSERT INTO ZUVRA_FIS.LANCAMENTO_CONTABIL(ID_LANCAMENTO_CONTABIL, CODIGO_EMPRESA, DATA, "
+                                "ID_BOLETIM_ABATE, ID_ESPECIE_GADO, CONTA_DEBITO, CONTA_CREDITO, VALOR) VALUES (%1, 1, :D, %1, "
+                                "1, 'D', 'C', 1)").arg(b),
+                 {testdb::dateParam(QStringLiteral("D"), hoje())});
         }
         guarda();
         const auto naPrimeira = [&] {
@@ -318,7 +328,7 @@ protected:
                 for (const char* t : {"ZUVRA_PEC.BOLETIM_ABATE", "ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO",
                                       "ZUVRA_PEC.REL_BOLETIM_ABATE", "ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS",
                                       "ZUVRA_FIS.LANCAMENTO_CONTABIL"}) {
-                    const QString contagem = QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE ID_BOLETIM_ABATE = %2");
+                    const QString contagem = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID_BOLETIM_ABATE = %2");
                     certo = certo && numero(contagem.arg(QLatin1String(t)).arg(1)) == 0 &&
                             numero(contagem.arg(QLatin1String(t)).arg(2)) == 1;
                 }
@@ -329,7 +339,7 @@ protected:
                 EXPECT_FALSE(tela->MainTable.updatesPending());
                 EXPECT_EQ(tela->MainTable.fieldByName(QStringLiteral("ID_BOLETIM_ABATE")).asFloat(), 1);
             });
-        EXPECT_GT(pontos.total, 3);
+        EXPECT_GE(pontos.total, pontosMinimos(4));
         informa("exclusao com filhos", pontos);
     }
 
@@ -363,7 +373,7 @@ protected:
             },
             [&] { return errosDurante([&] { janela->B_Sair->click(); }); },
             [&] {
-                return texto(QStringLiteral("SELECT OBSERVACAO FROM \"ZUVRA_PEC.BOLETIM_ABATE\" WHERE ID_BOLETIM_ABATE = 1")) ==
+                return texto(QStringLiteral("SELECT OBSERVACAO FROM ZUVRA_PEC.BOLETIM_ABATE WHERE ID_BOLETIM_ABATE = 1")) ==
                        QStringLiteral("nota");
             },
             [&] {
@@ -384,7 +394,7 @@ protected:
         guarda();
         TF_BoletimAbateDetalhe* detalhe = nullptr;
         const auto gravado = [&] {
-            return numero(QStringLiteral("SELECT QTDE_SAIDA_EMPE FROM \"ZUVRA_PEC.BOLETIM_ABATE\" WHERE ID_BOLETIM_ABATE = 10"));
+            return numero(QStringLiteral("SELECT QTDE_SAIDA_EMPE FROM ZUVRA_PEC.BOLETIM_ABATE WHERE ID_BOLETIM_ABATE = 10"));
         };
         const Pontos pontos = naTela(
             [&](const std::function<void()>& corpo) {
@@ -419,12 +429,12 @@ protected:
         const bool secaoII = tipo == 1;
         const int existente = secaoII ? 501 : 502;
         boletim({.id = 10, .numero = 1, .saldo = "0"});
-        exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO\" VALUES (501, 10, 1, 'A1', 'SP', 5)"));
-        exec(QStringLiteral("INSERT INTO \"ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO\" VALUES (502, 10, 0, 'B1', 'GO', 7)"));
+        exec(QStringLiteral("INSERT INTO ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO VALUES (501, 10, 1, 'A1', 'SP', 5)"));
+        exec(QStringLiteral("INSERT INTO ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO VALUES (502, 10, 0, 'B1', 'GO', 7)"));
         guarda();
         const QByteArray inicio = estadoBanco();
         const auto linhas = [&](const QString& onde) {
-            return numero(QStringLiteral("SELECT COUNT(*) FROM \"ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO\" WHERE ") + onde);
+            return numero(QStringLiteral("SELECT COUNT(*) FROM ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO WHERE ") + onde);
         };
         struct Caso {
             const char* nome;
@@ -534,13 +544,19 @@ TEST_F(FalhasAoDesfazer, GravacaoDoDetalhe) { gravacaoDoDetalhe(); }
 class FalhasDoArquivo : public FalhasInjetadas, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
+        TESTDB_FILE_ONLY("the file's own writes fail");
         falhas_arquivo::instala();
         FalhasInjetadas::SetUp();
-        esperado = GetParam() == SQLITE_FULL ? QStringLiteral("disk is full") : QStringLiteral("disk I/O error");
+        // Said as the server says a full or failing disk, and explained.
+        const bool cheio = GetParam() == SQLITE_FULL;
+        esperado = cheio ? QStringLiteral("ORA-01653") : QStringLiteral("ORA-01114");
+        explicacao = cheio ? QStringLiteral("Não há espaço livre no disco do banco de dados")
+                           : QStringLiteral("Erro de leitura ou gravação no disco do banco de dados");
     }
     void TearDown() override {
         FalhasInjetadas::TearDown();
-        falhas_arquivo::remove();
+        if (!testdb::onServer())
+            falhas_arquivo::remove();
     }
     void arma(int n) override { falhas_arquivo::falhaNa(n, GetParam()); }
     bool disparou() override { return falhas_arquivo::disparou(); }
@@ -568,9 +584,9 @@ protected:
         return o;
     }
     Pontos estagia(bool demonstrativo) {
-        const double id = numero(QStringLiteral("SELECT MIN(ID_BOLETIM_ABATE) FROM \"ZUVRA_PEC.BOLETIM_ABATE\""));
-        exec(QStringLiteral("DELETE FROM \"ZUVRA_PEC.REL_BOLETIM_ABATE\""));
-        exec(QStringLiteral("DELETE FROM \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\""));
+        const double id = numero(QStringLiteral("SELECT MIN(ID_BOLETIM_ABATE) FROM ZUVRA_PEC.BOLETIM_ABATE"));
+        exec(QStringLiteral("DELETE FROM ZUVRA_PEC.REL_BOLETIM_ABATE"));
+        exec(QStringLiteral("DELETE FROM ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS"));
         guarda();
         const boletim::print::Entrada e = boletim::print::carregaEntrada(id, QVariant());
         boletim::print::EntradaLayout l;
@@ -597,7 +613,7 @@ protected:
                                      [&] {
                                          const QString tabela = demonstrativo ? QStringLiteral("REL_DEMONSTRATIVO_ICMS")
                                                                               : QStringLiteral("REL_BOLETIM_ABATE");
-                                         return numero(QStringLiteral("SELECT COUNT(*) FROM \"ZUVRA_PEC.%1\" WHERE "
+                                         return numero(QStringLiteral("SELECT COUNT(*) FROM ZUVRA_PEC.%1 WHERE "
                                                                       "ID_BOLETIM_ABATE = %2")
                                                            .arg(tabela)
                                                            .arg(id)) > 0;
@@ -608,13 +624,13 @@ protected:
 
 TEST_F(FalhasEstagio, LinhasDoBoletim) {
     const Pontos pontos = estagia(false);
-    EXPECT_GT(pontos.total, 3);
+    EXPECT_GE(pontos.total, pontosMinimos(4));
     informa("estagio do boletim", pontos);
 }
 
 TEST_F(FalhasEstagio, LinhasDoDemonstrativo) {
     const Pontos pontos = estagia(true);
-    EXPECT_GT(pontos.total, 3);
+    EXPECT_GE(pontos.total, pontosMinimos(4));
     informa("estagio do demonstrativo", pontos);
 }
 
@@ -647,7 +663,7 @@ protected:
     template <typename Janela>
     void escritas(const std::function<QAbstractButton*()>& botao, const QString& tabela,
                   const std::function<std::vector<Escrita>(double)>& casos) {
-        const double id = numero(QStringLiteral("SELECT MIN(ID_%1) FROM \"ZUVRA_PEC.%1\"").arg(tabela));
+        const double id = numero(QStringLiteral("SELECT MIN(ID_%1) FROM ZUVRA_PEC.%1").arg(tabela));
         const QString chave = QStringLiteral("ID_") + tabela;
         guarda();
         const QByteArray inicio = estadoBanco();
@@ -696,7 +712,7 @@ protected:
     // A numeric column changed to 999 in the line of the smallest key, and
     // the line deleted.
     std::vector<Escrita> alteraEExclui(double id, const QString& tabela, const QString& coluna, int celulaGrid) {
-        const QString onde = QStringLiteral("FROM \"ZUVRA_PEC.%1\" WHERE ID_%1 = %2").arg(tabela).arg(id);
+        const QString onde = QStringLiteral("FROM ZUVRA_PEC.%1 WHERE ID_%1 = %2").arg(tabela).arg(id);
         return {{"linha alterada", {},
                  [=](TCF_ManutencaoLinhas* w) {
                      w->linhas().edit();
@@ -723,7 +739,7 @@ TEST_F(FalhasManutencao, LinhasDoBoletim) {
                                  celula(w, i, valores[i]);
                          },
                          [&] {
-                             return numero(QStringLiteral("SELECT COUNT(*) FROM \"ZUVRA_PEC.REL_BOLETIM_ABATE\" WHERE "
+                             return numero(QStringLiteral("SELECT COUNT(*) FROM ZUVRA_PEC.REL_BOLETIM_ABATE WHERE "
                                                           "DESCRICAO_ESPECIE_GADO = 'VACA' AND VALOR_CREDITO = 576.24")) == 1;
                          },
                          [](TCF_ManutencaoLinhas* w) {
@@ -736,15 +752,15 @@ TEST_F(FalhasManutencao, LinhasDoBoletim) {
 TEST_F(FalhasManutencao, LinhasDoDemonstrativo) {
     prepara(false, true);
     // Fields the staged line may lack get a value, so that it passes the checks.
-    exec(QStringLiteral("UPDATE \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\" SET DOCUMENTO_ICMS = COALESCE(DOCUMENTO_ICMS, 'GNRE 1'), "
-                        "DATA_ICMS = COALESCE(DATA_ICMS, %1), ESPECIE_ICMS = COALESCE(ESPECIE_ICMS, 'GNRE'), "
+    exec(QStringLiteral("UPDATE ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS SET DOCUMENTO_ICMS = COALESCE(DOCUMENTO_ICMS, 'GNRE 1'), "
+                        "DATA_ICMS = COALESCE(DATA_ICMS, :D), ESPECIE_ICMS = COALESCE(ESPECIE_ICMS, 'GNRE'), "
                         "SERIE_ICMS = COALESCE(SERIE_ICMS, '1'), CIDADE_ICMS = COALESCE(CIDADE_ICMS, 'CAMPO GRANDE'), "
                         "UF = COALESCE(UF, 'MS'), BASE_CALCULO = COALESCE(BASE_CALCULO, 0), "
                         "ALIQUOTA_ICMS = COALESCE(ALIQUOTA_ICMS, 12), ICMS_PAGO = COALESCE(ICMS_PAGO, 0), "
                         "NUMERO_NFE = COALESCE(NUMERO_NFE, 1), SERIE = COALESCE(SERIE, '1'), "
                         "VALOR_OPERACAO = COALESCE(VALOR_OPERACAO, 0), ICMS_INCIDENTE = COALESCE(ICMS_INCIDENTE, 0), "
-                        "CONTA_GRAFICA = COALESCE(CONTA_GRAFICA, 0)")
-             .arg(hoje(), 0, 'f', 1));
+                        "CONTA_GRAFICA = COALESCE(CONTA_GRAFICA, 0)"),
+         {testdb::dateParam(QStringLiteral("D"), hoje())});
     escritas<TF_RelDemonstICMS>([&] { return tela->SpeedButton2; }, QStringLiteral("REL_DEMONSTRATIVO_ICMS"), [&](double id) {
         auto casos = alteraEExclui(id, QStringLiteral("REL_DEMONSTRATIVO_ICMS"), QStringLiteral("BASE_CALCULO"), 6);
         // A new statement line typed cell by cell.
@@ -757,7 +773,7 @@ TEST_F(FalhasManutencao, LinhasDoDemonstrativo) {
                                  celula(w, i, valores[i]);
                          },
                          [&] {
-                             return numero(QStringLiteral("SELECT COUNT(*) FROM \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\" WHERE "
+                             return numero(QStringLiteral("SELECT COUNT(*) FROM ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS WHERE "
                                                           "DOCUMENTO_ICMS = 'DOC-7' AND NUMERO_NFE = 4711")) == 1;
                          },
                          [](TCF_ManutencaoLinhas* w) {
@@ -787,7 +803,7 @@ TEST_F(FalhasManutencao, LinhasDoDemonstrativo) {
                              janela->DBGrid1->setFocus();
                          },
                          [=, this] {
-                             return texto(QStringLiteral("SELECT DOCUMENTO_ICMS FROM \"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS\" "
+                             return texto(QStringLiteral("SELECT DOCUMENTO_ICMS FROM ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS "
                                                          "WHERE ID_REL_DEMONSTRATIVO_ICMS = %1").arg(id)) == documento;
                          },
                          [documento](TCF_ManutencaoLinhas* w) {

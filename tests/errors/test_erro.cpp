@@ -6,6 +6,9 @@
 #include "errors/U_Erro.h"
 #include "errors/U_ProcessarContabilizacaoInconsistencia.h"
 #include "hostdb/SessionState.h"
+#include "platform/db/sqlite/SqliteDriver.h"
+
+#include <sqlite3.h>
 #include "platform/format/Format.h"
 #include "platform/ui/Application.h"
 
@@ -165,10 +168,11 @@ TEST_F(ErroTest, FailingTranslationLeavesTranslateWithoutShowing)
     EXPECT_FALSE(shown);
 }
 
-// A connection that was lost or did not open cannot be asked for the text:
-// the dialog shows the driver's own explanation, or a plain sentence with the
-// message, with no database to answer.
-TEST_F(ErroTest, AConnectionErrorIsShownWithoutAskingTheDatabase)
+// A connection that was lost or did not open cannot be asked for the text,
+// nor should a database whose disk is full or failing: the dialog shows the
+// driver's own explanation (or, for a connection, a plain sentence with the
+// message), with no database to answer.
+TEST_F(ErroTest, AConnectionOrDiskErrorIsShownWithoutAskingTheDatabase)
 {
     dm->Database1.detach();
     const QString perdida = QStringLiteral("A conexão com o servidor de banco de dados foi perdida (o servidor foi "
@@ -182,6 +186,12 @@ TEST_F(ErroTest, AConnectionErrorIsShownWithoutAskingTheDatabase)
         {QStringLiteral("ORA-12154: TNS:could not resolve the connect identifier specified (/x.db: unable to open)"),
          QStringLiteral("Não foi possível falar com o banco de dados.\nORA-12154: TNS:could not resolve the connect "
                         "identifier specified (/x.db: unable to open)")},
+        {db::sqlite::diskError(SQLITE_FULL, {})->message(),
+         QStringLiteral("Não há espaço livre no disco do banco de dados. A gravação foi desfeita e nada do que já estava "
+                        "gravado se perdeu; libere espaço no disco e tente novamente.")},
+        {db::sqlite::diskError(SQLITE_IOERR_FSYNC, {})->message(),
+         QStringLiteral("Erro de leitura ou gravação no disco do banco de dados. A operação foi desfeita; verifique o "
+                        "disco (ou avise o suporte) e tente novamente.")},
     };
     for (const auto& [raw, expected] : cases) {
         QString shown;

@@ -114,6 +114,20 @@ constexpr Entry kEntries[] = {
     {Id::DatabaseBusy, "O banco de dados está em uso por outro usuário. Tente novamente em alguns instantes.",
      "La base de datos está en uso por otro usuario. Intente nuevamente en unos instantes.",
      "The database is in use by another user. Try again in a moment."},
+    {Id::DatabaseDiskFull,
+     "Não há espaço livre no disco do banco de dados. A gravação foi desfeita e nada do que já estava gravado se "
+     "perdeu; libere espaço no disco e tente novamente.",
+     "No hay espacio libre en el disco de la base de datos. La grabación fue deshecha y nada de lo ya grabado se "
+     "perdió; libere espacio en el disco e intente nuevamente.",
+     "There is no free space left on the database's disk. The write was undone and nothing already saved was lost; "
+     "free some disk space and try again."},
+    {Id::DatabaseDiskError,
+     "Erro de leitura ou gravação no disco do banco de dados. A operação foi desfeita; verifique o disco (ou avise o "
+     "suporte) e tente novamente.",
+     "Error de lectura o escritura en el disco de la base de datos. La operación fue deshecha; verifique el disco (o "
+     "avise al soporte) e intente nuevamente.",
+     "The database's disk failed a read or a write. The operation was undone; check the disk (or call support) and "
+     "try again."},
 
     {Id::KindFloat, "numérico", "numérico", "float"},
     {Id::KindInteger, "inteiro", "entero", "integer"},

@@ -59,6 +59,8 @@ enum class Id {
     DatabaseNotConnected,    // %1 alias
     UpdateRowChanged,        // an update or delete of a cached row changed no row
     DatabaseBusy,            // another workstation holds the database's write lock
+    DatabaseDiskFull,        // the database's disk has no room left for a write
+    DatabaseDiskError,       // the database's disk failed a read or a write
     // field kinds (for FieldWrongType)
     KindFloat, KindInteger, KindString, KindDateTime, KindMemo, KindBlob, KindUnknown,
     // Qt layer

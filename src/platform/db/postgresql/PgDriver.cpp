@@ -4,6 +4,7 @@
 
 #include "platform/db/postgresql/PgDriver.h"
 
+#include "platform/db/FaultInjection.h"
 #include "platform/db/RowStore.h"
 #include "platform/db/postgresql/PgErrors.h"
 #include "platform/db/postgresql/PgLink.h"
@@ -255,6 +256,7 @@ public:
         auto tr = translateCached(sql);
         if (tr->kind != Translation::Kind::Query)
             throw oraError(900, QStringLiteral("invalid SQL statement (not a query)"), tr->redacted);
+        fault::check(fault::Point::Statement);
         std::vector<ColumnInfo> columns;
         Result r = runStatement(*tr, params, &columns);
         return std::make_unique<PgCursor>(std::move(r), std::move(columns));
@@ -264,6 +266,8 @@ public:
     {
         trace::statement(sql, params);
         auto tr = translateCached(sql);
+        if (tr->kind != Translation::Kind::Commit)
+            fault::check(fault::Point::Statement);
         switch (tr->kind) {
         case Translation::Kind::Block:
             runBlock(*tr, params);
@@ -307,6 +311,7 @@ public:
         }
         if (!inTransaction())
             return;
+        fault::check(fault::Point::Commit);
         // COMMIT of a failed transaction rolls it back.
         const bool failed = PQtransactionStatus(conn_) == PQTRANS_INERROR;
         action(failed ? Link::Moment::Transaction : Link::Moment::Commit, [&] {
@@ -332,7 +337,7 @@ public:
             return;
         snapshot_ = false;
         try {
-            command("ROLLBACK");
+            undo("ROLLBACK");
         } catch (const DbError& e) {
             // Gone with the session, the transaction is undone as asked: the
             // next action opens the session again.
@@ -509,6 +514,23 @@ private:
     bool savepointsPrepared_ = false;
     Link link_;
     int depth_ = 0;  // actions running (a routine's statements run inside one)
+
+    // Runs a statement that undoes work (a rollback). One that fails would
+    // leave the failed work in the transaction for the next commit to
+    // write: unless the session is gone, it is tried a second time before
+    // the failure is given up to.
+    void undo(const char* sql)
+    {
+        try {
+            fault::check(fault::Point::Rollback);
+            command(sql);
+            return;
+        } catch (const DbError&) {
+            if (PQstatus(conn_) == CONNECTION_BAD)
+                throw;
+        }
+        command(sql);
+    }
 
     // What the session held on the server and a new one lacks.
     void forget()
@@ -818,7 +840,10 @@ private:
             explicit SnapshotPause(bool& f) : flag(f), was(std::exchange(f, false)) {}
             ~SnapshotPause() { flag = was && same; }
         } pause(snapshot_);
+        // The end of a block that runs in its own transaction is a commit
+        // (a failure point), unless the block committed its work itself.
         bool own = !inTransaction();
+        bool commitsAtEnd = own;
         if (own) {
             command("BEGIN");
             trace::transaction(trace::Event::Kind::Begin);
@@ -827,11 +852,16 @@ private:
         bool open = true;
         try {
             for (const BlockStep& step : block.steps) {
+                fault::check(fault::Point::BlockStep);
                 switch (step.kind) {
                 case BlockStep::Kind::Null:
                     break;
                 case BlockStep::Kind::Commit:
                 case BlockStep::Kind::Rollback:
+                    if (step.kind == BlockStep::Kind::Commit) {
+                        fault::check(fault::Point::Commit);
+                        commitsAtEnd = false;
+                    }
                     open = false;
                     pause.same = false;
                     if (step.kind == BlockStep::Kind::Commit) {
@@ -854,12 +884,21 @@ private:
                     break;
                 }
             }
+            if (open && commitsAtEnd)
+                fault::check(fault::Point::Commit);
         } catch (const DbError& e) {
             try {
-                if (open && inTransaction())
-                    command("ROLLBACK TO SAVEPOINT zuvra_block; RELEASE SAVEPOINT zuvra_block");
+                if (open && inTransaction()) {
+                    // The block's work goes; when it cannot, the whole
+                    // transaction goes rather than keep part of the block.
+                    try {
+                        undo("ROLLBACK TO SAVEPOINT zuvra_block; RELEASE SAVEPOINT zuvra_block");
+                    } catch (const DbError&) {
+                        own = true;
+                    }
+                }
                 if (own && inTransaction())
-                    command("ROLLBACK");
+                    undo("ROLLBACK");
                 session_.republish();
             } catch (const DbError&) {
             }

@@ -3,6 +3,8 @@
 
 #include "platform/db/postgresql/PgErrors.h"
 
+#include "platform/format/Messages.h"
+
 #include <QRegularExpression>
 
 namespace db::postgresql {
@@ -90,6 +92,13 @@ DbError mapError(const PGresult* r, const QString& fallback, const Translation* 
         return mk(1031, QStringLiteral("insufficient privileges (%1)").arg(primary));
     if (state == QLatin1String("28P01") || state == QLatin1String("28000"))
         return mk(1017, QStringLiteral("invalid username/password; logon denied"));
+    // The server's disk full or failing: the explanation after the first line.
+    if (state == QLatin1String("53100"))
+        return DbError(1653, QStringLiteral("ORA-01653: unable to extend table in tablespace (%1)\n%2")
+                                 .arg(primary, msg::text(msg::Id::DatabaseDiskFull)), stmt);
+    if (state == QLatin1String("58030"))
+        return DbError(1114, QStringLiteral("ORA-01114: IO error writing block to file (%1)\n%2")
+                                 .arg(primary, msg::text(msg::Id::DatabaseDiskError)), stmt);
     // The server ended the session (shut down, restarted, or an administrator).
     if (state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") || state == QLatin1String("57P02")
         || state == QLatin1String("57P03") || (!r && !fallback.isEmpty()))

@@ -1004,10 +1004,12 @@ void fnNextval(ARGS)
         || (sqlite3_bind_int64(st, 1, next), sqlite3_bind_text(st, 2, n.constData(), int(n.size()), SQLITE_TRANSIENT),
             sqlite3_step(st) != SQLITE_DONE)) {
         const QString err = QString::fromUtf8(sqlite3_errmsg(db));
-        const bool busy = isBusy(sqlite3_errcode(db));
+        const int rc = sqlite3_extended_errcode(db);
         sqlite3_finalize(st);
-        if (busy)
+        if (isBusy(rc))
             return resultError(ctx, busyText());
+        if (const auto disk = diskError(rc, QString(), sqlite3_system_errno(db)))
+            return resultError(ctx, disk->message());
         return resultError(ctx, QStringLiteral("ORA-00604: error occurred at recursive SQL level 1 (%1)").arg(err));
     }
     sqlite3_finalize(st);

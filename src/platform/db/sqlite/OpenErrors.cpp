@@ -1,8 +1,10 @@
 // Why a database file could not be opened, in the user's words: from the
 // file's own state (stat, access: nothing is opened) and the system error
-// SQLite met.
+// SQLite met; and the errors of a disk that refuses a read or a write.
 
 #include "platform/db/sqlite/SqliteDriver.h"
+
+#include "platform/format/Messages.h"
 
 #include <sqlite3.h>
 
@@ -82,6 +84,30 @@ OpenFailure openFailure(const QString& path, sqlite3* h, int rc)
     if (system != 0)
         return {OpenFailure::Other, systemCause(system)};
     return {OpenFailure::Other, QString::fromUtf8(h ? sqlite3_errmsg(h) : sqlite3_errstr(rc))};
+}
+
+std::optional<DbError> diskError(int rc, const QString& statement, int systemErrno)
+{
+    // The first line as the server words it; the dialog shows the second.
+    auto error = [&](int code, const char* oracle, msg::Id explanation) {
+        return DbError(code, QStringLiteral("ORA-%1: %2 (%3)\n%4")
+                                 .arg(code, 5, 10, QLatin1Char('0'))
+                                 .arg(QLatin1String(oracle), QString::fromUtf8(sqlite3_errstr(rc)), msg::text(explanation)),
+                       statement);
+    };
+    const bool noSpace = systemErrno == ENOSPC || systemErrno == EDQUOT;
+    switch (noSpace && (rc & 0xff) == SQLITE_IOERR ? SQLITE_FULL : rc & 0xff) {
+    case SQLITE_FULL:
+        return error(1653, "unable to extend table in tablespace", msg::Id::DatabaseDiskFull);
+    case SQLITE_IOERR:
+        if (rc == SQLITE_IOERR_NOMEM)
+            return std::nullopt;
+        if (rc == SQLITE_IOERR_READ || rc == SQLITE_IOERR_SHORT_READ)
+            return error(1115, "IO error reading block from file", msg::Id::DatabaseDiskError);
+        return error(1114, "IO error writing block to file", msg::Id::DatabaseDiskError);
+    default:
+        return std::nullopt;
+    }
 }
 
 }  // namespace db::sqlite

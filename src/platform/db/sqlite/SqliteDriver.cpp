@@ -177,12 +177,18 @@ DbError dbError(const QString& msg, const Translation& tr, int rc)
         return DbError(54, busyText(), stmt);
     if (rc == SQLITE_INTERRUPT)
         return mk(1013, QStringLiteral("user requested cancel of current operation"));
+    if (auto disk = diskError(rc, stmt))
+        return *disk;
     return mk(600, QStringLiteral("internal error code, arguments: [%1]").arg(msg));
 }
 
 DbError lastError(sqlite3* db, const Translation& tr, int rc)
 {
-    return dbError(QString::fromUtf8(sqlite3_errmsg(db)), tr, rc);
+    // The extended code tells a failed read from a failed write.
+    const int extended = sqlite3_extended_errcode(db);
+    if (auto disk = diskError(extended, tr.redacted, sqlite3_system_errno(db)); disk && (extended & 0xff) == (rc & 0xff))
+        return *disk;
+    return dbError(QString::fromUtf8(sqlite3_errmsg(db)), tr, (extended & 0xff) == (rc & 0xff) ? extended : rc);
 }
 
 // ---------------------------------------------------------------------------

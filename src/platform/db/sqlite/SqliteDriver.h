@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 struct sqlite3;
 
@@ -32,6 +33,15 @@ struct OpenFailure {
     QString cause;  // "arquivo não encontrado", "não há espaço livre no disco", ...
 };
 OpenFailure openFailure(const QString& path, sqlite3* h, int rc);
+
+// The error of a read or a write that the file's disk refused: a full disk
+// as ORA-01653, a failing one as ORA-01114 (a write) or ORA-01115 (a read),
+// the explanation in the user's language after the first line. Empty for
+// any other result. rc: SQLite's result code, extended or not; systemErrno:
+// the system's error behind it (sqlite3_system_errno), when known: a write
+// refused for want of space (or of quota) is a full disk whatever SQLite
+// called it.
+std::optional<DbError> diskError(int rc, const QString& statement, int systemErrno = 0);
 
 // Opens a database file of its own (ORA-12154 naming the cause when it
 // cannot be opened).
