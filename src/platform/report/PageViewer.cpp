@@ -5,12 +5,25 @@
 #include "platform/report/Report.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <cmath>
+#include <limits>
 
 namespace rpt {
+
+namespace {
+
+// A wait for the layout shows the busy cursor.
+struct WaitCursor {
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
 
 PageViewer::PageViewer(QWidget* parent) : QAbstractScrollArea(parent)
 {
@@ -21,12 +34,18 @@ PageViewer::PageViewer(QWidget* parent) : QAbstractScrollArea(parent)
     setFocusPolicy(Qt::StrongFocus);
     horizontalScrollBar()->setSingleStep(20);
     verticalScrollBar()->setSingleStep(20);
+    // The layout goes on between events, one step at a time.
+    slices_ = new QTimer(this);
+    slices_->setInterval(0);
+    connect(slices_, &QTimer::timeout, this, &PageViewer::runSlice);
 }
 
 PageViewer::~PageViewer() = default;
 
 void PageViewer::setReport(Report* r)
 {
+    if (r != report_)
+        stopGeneration();
     report_ = r;
 }
 
@@ -35,25 +54,151 @@ void PageViewer::generate()
     if (!report_)
         throw ReportError(QStringLiteral("No report is attached to the viewer"));
     setStatus(QStringLiteral("Gerando o relatório..."));
+    std::unique_ptr<LayoutJob> job;
     try {
-        setDocument(report_->generate());
+        job = std::make_unique<LayoutJob>(*report_);
+        job->runUntil(1);
     } catch (...) {
-        setStatus(doc_.pages.empty() ? QStringLiteral("Erro ao gerar o relatório")
-                                     : QStringLiteral("Página %1 de %2").arg(page_ + 1).arg(pageCount()));
+        setStatus(pagesReady() == 0 ? QStringLiteral("Erro ao gerar o relatório") : pageStatus());
         throw;
     }
+    slices_->stop();
+    job_ = std::move(job);
+    failed_ = false;
+    doc_ = Document();
+    page_ = -1;
+    adoptIfFinished();
+    setPage(0);
+    if (job_)
+        slices_->start();
+}
+
+void PageViewer::stopGeneration()
+{
+    if (!job_)
+        return;
+    slices_->stop();
+    job_.reset();
+    failed_ = false;
+    doc_ = Document();
+    page_ = 0;
+    updateBars();
+    viewport()->update();
+    setStatus(pageStatus());
 }
 
 void PageViewer::setDocument(Document doc)
 {
+    slices_->stop();
+    job_.reset();
+    failed_ = false;
     doc_ = std::move(doc);
     page_ = -1;
     setPage(0);
 }
 
+int PageViewer::pagesReady() const
+{
+    return job_ ? job_->pagesDone() : doc_.pageCount();
+}
+
+const Page* PageViewer::shownPage() const
+{
+    if (page_ < 0 || page_ >= pagesReady())
+        return nullptr;
+    return job_ ? &job_->page(page_) : &doc_.pages[size_t(page_)];
+}
+
+void PageViewer::runJob(int pages)
+{
+    if (!job_)
+        return;
+    if (!failed_ && job_->pagesDone() >= pages)
+        return;
+    {
+        const WaitCursor wait;
+        try {
+            job_->runUntil(pages);
+        } catch (...) {
+            if (!failed_) {
+                failed_ = true;
+                slices_->stop();
+                setStatus(pageStatus());
+            }
+            throw;
+        }
+    }
+    adoptIfFinished();
+}
+
+void PageViewer::runSlice()
+{
+    if (!job_ || failed_) {
+        slices_->stop();
+        return;
+    }
+    try {
+        job_->runUntil(std::numeric_limits<int>::max(), std::chrono::milliseconds(std::max(0, sliceMs)));
+    } catch (...) {
+        failed_ = true;
+        slices_->stop();
+        setStatus(pageStatus());
+        emit generationFailed(std::current_exception());
+        return;
+    }
+    adoptIfFinished();
+}
+
+void PageViewer::adoptIfFinished()
+{
+    if (!job_ || !job_->finished())
+        return;
+    slices_->stop();
+    doc_ = job_->takeDocument();
+    job_.reset();
+    // The page shown now prints its page count.
+    viewport()->update();
+    setStatus(pageStatus());
+    emit generationFinished(doc_.pageCount());
+}
+
+const Document& PageViewer::document()
+{
+    runJob(std::numeric_limits<int>::max());
+    return doc_;
+}
+
+int PageViewer::pageCount()
+{
+    if (!failed_)
+        runJob(std::numeric_limits<int>::max());
+    return pagesReady();
+}
+
+void PageViewer::ensurePage(int index)
+{
+    // A failed layout offers the pages it made; its error was told.
+    if (job_ && !failed_ && index >= job_->pagesDone())
+        runJob(index + 1);
+}
+
+QString PageViewer::pageStatus() const
+{
+    const int ready = pagesReady();
+    if (failed_)
+        return ready == 0 ? QStringLiteral("Erro ao gerar o relatório")
+                          : QStringLiteral("Página %1 de ... (erro ao gerar o relatório)").arg(page_ + 1);
+    if (ready == 0)
+        return job_ ? QStringLiteral("Gerando o relatório...") : QStringLiteral("Nenhuma página");
+    if (job_)
+        return QStringLiteral("Página %1 de ...").arg(page_ + 1);
+    return QStringLiteral("Página %1 de %2").arg(page_ + 1).arg(ready);
+}
+
 void PageViewer::setPage(int index)
 {
-    const int count = pageCount();
+    ensurePage(std::max(index, 0));
+    const int count = pagesReady();
     index = count == 0 ? 0 : std::clamp(index, 0, count - 1);
     const bool changed = index != page_;
     page_ = index;
@@ -61,7 +206,7 @@ void PageViewer::setPage(int index)
     viewport()->update();
     if (changed)
         emit pageChanged(page_ + 1);
-    setStatus(count == 0 ? QStringLiteral("Nenhuma página") : QStringLiteral("Página %1 de %2").arg(page_ + 1).arg(count));
+    setStatus(pageStatus());
 }
 
 void PageViewer::setStatus(const QString& s)
@@ -75,7 +220,7 @@ void PageViewer::setStatus(const QString& s)
 void PageViewer::firstPage() { setPage(0); }
 void PageViewer::priorPage() { setPage(page_ - 1); }
 void PageViewer::nextPage() { setPage(page_ + 1); }
-void PageViewer::lastPage() { setPage(pageCount() - 1); }
+void PageViewer::lastPage() { setPage(std::numeric_limits<int>::max() - 1); }
 void PageViewer::gotoPage(int pageNo) { setPage(pageNo - 1); }
 
 void PageViewer::setZoomSetting(ZoomSetting z)
@@ -101,9 +246,9 @@ int PageViewer::zoomPercentage() const
 double PageViewer::pxPerMM() const
 {
     double w = 210.0, h = 297.0;
-    if (!doc_.pages.empty()) {
-        w = doc_.pages[size_t(page_)].widthMM;
-        h = doc_.pages[size_t(page_)].heightMM;
+    if (const Page* p = shownPage()) {
+        w = p->widthMM;
+        h = p->heightMM;
     }
     const QSize vp = viewport()->size();
     const double availW = std::max(10, vp.width() - 2 * kPageMargin);
@@ -122,9 +267,9 @@ double PageViewer::pxPerMM() const
 QSize PageViewer::pagePixelSize() const
 {
     double w = 210.0, h = 297.0;
-    if (!doc_.pages.empty()) {
-        w = doc_.pages[size_t(page_)].widthMM;
-        h = doc_.pages[size_t(page_)].heightMM;
+    if (const Page* p = shownPage()) {
+        w = p->widthMM;
+        h = p->heightMM;
     }
     const double k = pxPerMM();
     return QSize(int(std::ceil(w * k)), int(std::ceil(h * k)));
@@ -166,7 +311,8 @@ void PageViewer::paintEvent(QPaintEvent*)
 {
     QPainter p(viewport());
     p.fillRect(viewport()->rect(), QColor(160, 160, 160));
-    if (doc_.pages.empty())
+    const Page* shown = shownPage();
+    if (!shown)
         return;
     const QSize page = pagePixelSize();
     const int contentW = page.width() + 2 * kPageMargin;
@@ -178,12 +324,12 @@ void PageViewer::paintEvent(QPaintEvent*)
     p.fillRect(paper.translated(3, 3), QColor(90, 90, 90));
     p.fillRect(paper, Qt::white);
     p.setClipRect(paper);
-    paintPage(p, doc_.pages[size_t(page_)], pxPerMM(), QPointF(x, y));
+    paintPage(p, *shown, pxPerMM(), QPointF(x, y));
 }
 
 bool PageViewer::print()
 {
-    return printWithDialog(doc_, this);
+    return printWithDialog(document(), this);
 }
 
 }  // namespace rpt
