@@ -602,7 +602,6 @@ void Layout::emitBlock(Block b, double y)
 {
     Page& page = doc_.pages.back();
     const double dx = root_.page.marginLeft;
-    page.items.reserve(page.items.size() + b.items.size());
     for (size_t i = 0; i < b.items.size(); ++i) {
         Primitive& p = b.items[i];
         moveBy(p, dx, y);

@@ -69,8 +69,10 @@ void PageViewer::generate()
     page_ = -1;
     adoptIfFinished();
     setPage(0);
+    // The first page is painted before the layout goes on: the steps start
+    // at that paint, or after a while when the viewer paints nothing.
     if (job_)
-        slices_->start();
+        slices_->start(kFirstStepDelayMs);
 }
 
 void PageViewer::stopGeneration()
@@ -133,6 +135,7 @@ void PageViewer::runJob(int pages)
 
 void PageViewer::runSlice()
 {
+    slices_->setInterval(0);
     if (!job_ || failed_) {
         slices_->stop();
         return;
@@ -314,6 +317,11 @@ void PageViewer::paintEvent(QPaintEvent*)
     const Page* shown = shownPage();
     if (!shown)
         return;
+    if (job_ && !failed_ && slices_->interval() != 0)
+        QTimer::singleShot(0, this, [this] {
+            if (job_ && !failed_ && slices_->interval() != 0)
+                slices_->start(0);
+        });
     const QSize page = pagePixelSize();
     const int contentW = page.width() + 2 * kPageMargin;
     double x = kPageMargin - horizontalScrollBar()->value();

@@ -49,6 +49,8 @@ public:
     bool isGenerating() const { return job_ != nullptr && !failed_; }
     // Milliseconds of layout per step of the event loop.
     int sliceMs = 10;
+    // Wait for the first page's paint before the steps start (ms).
+    static constexpr int kFirstStepDelayMs = 50;
 
     // The number of pages, once the layout has ended (waits for it).
     int pageCount();
