@@ -895,6 +895,13 @@ bool LayoutJob::runUntil(int pages, std::chrono::milliseconds budget)
         std::rethrow_exception(error_);
     if (layout_->finished() || layout_->pagesDone() >= pages)
         return layout_->finished();
+    if (running_)
+        throw ReportError(QStringLiteral("Report layout entered again from one of its own events"));
+    running_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{running_};
     const auto now = Layout::Clock::now();
     const auto deadline = budget >= std::chrono::duration_cast<std::chrono::milliseconds>(
                                         Layout::Clock::time_point::max() - now)

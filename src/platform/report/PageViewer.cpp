@@ -49,19 +49,42 @@ void PageViewer::setReport(Report* r)
     report_ = r;
 }
 
+// While a step runs, a nested event loop (a dialog opened by a band event)
+// runs no other step and replaces no job; a stop asked for meanwhile takes
+// effect when the step returns.
+struct PageViewer::Stepping {
+    PageViewer& v;
+    explicit Stepping(PageViewer& viewer) : v(viewer) { v.stepping_ = true; }
+    ~Stepping()
+    {
+        v.stepping_ = false;
+        if (v.stopAfterStep_) {
+            v.stopAfterStep_ = false;
+            v.stopGeneration();
+        }
+    }
+};
+
 void PageViewer::generate()
 {
     if (!report_)
         throw ReportError(QStringLiteral("No report is attached to the viewer"));
+    if (stepping_)
+        throw ReportError(QStringLiteral("The report is being laid out"));
     setStatus(QStringLiteral("Gerando o relatório..."));
     std::unique_ptr<LayoutJob> job;
+    bool stopped = false;
     try {
+        const Stepping step(*this);
         job = std::make_unique<LayoutJob>(*report_);
         job->runUntil(1);
+        stopped = stopAfterStep_;
     } catch (...) {
         setStatus(pagesReady() == 0 ? QStringLiteral("Erro ao gerar o relatório") : pageStatus());
         throw;
     }
+    if (stopped)
+        return;  // stopped while the first page was laid out: the new job goes too
     slices_->stop();
     job_ = std::move(job);
     failed_ = false;
@@ -80,6 +103,10 @@ void PageViewer::stopGeneration()
     if (!job_)
         return;
     slices_->stop();
+    if (stepping_) {
+        stopAfterStep_ = true;
+        return;
+    }
     job_.reset();
     failed_ = false;
     doc_ = Document();
@@ -91,6 +118,8 @@ void PageViewer::stopGeneration()
 
 void PageViewer::setDocument(Document doc)
 {
+    if (stepping_)
+        throw ReportError(QStringLiteral("The report is being laid out"));
     slices_->stop();
     job_.reset();
     failed_ = false;
@@ -111,26 +140,31 @@ const Page* PageViewer::shownPage() const
     return job_ ? &job_->page(page_) : &doc_.pages[size_t(page_)];
 }
 
-void PageViewer::runJob(int pages)
+bool PageViewer::step(int pages, std::chrono::milliseconds budget)
 {
-    if (!job_)
-        return;
-    if (!failed_ && job_->pagesDone() >= pages)
-        return;
-    {
-        const WaitCursor wait;
-        try {
-            job_->runUntil(pages);
-        } catch (...) {
-            if (!failed_) {
-                failed_ = true;
-                slices_->stop();
-                setStatus(pageStatus());
-            }
-            throw;
+    if (!job_ || stepping_)
+        return false;
+    try {
+        const Stepping step(*this);
+        job_->runUntil(pages, budget);
+    } catch (...) {
+        if (job_ && !failed_) {
+            failed_ = true;
+            slices_->stop();
+            setStatus(pageStatus());
         }
+        throw;
     }
     adoptIfFinished();
+    return true;
+}
+
+void PageViewer::runJob(int pages)
+{
+    if (!job_ || (!failed_ && job_->pagesDone() >= pages))
+        return;
+    const WaitCursor wait;
+    step(pages, std::chrono::milliseconds::max());
 }
 
 void PageViewer::runSlice()
@@ -141,15 +175,10 @@ void PageViewer::runSlice()
         return;
     }
     try {
-        job_->runUntil(std::numeric_limits<int>::max(), std::chrono::milliseconds(std::max(0, sliceMs)));
+        step(std::numeric_limits<int>::max(), std::chrono::milliseconds(std::max(0, sliceMs)));
     } catch (...) {
-        failed_ = true;
-        slices_->stop();
-        setStatus(pageStatus());
         emit generationFailed(std::current_exception());
-        return;
     }
-    adoptIfFinished();
 }
 
 void PageViewer::adoptIfFinished()

@@ -7,6 +7,7 @@
 #include <QAbstractScrollArea>
 #include <QString>
 
+#include <chrono>
 #include <exception>
 #include <memory>
 
@@ -99,6 +100,9 @@ private:
     // Lays out until the page at index is complete (or the end).
     void ensurePage(int index);
     void runJob(int pages);
+    // One call into the layout; false when none ran (no job, or inside a step).
+    bool step(int pages, std::chrono::milliseconds budget);
+    struct Stepping;
     void runSlice();
     void adoptIfFinished();
     const Page* shownPage() const;
@@ -112,6 +116,8 @@ private:
     // move into doc_.
     std::unique_ptr<LayoutJob> job_;
     bool failed_ = false;
+    bool stepping_ = false;
+    bool stopAfterStep_ = false;
     QTimer* slices_ = nullptr;
     Document doc_;
     int page_ = 0;

@@ -467,6 +467,7 @@ public:
 private:
     std::unique_ptr<Layout> layout_;
     std::exception_ptr error_;
+    bool running_ = false;
 };
 
 // Number of the running layout pass, 0 outside one: cached lookups of
