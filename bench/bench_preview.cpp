@@ -22,6 +22,8 @@
 
 #include <memory>
 
+#include <time.h>
+
 namespace {
 
 struct Dados {
@@ -63,14 +65,22 @@ Dados& dados(int linhas) {
     return *d;
 }
 
+// Processor time of this thread, ms.
+double cpuNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 // Finds the first paint of a laid-out page in the viewer and lets it run
 // under the clock: the time at its end is the time the page was shown.
 class PrimeiraPintura : public QObject {
 public:
-    PrimeiraPintura(rpt::PageViewer* v, QElapsedTimer& t) : viewer_(v), t_(t) {
+    PrimeiraPintura(rpt::PageViewer* v, QElapsedTimer& t, double cpuStart) : viewer_(v), t_(t), cpuStart_(cpuStart) {
         viewer_->viewport()->installEventFilter(this);
     }
     double ms = 0;
+    double cpuMs = 0;   // the thread's processor time: the same figure on a busy machine
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
@@ -79,12 +89,14 @@ protected:
         viewer_->viewport()->removeEventFilter(this);
         QCoreApplication::sendEvent(o, e);
         ms = double(t_.nsecsElapsed()) / 1e6;
+        cpuMs = cpuNow() - cpuStart_;
         return true;
     }
 
 private:
     rpt::PageViewer* viewer_;
     QElapsedTimer& t_;
+    double cpuStart_;
 };
 
 // From "&Imprime" to the first page painted in the preview; the time to the
@@ -92,15 +104,16 @@ private:
 void BM_PreviewFirstPage(benchmark::State& state) {
     Dados& d = dados(int(state.range(0)));
     int pages = 0;
-    double ultima = 0, primeiraPaginas = 0;
+    double ultima = 0, primeiraPaginas = 0, primeiraCpu = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
+        const double cpu = cpuNow();
         TF_Listagem5 listagem;
         listagem.CriaRelatorio(&d.grid);
         listagem.QRLabel1->caption = QStringLiteral("Listagem Itens");
         TF_Preview pv;
-        PrimeiraPintura pintura(pv.ppViewer1, t);
+        PrimeiraPintura pintura(pv.ppViewer1, t, cpu);
         QObject::connect(pv.ppViewer1, &rpt::PageViewer::generationFinished, &pv, [&](int n) {
             ultima += double(t.nsecsElapsed()) / 1e6;
             pages = n;
@@ -114,10 +127,12 @@ void BM_PreviewFirstPage(benchmark::State& state) {
         pv.ZoomInicial = 1;
         pv.Execute(&listagem.report());
         primeiraPaginas += pintura.ms;
+        primeiraCpu += pintura.cpuMs;
         state.SetIterationTime(pintura.ms / 1000.0);
     }
     state.counters["pages"] = pages;
     state.counters["first_ms"] = primeiraPaginas / double(state.iterations());
+    state.counters["first_cpu_ms"] = primeiraCpu / double(state.iterations());
     state.counters["last_ms"] = ultima / double(state.iterations());
 }
 BENCHMARK(BM_PreviewFirstPage)

@@ -92,10 +92,13 @@ void PageViewer::generate()
     page_ = -1;
     adoptIfFinished();
     setPage(0);
-    // The first page is painted before the layout goes on: the steps start
-    // at that paint, or after a while when the viewer paints nothing.
+    // The first page is painted before the layout goes on: at once when the
+    // viewer is on screen; the steps start at that paint, or after a while
+    // when the viewer paints nothing.
     if (job_)
         slices_->start(kFirstStepDelayMs);
+    if (viewport()->isVisible())
+        viewport()->repaint();
 }
 
 void PageViewer::stopGeneration()
