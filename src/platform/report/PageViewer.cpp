@@ -191,9 +191,11 @@ void PageViewer::adoptIfFinished()
     slices_->stop();
     doc_ = job_->takeDocument();
     job_.reset();
-    // The page shown now prints its page count.
+    // The page shown now prints its page count (none is shown yet when the
+    // first step ended the layout).
     viewport()->update();
-    setStatus(pageStatus());
+    if (page_ >= 0)
+        setStatus(pageStatus());
     emit generationFinished(doc_.pageCount());
 }
 

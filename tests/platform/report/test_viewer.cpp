@@ -160,6 +160,23 @@ TEST_F(ViewerFixture, ShowsTheFirstPageAndLaysOutTheRestBetweenEvents)
                                                          : QStringLiteral("Página %1 de 3").arg(j.page));
         EXPECT_EQ(rpt::dumpText(viewer.document()), rpt::dumpText(whole)) << "the document is the whole layout";
     }
+
+    // A report of one page ends in the first step: its count at once, and no
+    // status of a page before it is shown.
+    db::MemTable small;
+    fill(small, numbered(10));
+    rpt::Pipeline smallPipe{QStringLiteral("BDE2"), &small};
+    rpt::Report one{QStringLiteral("R2")};
+    one.pipeline = &smallPipe;
+    one.addBand(rpt::BandKind::Detail, 10).field(&smallPipe, QStringLiteral("NOME"), {0, 0, 60, 5});
+    viewer.setReport(&one);
+    QSignalSpy status(&viewer, &rpt::PageViewer::statusChanged);
+    viewer.generate();
+    EXPECT_FALSE(viewer.isGenerating());
+    QStringList seen;
+    for (const QList<QVariant>& s : status)
+        seen << s.at(0).toString();
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Gerando o relatório..."), QStringLiteral("Página 1 de 1")}));
 }
 
 TEST_F(ViewerFixture, AFailedStepKeepsThePagesDoneAndStoppingEmptiesTheViewer)
