@@ -45,7 +45,7 @@ public:
     // take every page; a failed layout raises its error again).
     const Document& document();
 
-    // Pages laid out so far / whether the layout has ended.
+    // Pages laid out so far; whether a layout is still going on.
     int pagesReady() const;
     bool isGenerating() const { return job_ != nullptr && !failed_; }
     // Milliseconds of layout per step of the event loop.
@@ -57,7 +57,8 @@ public:
     int pageCount();
     int absolutePageNo() const { return page_ + 1; }   // 1-based; 1 when empty
     // Navigation to a page not yet laid out lays the report out up to it
-    // first: the page shown is always whole and final.
+    // first: the page shown is always whole (its page count text, if any,
+    // fills in when the layout ends).
     void firstPage();
     void priorPage();
     void nextPage();
