@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -142,6 +143,10 @@ TF_Preview::TF_Preview(QWidget* parent) : ui::Form(parent) {
             [this] { ui::guard([this] { ppViewer1PageChange(ppViewer1); }); });
     connect(ppViewer1, &rpt::PageViewer::statusChanged, this,
             [this] { ui::guard([this] { ppViewer1StatusChange(ppViewer1); }); });
+    // The pages after the first are laid out while the window is open; an
+    // error there reaches the error dialog as one of the first page would.
+    connect(ppViewer1, &rpt::PageViewer::generationFailed, this,
+            [](std::exception_ptr e) { ui::guard([e] { std::rethrow_exception(e); }); });
 
     // ---- status line
     Panel1 = create<QWidget>(QStringLiteral("Panel1"));
@@ -175,6 +180,14 @@ TF_Preview::TF_Preview(QWidget* parent) : ui::Form(parent) {
 }
 
 TF_Preview::~TF_Preview() = default;
+
+// Closing the window ends a layout still in progress: nothing of the report
+// runs after the window is gone.
+void TF_Preview::hideEvent(QHideEvent* e) {
+    if (!e->spontaneous())
+        ppViewer1->stopGeneration();
+    ui::Form::hideEvent(e);
+}
 
 void TF_Preview::Execute(rpt::Report* Report) {
     report_ = Report;

@@ -7,6 +7,11 @@
 //
 //   TF_Preview p(owner);
 //   p.Execute(report);    // generates on opening, returns when the window closes
+//
+// The first page shows as soon as it is laid out; the rest is laid out while
+// the window is open (the status line reads "Página 1 de ..." until the count
+// is known). Going to a page not yet laid out, printing and saving wait for
+// the pages they need; closing the window stops the layout.
 
 #include "framework/NumEdit.h"
 #include "platform/ui/Form.h"
@@ -83,6 +88,7 @@ public:
 
 protected:
     void onShow() override { FormShow(this); }
+    void hideEvent(QHideEvent* e) override;
 
 private:
     void aplicaZoom(int item);

@@ -9,10 +9,13 @@
 
 #include "framework/U_Preview.h"
 #include "platform/report/PageViewer.h"
+#include "platform/report/Render.h"
 #include "platform/report/Report.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScrollBar>
+#include <QSignalSpy>
 
 namespace fwtest {
 namespace {
@@ -58,6 +61,38 @@ protected:
                 pv.B_Sair->click();
         });
         pv.Execute(&report);
+    }
+
+    // Shows the window on the report, one row laid out a step; fn runs as
+    // soon as the window shows its first page, before the layout goes on.
+    void executeAtFirstPage(TF_Preview& pv, std::function<void()> fn) {
+        pv.ppViewer1->sliceMs = 0;
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = QObject::connect(pv.ppViewer1, &rpt::PageViewer::pageChanged, &pv, [&pv, fn, once] {
+            QObject::disconnect(*once);
+            QTimer::singleShot(0, &pv, [&pv, fn] {
+                fn();
+                if (pv.isVisible())
+                    pv.B_Sair->click();
+            });
+        });
+        // The offscreen platform activates no window by itself.
+        QTimer::singleShot(0, &pv, [&pv] { QApplication::setActiveWindow(&pv); });
+        QTimer::singleShot(20000, &pv, [&pv] { pv.close(); });
+        pv.Execute(&report);
+    }
+    // "Página n de m" in the page footer: 25 lines a page, 4 pages.
+    void rodapeComTotal() {
+        rpt::Band& foot = report.addBand(rpt::BandKind::PageFooter, 8);
+        auto& of = foot.systemData(rpt::SystemDataKind::PageNofM, {5, 1, 60, 5});
+        of.name = QStringLiteral("Paginas");
+        of.displayFormat = QStringLiteral("Página %1 de %2");
+    }
+    static void processaPor(int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 
     db::MemTable linhas{QStringLiteral("linhas")};
@@ -310,6 +345,204 @@ TEST_F(PreviewTest, PrintWithoutPrinterOffersThePdf) {
     EXPECT_TRUE(dialogs.calls[1].text.contains(QStringLiteral("impresso.pdf")));
     EXPECT_EQ(printing.suggested.size(), 1) << "declining asks for no file";
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// Counts the paints of the viewer that show a page and what was laid out then.
+class PaintSpy : public QObject {
+public:
+    PaintSpy(rpt::PageViewer* v, const int& rows) : viewer_(v), rows_(rows) { v->viewport()->installEventFilter(this); }
+    int rowsAtFirstPaint = -1;
+    int pageAtFirstPaint = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint && viewer_->pagesReady() > 0 && rowsAtFirstPaint < 0) {
+            rowsAtFirstPaint = rows_;
+            pageAtFirstPaint = viewer_->absolutePageNo();
+        }
+        return false;
+    }
+
+private:
+    rpt::PageViewer* viewer_;
+    const int& rows_;
+};
+
+TEST_F(PreviewTest, ShowsPageOneBeforeTheLastIsLaidOutAndThenItsCount) {
+    rodapeComTotal();
+    int rows = 0;
+    report.band(rpt::BandKind::Detail)->beforePrint = [&rows](rpt::Band&) { ++rows; };
+    TF_Preview pv;
+    pv.ppViewer1->sliceMs = 0;
+    PaintSpy paints(pv.ppViewer1, rows);
+    QStringList statuses;
+    QObject::connect(pv.ppViewer1, &rpt::PageViewer::statusChanged, &pv, [&] { statuses << pv.L_Status->text(); });
+    QStringList countOnPageOne;
+    execute(pv, [&] {
+        QSignalSpy finished(pv.ppViewer1, &rpt::PageViewer::generationFinished);
+        if (pv.ppViewer1->isGenerating())
+            finished.wait(5000);
+        countOnPageOne = textsOf(pv.ppViewer1->document().pages[0], QStringLiteral("Paginas"));
+    });
+    EXPECT_EQ(paints.pageAtFirstPaint, 1);
+    EXPECT_GT(paints.rowsAtFirstPaint, 0);
+    EXPECT_LT(paints.rowsAtFirstPaint, 100) << "page 1 painted before the last row was laid out";
+    EXPECT_EQ(rows, 100);
+    ASSERT_GE(statuses.size(), 2);
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Página 1 de ..."))) << statuses.join(" | ").toStdString();
+    EXPECT_EQ(statuses.last(), QStringLiteral("Página 1 de 4"));
+    EXPECT_EQ(countOnPageOne, QStringList{QStringLiteral("Página 1 de 4")});
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(PreviewTest, GoingEarlyToAPageNotYetLaidOutShowsThatPage) {
+    rodapeComTotal();
+    report.setPrintDateTime(day(2026, 3, 14));
+    const rpt::Document whole = report.generate();
+    ASSERT_EQ(whole.pageCount(), 4);
+    struct Jump {
+        const char* name;
+        std::function<void(TF_Preview&)> act;
+        int page;
+    };
+    const Jump jumps[] = {
+        {"Última página", [](TF_Preview& pv) { pv.SpeedButton6->click(); }, 4},
+        {"Ctrl+End in the box", [](TF_Preview& pv) { keyClick(pv.NumEdit1, Qt::Key_End, Qt::ControlModifier); }, 4},
+        {"3 typed and Enter",
+         [](TF_Preview& pv) {
+             pv.NumEdit1->selectAll();
+             keyClicks(pv.NumEdit1, QStringLiteral("3"));
+             keyClick(pv.NumEdit1, Qt::Key_Return);
+         },
+         3},
+        {"Próxima página", [](TF_Preview& pv) { pv.SpeedButton5->click(); }, 2},
+    };
+    for (const Jump& j : jumps) {
+        SCOPED_TRACE(j.name);
+        TF_Preview pv;
+        bool early = false;
+        int page = 0, box = 0;
+        QString status;
+        QString shown, expected;
+        executeAtFirstPage(pv, [&] {
+            early = pv.ppViewer1->isGenerating() && pv.ppViewer1->pagesReady() < j.page;
+            j.act(pv);
+            page = pv.ppViewer1->absolutePageNo();
+            box = int(pv.NumEdit1->Value());
+            status = pv.L_Status->text();
+            const bool done = !pv.ppViewer1->isGenerating();
+            expected = done ? QStringLiteral("Página %1 de 4").arg(j.page) : QStringLiteral("Página %1 de ...").arg(j.page);
+            rpt::Document one;
+            one.pages.push_back(pv.ppViewer1->document().pages[size_t(page - 1)]);
+            shown = rpt::dumpText(one);
+        });
+        EXPECT_TRUE(early) << "the page was not laid out yet";
+        EXPECT_EQ(page, j.page);
+        EXPECT_EQ(box, j.page);
+        EXPECT_EQ(status, expected);
+        rpt::Document one;
+        one.pages.push_back(whole.pages[size_t(j.page - 1)]);
+        EXPECT_EQ(shown, rpt::dumpText(one));
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(PreviewTest, ClosingWhileTheLayoutRunsStopsIt) {
+    int rows = 0, ends = 0;
+    report.band(rpt::BandKind::Detail)->beforePrint = [&rows](rpt::Band&) { ++rows; };
+    report.afterPrint = [&ends](rpt::Report&) { ++ends; };
+    int atClose = -1;
+    bool generating = false;
+    {
+        TF_Preview pv;
+        executeAtFirstPage(pv, [&] {
+            generating = pv.ppViewer1->isGenerating();
+            atClose = rows;
+            pv.B_Sair->click();
+        });
+        processaPor(150);
+        EXPECT_FALSE(pv.ppViewer1->isGenerating());
+    }
+    processaPor(50);
+    EXPECT_TRUE(generating);
+    EXPECT_LT(atClose, 100);
+    EXPECT_EQ(rows, atClose) << "no row laid out after the window closed";
+    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(pipeline.recNo(), 0);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+
+    // The next opening lays the report out whole.
+    TF_Preview pv;
+    int pages = 0;
+    execute(pv, [&] { pages = pv.ppViewer1->pageCount(); });
+    EXPECT_EQ(pages, 4);
+    EXPECT_EQ(ends, 1);
+}
+
+TEST_F(PreviewTest, SavingOrPrintingWhileTheLayoutRunsTakesEveryPage) {
+    rodapeComTotal();
+    report.setPrintDateTime(day(2026, 3, 14));
+    QTemporaryDir dir;
+    const QString whole = dir.filePath(QStringLiteral("inteiro.pdf"));
+    rpt::writePdf(report.generate(), whole);
+    auto words = [](const QString& file) {
+        QStringList out;
+        for (const printtest::Word& w : printtest::pdfWords(file))
+            out << QStringLiteral("%1 %2 %3 %4").arg(w.page).arg(w.xMin, 0, 'f', 1).arg(w.yMin, 0, 'f', 1).arg(w.text);
+        return out;
+    };
+    const QStringList expected = words(whole);
+    ASSERT_EQ(printtest::pdfPages(printtest::pdfWords(whole)), 4);
+    struct Way {
+        const char* name;
+        std::function<void(TF_Preview&)> act;
+    };
+    const Way ways[] = {
+        {"P&DF", [](TF_Preview& pv) { mouseClick(pv.B_SalvarPDF); }},
+        {"&Imprime without a printer", [](TF_Preview& pv) { mouseClick(pv.B_Imprime); }},
+    };
+    int i = 0;
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.name);
+        printtest::ScriptedPrinting printing;   // no printer
+        const QString file = dir.filePath(QStringLiteral("saida%1.pdf").arg(++i));
+        printing.saveAnswers = {file};
+        dialogs.answers = {QMessageBox::Yes, QMessageBox::Ok, QMessageBox::Ok};
+        TF_Preview pv;
+        bool early = false;
+        executeAtFirstPage(pv, [&] {
+            early = pv.ppViewer1->isGenerating();
+            w.act(pv);
+        });
+        EXPECT_TRUE(early);
+        ASSERT_TRUE(QFileInfo::exists(file));
+        EXPECT_EQ(words(file), expected);
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(PreviewTest, AnErrorAfterTheFirstPageReachesTheErrorDialog) {
+    int rows = 0;
+    report.band(rpt::BandKind::Detail)->beforePrint = [&rows](rpt::Band&) {
+        if (++rows == 60)
+            throw std::runtime_error("ORA-01013: user requested cancel of current operation");
+    };
+    TF_Preview pv;
+    bool open = false;
+    QString status;
+    int ready = 0;
+    executeAtFirstPage(pv, [&] {
+        QSignalSpy failed(pv.ppViewer1, &rpt::PageViewer::generationFailed);
+        failed.wait(5000);
+        open = pv.isVisible();
+        status = pv.L_Status->text();
+        ready = pv.ppViewer1->pagesReady();
+    });
+    EXPECT_TRUE(open);
+    EXPECT_EQ(ready, 2);
+    EXPECT_EQ(status, QStringLiteral("Página 1 de ... (erro ao gerar o relatório)"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("ORA-01013")));
 }
 
 }  // namespace

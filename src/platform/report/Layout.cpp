@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace rpt {
 
@@ -601,7 +602,6 @@ void Layout::emitBlock(Block b, double y)
 {
     Page& page = doc_.pages.back();
     const double dx = root_.page.marginLeft;
-    page.items.reserve(page.items.size() + b.items.size());
     for (size_t i = 0; i < b.items.size(); ++i) {
         Primitive& p = b.items[i];
         moveBy(p, dx, y);
@@ -773,24 +773,32 @@ void Layout::place(Block b, bool keepTogether)
     throw ReportError(QStringLiteral("Report %1: a band does not fit on the page").arg(root_.name));
 }
 
-Document Layout::run()
+namespace {
+
+// One step of a pass: its own generation for cached lookups (a dataset may be
+// reopened between steps), and whatever happens (a band event may throw),
+// every pipeline leaves its traversal at its end.
+struct Step {
+    const std::vector<Report*>& reports;
+    Running pass;
+    explicit Step(const std::vector<Report*>& r) : reports(r) { ++generation; }
+    ~Step()
+    {
+        for (Report* r : reports)
+            if (r->pipeline)
+                r->pipeline->setRecNo(0);
+    }
+};
+
+}  // namespace
+
+void Layout::begin()
 {
     const PageSetup& ps = root_.page;
     if (ps.printableWidth() <= 0 || ps.printableHeight() <= 0)
         throw ReportError(QStringLiteral("Report %1: the margins leave no printable area").arg(root_.name));
-    const Running pass;
-    ++generation;
     collectReports(root_);
-    // Whatever happens (a band event may throw), every pipeline leaves its traversal.
-    struct ResetPipelines {
-        std::vector<Report*>& reports;
-        ~ResetPipelines()
-        {
-            for (Report* r : reports)
-                if (r->pipeline)
-                    r->pipeline->setRecNo(0);
-        }
-    } reset{reports_};
+    const Step step(reports_);
     const double when = root_.fixedDateTime_ != 0 ? root_.fixedDateTime_ : fmt::now();
     for (Report* r : reports_)
         r->printDateTime_ = when;
@@ -805,23 +813,48 @@ Document Layout::run()
     if (root_.beforePrint)
         root_.beforePrint(root_);
     startPage();
-    const double width = ps.printableWidth();
-    if (Band* d = root_.band(BandKind::Detail); d && d->visible) {
-        if (!root_.pipeline) {
-            place(measureBand(*d, width), d->keepTogether);
-        } else {
-            const int n = root_.pipeline->recordCount();
-            for (int i = 1; i <= n; ++i) {
-                root_.pipeline->setRecNo(i);
-                place(measureBand(*d, width), d->keepTogether);
-            }
-            root_.pipeline->setRecNo(0);
-        }
+    row_ = 0;
+    rows_ = 0;
+    if (Band* d = root_.band(BandKind::Detail); d && d->visible)
+        rows_ = root_.pipeline ? root_.pipeline->recordCount() : 1;
+    phase_ = Phase::Rows;
+}
+
+int Layout::pagesDone() const
+{
+    const int n = int(doc_.pages.size());
+    return phase_ == Phase::Done ? n : std::max(0, n - 1);
+}
+
+bool Layout::advance(int pages, Clock::time_point deadline)
+{
+    if (phase_ == Phase::Done)
+        return true;
+    const Step step(reports_);
+    const double width = root_.page.printableWidth();
+    bool first = true;
+    while (phase_ == Phase::Rows && row_ < rows_) {
+        if (!first && (pagesDone() >= pages || Clock::now() >= deadline))
+            return false;
+        first = false;
+        Band& d = *root_.band(BandKind::Detail);
+        ++row_;
+        if (root_.pipeline)
+            root_.pipeline->setRecNo(row_);
+        place(measureBand(d, width), d.keepTogether);
     }
+    if (root_.pipeline)
+        root_.pipeline->setRecNo(0);
+    phase_ = Phase::Summary;
     if (Band* s = root_.band(BandKind::Summary); s && s->visible)
         place(measureBand(*s, width), s->keepTogether);
-    endPage(true);
+    finish();
+    return true;
+}
 
+void Layout::finish()
+{
+    endPage(true);
     // Page numbers and counts, now that the count is known.
     const int count = int(doc_.pages.size());
     for (const Placed& p : placed_) {
@@ -830,15 +863,82 @@ Document Layout::run()
             t->text = p.sys->text();
     }
     setPageState(0, count);
+    phase_ = Phase::Done;
     if (root_.afterPrint)
         root_.afterPrint(root_);
-    return std::move(doc_);
+}
+
+Document Layout::run()
+{
+    begin();
+    advance(std::numeric_limits<int>::max());
+    return takeDocument();
 }
 
 Document Report::generate()
 {
     Layout layout(*this);
     return layout.run();
+}
+
+// ---------------------------------------------------------------------------
+LayoutJob::LayoutJob(Report& r) : layout_(std::make_unique<Layout>(r))
+{
+    layout_->begin();
+}
+
+LayoutJob::~LayoutJob() = default;
+
+bool LayoutJob::runUntil(int pages, std::chrono::milliseconds budget)
+{
+    if (error_)
+        std::rethrow_exception(error_);
+    if (layout_->finished() || layout_->pagesDone() >= pages)
+        return layout_->finished();
+    if (running_)
+        throw ReportError(QStringLiteral("Report layout entered again from one of its own events"));
+    running_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{running_};
+    const auto now = Layout::Clock::now();
+    const auto deadline = budget >= std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        Layout::Clock::time_point::max() - now)
+                              ? Layout::Clock::time_point::max()
+                              : now + budget;
+    try {
+        return layout_->advance(pages, deadline);
+    } catch (...) {
+        error_ = std::current_exception();
+        throw;
+    }
+}
+
+bool LayoutJob::runToEnd()
+{
+    return runUntil(std::numeric_limits<int>::max());
+}
+
+bool LayoutJob::finished() const
+{
+    return !error_ && layout_->finished();
+}
+
+int LayoutJob::pagesDone() const
+{
+    return layout_->pagesDone();
+}
+
+const Page& LayoutJob::page(int index) const
+{
+    return layout_->document().pages.at(size_t(index));
+}
+
+Document LayoutJob::takeDocument()
+{
+    runToEnd();
+    return layout_->takeDocument();
 }
 
 }  // namespace rpt

@@ -3,6 +3,7 @@
 
 #include "platform/report/Report.h"
 
+#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -38,8 +39,25 @@ struct Block {
 
 class Layout {
 public:
+    using Clock = std::chrono::steady_clock;
+
     explicit Layout(Report& r) : root_(r) {}
     Document run();
+
+    // The same pass in steps (LayoutJob): begin() runs the report's
+    // beforePrint and lays out the first page's top; advance() lays out rows
+    // until `pages` pages are complete, the deadline passes (checked between
+    // rows, at least one row a call) or the report ends, and says whether it
+    // ended. Pipelines leave their traversal between steps, so nothing outside
+    // sees a row of the layout.
+    void begin();
+    bool advance(int pages, Clock::time_point deadline = Clock::time_point::max());
+    bool finished() const { return phase_ == Phase::Done; }
+    // Pages no later row can change: all once finished, else all but the
+    // page being filled. Their page count texts are final once finished.
+    int pagesDone() const;
+    const Document& document() const { return doc_; }
+    Document takeDocument() { return std::move(doc_); }
 
     // Lays out one band over the current row of its pipelines; width is the
     // width that band alignment refers to.
@@ -54,6 +72,8 @@ private:
         size_t item;
         const SystemData* sys;
     };
+    enum class Phase { Idle, Rows, Summary, Done };
+    void finish();
     void collectReports(Report& r);
     void setPageState(int page, int count);
     void startPage();
@@ -79,6 +99,9 @@ private:
     std::vector<Placed> placed_;
     double y_ = 0;
     double bodyTop_ = 0;  // y after the page's header bands
+    Phase phase_ = Phase::Idle;
+    int row_ = 0;         // last detail row laid out
+    int rows_ = 0;        // detail rows to lay out (1 without a pipeline)
 };
 
 // What is left of a block taller than the room on a page, as it is placed

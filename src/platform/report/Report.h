@@ -73,6 +73,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -423,6 +425,49 @@ public:
 
 private:
     std::unique_ptr<Report> child_;
+};
+
+// A layout in steps, for a viewer that shows the first page while the rest
+// is laid out. The steps make the same pass as Report::generate (which is a
+// job run to its end), so the pages come out the same. Between steps nothing
+// of the layout runs; the report and its data must stay as they are (the
+// row count is read when the job starts).
+//
+//   rpt::LayoutJob job(report);                  // beforePrint, first page's top
+//   job.runUntil(1);                             // the first page is complete
+//   while (!job.runUntil(INT_MAX, std::chrono::milliseconds(10))) { ... }
+//   rpt::Document doc = job.takeDocument();
+//
+// A step that throws leaves the job failed: later steps raise the same error.
+// A job destroyed before its end is abandoned: no more events run (not the
+// report's afterPrint) and the pipelines have left their traversal.
+class Layout;
+class LayoutJob {
+public:
+    explicit LayoutJob(Report& r);   // errors of the page setup and of beforePrint propagate
+    ~LayoutJob();
+    LayoutJob(const LayoutJob&) = delete;
+    LayoutJob& operator=(const LayoutJob&) = delete;
+
+    // Lays out until `pages` pages are complete or the report ends; with a
+    // budget, also stops once it is spent (checked between detail rows, at
+    // least one row a call). Returns finished().
+    bool runUntil(int pages, std::chrono::milliseconds budget = std::chrono::milliseconds::max());
+    bool runToEnd();
+    bool finished() const;
+    bool failed() const { return bool(error_); }
+
+    // Complete pages: no later row changes them. Before the end their page
+    // count texts read "..."; the end fills them in.
+    int pagesDone() const;
+    const Page& page(int index) const;  // 0 <= index < pagesDone()
+    // The document once finished (raises the job's error when it failed).
+    Document takeDocument();
+
+private:
+    std::unique_ptr<Layout> layout_;
+    std::exception_ptr error_;
+    bool running_ = false;
 };
 
 // Number of the running layout pass, 0 outside one: cached lookups of

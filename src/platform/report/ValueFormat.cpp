@@ -159,7 +159,10 @@ QString SystemData::text() const
     const Report* r = band() ? band()->report() : nullptr;
     const double when = r ? r->printDateTime() : fmt::now();
     const int page = r ? r->currentPage() : 1;
+    // The count is known once the layout ends; pages shown before then
+    // print "..." in its place, and the end of the layout fills it in.
     const int count = r ? r->pageCount_ : 1;
+    const QString total = count > 0 ? QString::number(count) : QStringLiteral("...");
     switch (what) {
     case SystemDataKind::DateTime:
         return displayFormat.isEmpty() ? fmt::formatDateTime(QStringLiteral("ddddd hh:nn:ss"), when)
@@ -171,9 +174,9 @@ QString SystemData::text() const
     case SystemDataKind::PageNumber:
         return QString::number(page);
     case SystemDataKind::PageCount:
-        return QString::number(count);
+        return total;
     case SystemDataKind::PageNofM:
-        return (displayFormat.isEmpty() ? QStringLiteral("%1 / %2") : displayFormat).arg(page).arg(count);
+        return (displayFormat.isEmpty() ? QStringLiteral("%1 / %2") : displayFormat).arg(page).arg(total);
     }
     return QString();
 }

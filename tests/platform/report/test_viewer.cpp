@@ -3,6 +3,7 @@
 #include "ReportFixture.h"
 
 #include "platform/report/PageViewer.h"
+#include "platform/report/Render.h"
 
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -118,4 +119,98 @@ TEST_F(ViewerFixture, GenerationErrorKeepsThePreviousPages)
     EXPECT_EQ(viewer.pageCount(), 3);
     EXPECT_EQ(viewer.absolutePageNo(), 3);
     EXPECT_THROW(rpt::PageViewer().generate(), rpt::ReportError) << "no report attached";
+}
+
+TEST_F(ViewerFixture, ShowsTheFirstPageAndLaysOutTheRestBetweenEvents)
+{
+    viewer.sliceMs = 0;  // one row a step
+    QSignalSpy finished(&viewer, &rpt::PageViewer::generationFinished);
+    viewer.generate();
+    EXPECT_EQ(viewer.pagesReady(), 1);
+    EXPECT_TRUE(viewer.isGenerating());
+    EXPECT_EQ(viewer.status(), QStringLiteral("Página 1 de ..."));
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(finished.first().at(0).toInt(), 3);
+    EXPECT_FALSE(viewer.isGenerating());
+    EXPECT_EQ(viewer.status(), QStringLiteral("Página 1 de 3"));
+    EXPECT_EQ(viewer.absolutePageNo(), 1);
+
+    // Going to a page not yet laid out lays out up to it: the page asked
+    // for, never the last one ready.
+    const rpt::Document whole = r.generate();
+    struct Jump {
+        const char* name;
+        std::function<void()> act;
+        int page;
+    };
+    const Jump jumps[] = {
+        {"next", [&] { viewer.nextPage(); }, 2},
+        {"go to 2", [&] { viewer.gotoPage(2); }, 2},
+        {"last", [&] { viewer.lastPage(); }, 3},
+        {"go to 99", [&] { viewer.gotoPage(99); }, 3},
+    };
+    for (const Jump& j : jumps) {
+        SCOPED_TRACE(j.name);
+        viewer.generate();
+        ASSERT_EQ(viewer.pagesReady(), 1);
+        j.act();
+        EXPECT_EQ(viewer.absolutePageNo(), j.page);
+        EXPECT_GE(viewer.pagesReady(), j.page);
+        EXPECT_EQ(viewer.status(), viewer.isGenerating() ? QStringLiteral("Página %1 de ...").arg(j.page)
+                                                         : QStringLiteral("Página %1 de 3").arg(j.page));
+        EXPECT_EQ(rpt::dumpText(viewer.document()), rpt::dumpText(whole)) << "the document is the whole layout";
+    }
+
+    // A report of one page ends in the first step: its count at once, and no
+    // status of a page before it is shown.
+    db::MemTable small;
+    fill(small, numbered(10));
+    rpt::Pipeline smallPipe{QStringLiteral("BDE2"), &small};
+    rpt::Report one{QStringLiteral("R2")};
+    one.pipeline = &smallPipe;
+    one.addBand(rpt::BandKind::Detail, 10).field(&smallPipe, QStringLiteral("NOME"), {0, 0, 60, 5});
+    viewer.setReport(&one);
+    QSignalSpy status(&viewer, &rpt::PageViewer::statusChanged);
+    viewer.generate();
+    EXPECT_FALSE(viewer.isGenerating());
+    QStringList seen;
+    for (const QList<QVariant>& s : status)
+        seen << s.at(0).toString();
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Gerando o relatório..."), QStringLiteral("Página 1 de 1")}));
+}
+
+TEST_F(ViewerFixture, AFailedStepKeepsThePagesDoneAndStoppingEmptiesTheViewer)
+{
+    int rows = 0, ends = 0;
+    r.band(rpt::BandKind::Detail)->beforePrint = [&rows](rpt::Band&) {
+        if (++rows == 40)
+            throw rpt::ReportError(QStringLiteral("falha na linha 40"));
+    };
+    r.afterPrint = [&ends](rpt::Report&) { ++ends; };
+    QSignalSpy failed(&viewer, &rpt::PageViewer::generationFailed);
+    viewer.generate();
+    ASSERT_TRUE(failed.wait(5000));
+    try {
+        std::rethrow_exception(failed.first().at(0).value<std::exception_ptr>());
+    } catch (const rpt::ReportError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("falha na linha 40"));
+    }
+    EXPECT_EQ(viewer.pagesReady(), 1);
+    EXPECT_EQ(viewer.status(), QStringLiteral("Página 1 de ... (erro ao gerar o relatório)"));
+    viewer.lastPage();
+    EXPECT_EQ(viewer.absolutePageNo(), 1) << "the pages done stay on view";
+    EXPECT_THROW(viewer.document(), rpt::ReportError) << "no partial document to print";
+
+    // Closing while the layout runs: no more rows, no end, an empty viewer.
+    rows = 100;
+    viewer.generate();
+    const int atStop = rows;
+    viewer.stopGeneration();
+    QSignalSpy finished(&viewer, &rpt::PageViewer::generationFinished);
+    EXPECT_FALSE(finished.wait(200));
+    EXPECT_EQ(rows, atStop);
+    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(pipe.recNo(), 0);
+    EXPECT_EQ(viewer.pagesReady(), 0);
+    EXPECT_EQ(viewer.status(), QStringLiteral("Nenhuma página"));
 }
