@@ -81,6 +81,12 @@ public:
 
 class Session;  // per-connection state handed to routines
 
+// A statement and its values, for the queries that go together.
+struct Statement {
+    QString sql;
+    std::vector<BoundParam> params;
+};
+
 // One session on a database. Session state (current company, user, role,
 // transaction) stays with the connection.
 class Connection {
@@ -93,6 +99,13 @@ public:
     virtual std::unique_ptr<Cursor> open(const QString& sql, const std::vector<BoundParam>& params) = 0;
     // Runs a statement or an anonymous block; returns the rows affected (0 for blocks).
     virtual long long execute(const QString& sql, const std::vector<BoundParam>& params) = 0;
+    // Runs the queries as open() would, one after another, and returns their
+    // cursors in the same order; the first that fails throws its error and
+    // none is returned. The server's driver sends them all at once and reads
+    // the results back together: one round trip for any number of queries
+    // (plus the preparation of those it has not prepared yet). This one
+    // opens each in turn.
+    virtual std::vector<std::unique_ptr<Cursor>> openAll(const std::vector<Statement>& queries);
 
     virtual void startTransaction() = 0;
     virtual void commit() = 0;

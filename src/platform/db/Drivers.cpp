@@ -5,7 +5,19 @@
 #include "platform/db/postgresql/PgDriver.h"
 #include "platform/db/sqlite/SqliteDriver.h"
 
-namespace db::driver {
+namespace db {
+
+// Drivers that cannot send queries together open them in turn.
+std::vector<std::unique_ptr<Cursor>> Connection::openAll(const std::vector<Statement>& queries)
+{
+    std::vector<std::unique_ptr<Cursor>> out;
+    out.reserve(queries.size());
+    for (const Statement& q : queries)
+        out.push_back(open(q.sql, q.params));
+    return out;
+}
+
+namespace driver {
 
 // A handle of a server session opened in this process, else the embedded
 // database's handle.
@@ -31,4 +43,5 @@ std::unique_ptr<Connection> connect(const QStringList& params)
     return sqlite::connectFile(name);
 }
 
-}  // namespace db::driver
+}  // namespace driver
+}  // namespace db

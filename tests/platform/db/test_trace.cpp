@@ -149,4 +149,51 @@ TEST_P(TraceOnTargets, CountsRoundTrips)
     EXPECT_EQ(last, conn->roundTrips());
 }
 
+// Queries opened together give what each gives alone, in order; on the
+// server, once prepared, they cost one round trip whatever their number, also
+// inside a transaction. A failing one throws its error, and the transaction
+// goes on as if none had run.
+TEST_P(TraceOnTargets, QueriesOpenedTogether)
+{
+    if (!conn)
+        GTEST_SKIP() << "no connection on this target";
+    const QString query = QStringLiteral("SELECT NUMERO FROM ZUVRA_PEC.BOLETIM_ABATE WHERE ID_BOLETIM_ABATE = :ID");
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM ZUVRA_PEC.BOLETIM_ABATE WHERE ID_BOLETIM_ABATE <= :ID");
+    std::vector<db::Statement> qs;
+    for (double id : {10.0, 11.0, 12.0, 999.0})
+        qs.push_back({query, {P("ID", db::ParamType::Float, id)}});
+    qs.push_back({count, {P("ID", db::ParamType::Float, 11.0)}});
+    const auto firstValues = [](std::vector<std::unique_ptr<db::Cursor>> cs) {
+        QStringList out;
+        for (auto& c : cs)
+            out << (c->next() ? c->value(0).toString() : QStringLiteral("-"));
+        return out;
+    };
+    QStringList alone;
+    for (const db::Statement& q : qs) {
+        auto c = conn->open(q.sql, q.params);
+        alone << (c->next() ? c->value(0).toString() : QStringLiteral("-"));
+    }
+    EXPECT_EQ(alone, (QStringList{QStringLiteral("5"), QStringLiteral("12"), QStringLiteral("7"), QStringLiteral("-"),
+                                  QStringLiteral("2")}));
+    for (bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "outside a transaction");
+        if (inTransaction)
+            conn->startTransaction();
+        EXPECT_EQ(firstValues(conn->openAll(qs)), alone);
+        // Prepared now (the transaction's savepoint too): one round trip.
+        const long long before = conn->roundTrips();
+        EXPECT_EQ(firstValues(conn->openAll(qs)), alone);
+        EXPECT_EQ(conn->roundTrips() - before, GetParam() == Target::Server ? 1 : 0);
+        std::vector<db::Statement> failing = qs;
+        failing.insert(failing.begin() + 2, {QStringLiteral("SELECT 1 / (ID_BOLETIM_ABATE - 10) FROM ZUVRA_PEC.BOLETIM_ABATE "
+                                                            "WHERE ID_BOLETIM_ABATE = :ID"),
+                                             {P("ID", db::ParamType::Float, 10.0)}});
+        EXPECT_THROW(conn->openAll(failing), db::DbError);
+        EXPECT_EQ(firstValues(conn->openAll(qs)), alone);
+        if (inTransaction)
+            conn->rollback();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothTargets, TraceOnTargets, ::testing::Values(Target::Embedded, Target::Server), targetName);

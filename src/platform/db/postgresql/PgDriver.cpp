@@ -248,6 +248,10 @@ public:
     {
         return action(Link::Moment::Statement, [&] { return executeStatement(sql, params); });
     }
+    std::vector<std::unique_ptr<Cursor>> openAll(const std::vector<Statement>& queries) override
+    {
+        return action(Link::Moment::Statement, [&] { return openTogether(queries); });
+    }
 
     std::unique_ptr<Cursor> openStatement(const QString& sql, const std::vector<BoundParam>& params)
     {
@@ -258,6 +262,133 @@ public:
         std::vector<ColumnInfo> columns;
         Result r = runStatement(*tr, params, &columns);
         return std::make_unique<PgCursor>(std::move(r), std::move(columns));
+    }
+
+    // The queries prepared first (those not prepared yet, one by one), then
+    // all of them sent in one pipeline and their results read back at its
+    // end. Inside a transaction they go under one savepoint, sent with them,
+    // so that a failing one undoes only what they did, as a statement's own
+    // savepoint would.
+    std::vector<std::unique_ptr<Cursor>> openTogether(const std::vector<Statement>& queries)
+    {
+        std::vector<std::unique_ptr<Cursor>> out;
+        if (queries.size() < 2) {
+            for (const Statement& q : queries)
+                out.push_back(openStatement(q.sql, q.params));
+            return out;
+        }
+        struct Ready {
+            std::shared_ptr<const Translation> tr;
+            Prepared p;
+            Encoded e;
+        };
+        const bool guarded = snapshotGuarded();
+        const bool savepoint = !guarded && inTransaction();
+        std::vector<Ready> ready;
+        ready.reserve(queries.size());
+        try {
+            QSet<QString> fresh;  // the preparations the queries add
+            std::vector<std::shared_ptr<const Translation>> trs;
+            for (const Statement& q : queries) {
+                trace::statement(q.sql, q.params);
+                auto tr = translateCached(q.sql);
+                if (tr->kind != Translation::Kind::Query)
+                    throw oraError(900, QStringLiteral("invalid SQL statement (not a query)"), tr->redacted);
+                std::vector<Oid> types;
+                const QString key = preparedKey(*tr, q.params, types);
+                if (!prepared_.contains(key))
+                    fresh.insert(key);
+                trs.push_back(std::move(tr));
+            }
+            // The cache is emptied before, not while, the queries are prepared:
+            // all of them must still be prepared when the pipeline goes.
+            if (!fresh.isEmpty() && prepared_.size() + fresh.size() >= 256) {
+                command("DEALLOCATE ALL");
+                prepared_.clear();
+                savepointsPrepared_ = false;
+            }
+            for (size_t i = 0; i < queries.size(); ++i) {
+                const Translation& tr = *trs[i];
+                const std::vector<BoundParam>& params = queries[i].params;
+                std::vector<Oid> types;
+                // A preparation failing in a transaction undoes itself only.
+                Prepared p = savepoint && !prepared_.contains(preparedKey(tr, params, types))
+                                 ? statementLevel([&] { return prepare(tr, params); })
+                                 : prepare(tr, params);
+                Encoded e = encode(tr, p, params);
+                ready.push_back({std::move(trs[i]), std::move(p), std::move(e)});
+            }
+        } catch (...) {
+            if (guarded && PQtransactionStatus(conn_) == PQTRANS_INERROR) {
+                try {
+                    command("ROLLBACK TO SAVEPOINT zuvra_statement");
+                    session_.republish();
+                } catch (const DbError&) {
+                }
+            }
+            throw;
+        }
+        if (savepoint)
+            prepareSavepoints();
+        if (PQenterPipelineMode(conn_) != 1) {
+            for (const Statement& q : queries)
+                out.push_back(openStatement(q.sql, q.params));
+            return out;
+        }
+        bool sent = !savepoint || PQsendQueryPrepared(conn_, "zuvra_savepoint", 0, nullptr, nullptr, nullptr, 0) == 1;
+        for (const Ready& r : ready) {
+            if (!sent)
+                break;
+            sent = PQsendQueryPrepared(conn_, r.p.name.constData(), int(r.e.values.size()), r.e.values.data(),
+                                       r.e.lengths.data(), r.e.formats.data(), 0) == 1;
+        }
+        if (sent && savepoint)
+            sent = PQsendQueryPrepared(conn_, "zuvra_release", 0, nullptr, nullptr, nullptr, 0) == 1;
+        sent = sent && PQpipelineSync(conn_) == 1;
+        if (sent)
+            waited("pipeline");
+        // Every answer is read, also after a failure (the rest come back aborted).
+        const size_t expected = ready.size() + (savepoint ? 2 : 0);
+        std::vector<Result> results;
+        results.reserve(expected);
+        bool complete = sent;
+        while (complete && results.size() < expected) {
+            Result r(PQgetResult(conn_));
+            complete = bool(r);
+            while (PGresult* end = PQgetResult(conn_))  // each query's results end with a null
+                PQclear(end);
+            results.push_back(std::move(r));
+        }
+        if (complete) {
+            Result sync(PQgetResult(conn_));
+            complete = sync && PQresultStatus(sync.get()) == PGRES_PIPELINE_SYNC;
+        }
+        PQexitPipelineMode(conn_);
+        if (!complete)
+            throw mapError(nullptr, QString::fromUtf8(PQerrorMessage(conn_)), ready.front().tr.get());
+        const size_t first = savepoint ? 1 : 0;
+        for (size_t i = 0; i < results.size(); ++i) {
+            const ExecStatusType st = PQresultStatus(results[i].get());
+            if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK)
+                continue;
+            const bool query = i >= first && i < first + ready.size();
+            // Undo what the queries did: to the savepoint sent with them, or the snapshot's own.
+            if (PQtransactionStatus(conn_) == PQTRANS_INERROR || PQtransactionStatus(conn_) == PQTRANS_INTRANS) {
+                try {
+                    if (savepoint)
+                        command("ROLLBACK TO SAVEPOINT zuvra_statement; RELEASE SAVEPOINT zuvra_statement");
+                    else if (guarded)
+                        command("ROLLBACK TO SAVEPOINT zuvra_statement");
+                    session_.republish();
+                } catch (const DbError&) {
+                }
+            }
+            throw mapError(results[i].get(), QString::fromUtf8(PQresultErrorMessage(results[i].get())),
+                           query ? ready[i - first].tr.get() : nullptr);
+        }
+        for (size_t i = 0; i < ready.size(); ++i)
+            out.push_back(std::make_unique<PgCursor>(std::move(results[first + i]), ready[i].p.columns));
+        return out;
     }
 
     long long executeStatement(const QString& sql, const std::vector<BoundParam>& params)
@@ -634,17 +765,7 @@ private:
 
     Result pipelined(const Translation& tr, const Prepared& p, const Encoded& e)
     {
-        // SAVEPOINT and RELEASE prepared once per session, as the statements are.
-        if (!savepointsPrepared_) {
-            for (const auto& [name, text] : {std::pair{"zuvra_savepoint", "SAVEPOINT zuvra_statement"},
-                                             std::pair{"zuvra_release", "RELEASE SAVEPOINT zuvra_statement"}}) {
-                Result r(PQprepare(conn_, name, text, 0, nullptr));
-                waited("prepare");
-                if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
-                    throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), nullptr);
-            }
-            savepointsPrepared_ = true;
-        }
+        prepareSavepoints();
         if (PQenterPipelineMode(conn_) != 1)
             return statementLevel([&] { return exec(tr, p, e); });
         const int n = int(e.values.size());
@@ -690,6 +811,21 @@ private:
         if (!ok(results[2]))
             throw mapError(results[2].get(), QString::fromUtf8(PQresultErrorMessage(results[2].get())), nullptr);
         return std::move(results[1]);
+    }
+
+    // SAVEPOINT and RELEASE prepared once per session, as the statements are.
+    void prepareSavepoints()
+    {
+        if (savepointsPrepared_)
+            return;
+        for (const auto& [name, text] : {std::pair{"zuvra_savepoint", "SAVEPOINT zuvra_statement"},
+                                         std::pair{"zuvra_release", "RELEASE SAVEPOINT zuvra_statement"}}) {
+            Result r(PQprepare(conn_, name, text, 0, nullptr));
+            waited("prepare");
+            if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+                throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), nullptr);
+        }
+        savepointsPrepared_ = true;
     }
 
     // The key of a statement's preparation: its text and its parameters' types.
@@ -911,6 +1047,10 @@ public:
     long long execute(const QString& sql, const std::vector<BoundParam>& params) override
     {
         return owner_.execute(sql, params);
+    }
+    std::vector<std::unique_ptr<Cursor>> openAll(const std::vector<Statement>& queries) override
+    {
+        return owner_.openAll(queries);
     }
     void startTransaction() override { owner_.startTransaction(); }
     void startSnapshot() override { owner_.startSnapshot(); }
