@@ -16,11 +16,19 @@
 // server/embedded.
 // Target: module within 1.3x of bare on both targets.
 //
+// The network column: the module's side of each scenario again on a session
+// of its own reaching the server through a delaying proxy on the loopback
+// (ProxyAtraso.h), a round trip costing 0, 1 and 5 ms, with the round trips
+// the driver counted in one run. Targets: the round trips bounded (at most 20
+// for a screen action, 30 for a printout), whatever the rows; at 5 ms each
+// action within 1.5x of its time on the local socket plus 30 round trips.
+//
 // The server half runs when BA_TEST_PG names a PostgreSQL server (bash
 // scripts/pg-cluster build/bench/bench_targets); without it, it is skipped.
-// Options: --runs N (default 7), --only NAME (one scenario). The session is
-// the driver's, as a user gets it (the bare replay runs on the same one):
-// nothing is set here beyond what the module sets.
+// Options: --runs N (default 7), --network-runs N (default 3), --only NAME
+// (one scenario). The session is the driver's, as a user gets it (the bare
+// replay runs on the same one): nothing is set here beyond what the module
+// sets.
 
 #include "bulletin/U_BoletimAbate.h"
 #include "bulletin/U_BoletimAbateDetalhe.h"
@@ -32,6 +40,7 @@
 #include "hostdb/ServerSchema.h"
 
 #include "DemoCache.h"
+#include "ProxyAtraso.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/postgresql/PgTranslator.h"
 #include "platform/db/sqlite/Translator.h"
@@ -78,7 +87,8 @@ std::runtime_error falha(const QString& m) { return std::runtime_error(m.toStdSt
 // A target: the module's database "Data_Base" on a handle, and the handle.
 
 struct Alvo {
-    QString nome;                               // "embedded" / "server"
+    QString nome;                               // "embedded" / "server" / "network"
+    QString endereco;                           // the server's database (the file: empty)
     std::unique_ptr<db::Connection> propria;    // the server session (the file: null)
     sqlite3* arquivo = nullptr;                 // the file's handle (the server: null)
     std::unique_ptr<db::Database> base;
@@ -142,7 +152,53 @@ std::unique_ptr<Alvo> servidor(const QString& nomeBanco, int dias, double cabeca
     std::fprintf(stderr, "server demo of %d days (%.0f head a day) built in %.1f s\n", dias, cabecas, t.elapsed() / 1000.0);
     auto a = std::make_unique<Alvo>();
     a->nome = QStringLiteral("server");
+    a->endereco = endereco;
     a->propria = db::driver::connect({QStringLiteral("SERVER NAME=") + endereco});
+    hostdb::setSessionUser(*a->propria, QStringLiteral("ADMIN"));
+    hostdb::setCurrentCompany(*a->propria, 1);
+    return a;
+}
+
+// The keys of a libpq address (key=value form).
+std::map<std::string, std::string> chaves(const QString& endereco)
+{
+    std::map<std::string, std::string> out;
+    char* erro = nullptr;
+    PQconninfoOption* o = PQconninfoParse(endereco.toUtf8().constData(), &erro);
+    if (!o) {
+        PQfreemem(erro);
+        throw falha(QStringLiteral("not a libpq address: %1").arg(endereco));
+    }
+    for (PQconninfoOption* i = o; i->keyword; ++i)
+        if (i->val && *i->val)
+            out[i->keyword] = i->val;
+    PQconninfoFree(o);
+    return out;
+}
+
+// The Unix socket of the server of BA_TEST_PG, which the proxy reaches.
+std::string socketDoServidor()
+{
+    auto k = chaves(QString::fromUtf8(qgetenv("BA_TEST_PG")));
+    if (k["host"].empty() || k["host"][0] != '/')
+        throw falha(QStringLiteral("the network column needs BA_TEST_PG on a Unix socket"));
+    return k["host"] + "/.s.PGSQL." + (k["port"].empty() ? std::string("5432") : k["port"]);
+}
+
+// A session of its own on the database of s, through the proxy's port.
+std::unique_ptr<Alvo> pelaRede(const Alvo& s, int porta)
+{
+    auto k = chaves(s.endereco);
+    k["host"] = "127.0.0.1";
+    k["port"] = std::to_string(porta);
+    k["sslmode"] = "disable";
+    QString endereco;
+    for (const auto& [chave, valor] : k)
+        endereco += QString::fromStdString(chave) + QLatin1Char('=') + QString::fromStdString(valor) + QLatin1Char(' ');
+    auto a = std::make_unique<Alvo>();
+    a->nome = QStringLiteral("network");
+    a->endereco = endereco.trimmed();
+    a->propria = db::driver::connect({QStringLiteral("SERVER NAME=") + a->endereco});
     hostdb::setSessionUser(*a->propria, QStringLiteral("ADMIN"));
     hostdb::setCurrentCompany(*a->propria, 1);
     return a;
@@ -232,6 +288,8 @@ public:
                 break;
             case Event::Kind::Rollback:
                 comando("ROLLBACK");
+                break;
+            case Event::Kind::RoundTrip:
                 break;
             }
         }
@@ -522,6 +580,8 @@ public:
             case Event::Kind::Rollback:
                 c_.rollback();
                 break;
+            case Event::Kind::RoundTrip:
+                break;
             }
         }
     }
@@ -560,6 +620,7 @@ struct Cenario {
 struct Medida {
     double modulo = 0, camada = 0, bare = 0;
     size_t comandos = 0;
+    long long idas = 0;  // round trips of one run of the module (the file: 0)
 };
 
 // Milliseconds of a run: CPU time of this thread on the embedded file (all
@@ -604,7 +665,10 @@ Medida mede(Cenario& c, int vezes)
         c.limpa();
     // Warm-up of the module, recorded.
     std::vector<Event> gravacao;
-    db::trace::setSink([&](const Event& e) { gravacao.push_back(e); });
+    db::trace::setSink([&](const Event& e) {
+        if (e.kind != Event::Kind::RoundTrip)
+            gravacao.push_back(e);
+    });
     try {
         c.modulo();
     } catch (...) {
@@ -624,10 +688,13 @@ Medida mede(Cenario& c, int vezes)
     if (c.limpa)
         c.limpa();
     std::vector<double> tm, tc, tb;
+    long long idas = 0;
     for (int i = 0; i < vezes; ++i) {
         Cronometro t(c.alvo->servidor());
+        const long long antes = c.alvo->conexao().roundTrips();
         c.modulo();
         tm.push_back(t.ms());
+        idas = c.alvo->conexao().roundTrips() - antes;
         if (c.limpa)
             c.limpa();
         t.restart();
@@ -643,7 +710,49 @@ Medida mede(Cenario& c, int vezes)
     }
     if (c.fim)
         c.fim();
-    return {mediana(tm), mediana(tc), mediana(tb), b->comandos()};
+    return {mediana(tm), mediana(tc), mediana(tb), b->comandos(), idas};
+}
+
+// The network column of a scenario: the module's action alone, on a session
+// through the proxy, at each round-trip cost.
+constexpr double kAtrasos[] = {0, 1, 5};
+struct MedidaRede {
+    double ms[3] = {0, 0, 0};
+    long long idas[3] = {0, 0, 0};
+};
+
+MedidaRede medeRede(Cenario& c, bench::ProxyAtraso& proxy, int vezes)
+{
+    usa(*c.alvo);
+    proxy.atraso(0);
+    if (c.prepara)
+        c.prepara();
+    if (c.limpa)
+        c.limpa();
+    c.modulo();  // warm-up: the session prepares its statements
+    if (c.limpa)
+        c.limpa();
+    MedidaRede m;
+    for (size_t k = 0; k < std::size(kAtrasos); ++k) {
+        proxy.atraso(kAtrasos[k]);
+        std::vector<double> t;
+        for (int i = 0; i < vezes; ++i) {
+            Cronometro relogio(true);
+            const long long antes = c.alvo->conexao().roundTrips();
+            c.modulo();
+            t.push_back(relogio.ms());
+            m.idas[k] = c.alvo->conexao().roundTrips() - antes;
+            proxy.atraso(0);
+            if (c.limpa)
+                c.limpa();
+            proxy.atraso(kAtrasos[k]);
+        }
+        m.ms[k] = mediana(t);
+    }
+    proxy.atraso(0);
+    if (c.fim)
+        c.fim();
+    return m;
 }
 
 // The list on the last month of the demo, as a user leaves it after "&Localiza".
@@ -811,6 +920,12 @@ struct Linha {
     Medida m;
 };
 
+struct LinhaRede {
+    std::string cenario;
+    MedidaRede m;
+    bool impressao = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -821,15 +936,19 @@ int main(int argc, char** argv)
     QApplication app(qargc, qargv);
     ui::setDialogService(&dialogos());
     int vezes = 7;
+    int vezesRede = 3;
     std::string so;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0)
             vezes = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--network-runs") == 0)
+            vezesRede = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--only") == 0)
             so = argv[++i];
     }
     hostdb::registerAll();
     std::vector<Linha> linhas;
+    std::vector<LinhaRede> rede;
     int rc = 0;
     try {
         std::vector<std::unique_ptr<Alvo>> alvos;
@@ -859,9 +978,32 @@ int main(int argc, char** argv)
                 if (!so.empty() && c.nome.find(so) == std::string::npos)
                     continue;
                 const Medida m = mede(c, vezes);
-                std::fprintf(stderr, "  %-8s %-30s module %9.2f ms  layer %9.2f ms  bare %9.2f ms  (%zu statements)\n",
-                             qPrintable(alvo->nome), c.nome.c_str(), m.modulo, m.camada, m.bare, m.comandos);
+                std::fprintf(stderr, "  %-8s %-30s module %9.2f ms  layer %9.2f ms  bare %9.2f ms  (%zu statements, "
+                             "%lld round trips)\n",
+                             qPrintable(alvo->nome), c.nome.c_str(), m.modulo, m.camada, m.bare, m.comandos, m.idas);
                 linhas.push_back({c.nome, alvo->nome.toStdString(), m});
+            }
+        }
+        // The network column: each server database again through the proxy.
+        std::unique_ptr<bench::ProxyAtraso> proxy;
+        std::vector<std::pair<Alvo*, bool>> remotos;
+        for (auto [alvo, pesado] : bancos) {
+            if (!alvo->servidor())
+                continue;
+            if (!proxy)
+                proxy = std::make_unique<bench::ProxyAtraso>(socketDoServidor());
+            alvos.push_back(pelaRede(*alvo, proxy->porta()));
+            remotos.push_back({alvos.back().get(), pesado});
+        }
+        for (auto [alvo, pesado] : remotos) {
+            std::vector<Cenario> cs = pesado ? cenariosDeImpressao(*alvo) : cenariosDeTela(*alvo);
+            for (Cenario& c : cs) {
+                if (!so.empty() && c.nome.find(so) == std::string::npos)
+                    continue;
+                const MedidaRede m = medeRede(c, *proxy, vezesRede);
+                std::fprintf(stderr, "  network  %-30s 0 ms %9.2f ms  1 ms %9.2f ms  5 ms %9.2f ms  (%lld round trips)\n",
+                             c.nome.c_str(), m.ms[0], m.ms[1], m.ms[2], m.idas[2]);
+                rede.push_back({c.nome, m, pesado});
             }
         }
         if (atual)
@@ -910,5 +1052,28 @@ int main(int argc, char** argv)
     }
     if (rc == 0)
         std::printf("module within 1.3x of bare everywhere: %s\n", dentro ? "yes" : "NO");
+
+    if (!rede.empty()) {
+        // rt: the round trips of one run; 5ms/goal: the time at 5 ms over the
+        // time on the local socket plus 30 round trips of 5 ms (goal <= 1.5).
+        std::printf("\nnetwork: the module's action through a proxy adding the given time to each round trip "
+                    "(medians of %d runs, ms)\n", vezesRede);
+        std::printf("%-28s | %9s %9s %9s | %6s %6s %6s | %8s\n", "scenario", "0 ms", "1 ms", "5 ms", "rt", "rt 1",
+                    "rt 5", "5ms/goal");
+        bool limites = true, tempo = true;
+        for (const LinhaRede& l : rede) {
+            const auto porAlvo = t.find(l.cenario);
+            double local = 0;
+            if (porAlvo != t.end() && porAlvo->second.count("server"))
+                local = porAlvo->second.at("server").modulo;
+            const double razao = l.m.ms[2] / (local + 30 * 5.0);
+            limites = limites && l.m.idas[2] <= (l.impressao ? 30 : 20) && l.m.idas[0] == l.m.idas[2];
+            tempo = tempo && razao <= 1.5;
+            std::printf("%-28s | %9.2f %9.2f %9.2f | %6lld %6lld %6lld | %7.2fx\n", l.cenario.c_str(), l.m.ms[0],
+                        l.m.ms[1], l.m.ms[2], l.m.idas[0], l.m.idas[1], l.m.idas[2], razao);
+        }
+        std::printf("round trips within 20 a screen action, 30 a printout: %s; at 5 ms within 1.5x of the local "
+                    "socket plus 30 round trips: %s\n", limites ? "yes" : "NO", tempo ? "yes" : "NO");
+    }
     return rc;
 }

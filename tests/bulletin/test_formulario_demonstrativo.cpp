@@ -274,8 +274,10 @@ TEST_F(FormularioDemonstrativoTest, OrderOfTwoSpeciesCountsEachProducerItemOnce)
     const auto& s = doc.sheets[0];
     EXPECT_EQ(em(s, 5, 126), QStringLiteral("5601"));
     EXPECT_EQ(em(s, 5, 91), QStringLiteral("33.000,00"));  // 10 x 2.400,00 + 5 x 1.800,00
-    ASSERT_TRUE(imp.Q_EspeciesUF.active());
-    EXPECT_EQ(imp.Q_EspeciesUF.recordCount(), 2);
-    EXPECT_DOUBLE_EQ(imp.Q_EspeciesUF.fieldByName(QStringLiteral("ICMS_TOTAL")).asFloat(), 348.0);  // 12 % of 2.900,00
-    EXPECT_DOUBLE_EQ(imp.Q_EspeciesUF.fieldByName(QStringLiteral("VALOR_BASE")).asFloat(), 33000.0);
+    ASSERT_FALSE(imp.Linhas.empty());
+    const db::Query* grupo = imp.Linhas.back().especiesUF;
+    ASSERT_TRUE(grupo && grupo->active());
+    EXPECT_EQ(grupo->recordCount(), 2);
+    EXPECT_DOUBLE_EQ(grupo->fieldByName(QStringLiteral("ICMS_TOTAL")).asFloat(), 348.0);  // 12 % of 2.900,00
+    EXPECT_DOUBLE_EQ(grupo->fieldByName(QStringLiteral("VALOR_BASE")).asFloat(), 33000.0);
 }

@@ -27,15 +27,17 @@ QString ListaNotas(const std::vector<double>& numeros) {
     return lista;
 }
 
-QString Concatena_NFP(NotasProdutor& campos, double OC, double Pecuarista, double Fazenda, const QString& tipoAbate) {
-    db::Query q;
+void ConsultaNFP(db::Query& q, double OC, double Pecuarista, double Fazenda, const QString& tipoAbate) {
     q.setDatabaseName(QStringLiteral("Data_Base"));
-    q.setSql(sql::concatenaNFP());
+    if (q.sql() != sql::concatenaNFP())
+        q.setSql(sql::concatenaNFP());
     q.paramByName(QStringLiteral("OC")).setAsFloat(OC);
     q.paramByName(QStringLiteral("ENTIDADE")).setAsFloat(Pecuarista);
     q.paramByName(QStringLiteral("ID_PROPRIEDADE")).setAsFloat(Fazenda);
     q.paramByName(QStringLiteral("TIPO_ABATE")).setAsString(tipoAbate);
-    q.open();
+}
+
+QString Concatena_NFP(NotasProdutor& campos, db::Query& q) {
     std::vector<double> numeros;
     NotasProdutor novo;
     const db::Field& numero = q.fieldByName(QStringLiteral("NUMERO_NOTA_FISCAL_PRODUTOR"));
@@ -52,6 +54,13 @@ QString Concatena_NFP(NotasProdutor& campos, double OC, double Pecuarista, doubl
     }
     campos = novo;
     return ListaNotas(numeros);
+}
+
+QString Concatena_NFP(NotasProdutor& campos, double OC, double Pecuarista, double Fazenda, const QString& tipoAbate) {
+    db::Query q;
+    ConsultaNFP(q, OC, Pecuarista, Fazenda, tipoAbate);
+    q.open();
+    return Concatena_NFP(campos, q);
 }
 
 QStringList QuebraLinhas(const QString& texto, int largura) {

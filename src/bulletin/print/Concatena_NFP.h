@@ -9,6 +9,10 @@
 
 #include <vector>
 
+namespace db {
+class Query;
+}
+
 namespace boletim::print {
 
 // Compact list of invoice numbers in the given order: runs of consecutive
@@ -20,6 +24,12 @@ QString ListaNotas(const std::vector<double>& numeros);
 // invoice (the highest number) and returns the list. A database error leaves
 // campos as they were.
 QString Concatena_NFP(NotasProdutor& campos, double OC, double Pecuarista, double Fazenda, const QString& tipoAbate);
+
+// The same lookup in two steps, for lookups read together: the query's
+// statement and parameters (q not opened), then the reading of the opened
+// query, which sets campos and returns the list as above.
+void ConsultaNFP(db::Query& q, double OC, double Pecuarista, double Fazenda, const QString& tipoAbate);
+QString Concatena_NFP(NotasProdutor& campos, db::Query& q);
 
 // Breaks a text into print lines of at most largura characters, preferring
 // to break at blanks.

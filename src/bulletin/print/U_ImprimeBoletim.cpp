@@ -177,6 +177,7 @@ bool ImpressaoBoletim::Imprime(const Entrada& e, EstadoFormulario& estado) {
     Qtde_Imprimir = std::max(1, (linhas + 16) / 17);
     estado.ImprimeLetraContinuacao = Qtde_Imprimir > 1;
 
+    leConsultasOutrasUF(e, estado);
     for (db::Query* q : {&Q_MesmaUF(), &Q_OutrasUF(), &Q_CertificadoII, &Q_CertificadoIV})
         q->first();
     // The title (also the name a saved PDF is offered under) tells this
@@ -198,7 +199,7 @@ bool ImpressaoBoletim::Imprime(const Entrada& e, EstadoFormulario& estado) {
 
         LinhasOutrasUF = 0;
         for (; LinhasOutrasUF < 17 && !Q_OutrasUF().eof(); Q_OutrasUF().next())
-            linhaOutrasUF(52 + ++LinhasOutrasUF, e, estado);
+            linhaOutrasUF(52 + ++LinhasOutrasUF, estado);
         for (; LinhasOutrasUF < 17 && !Q_CertificadoIV.eof(); Q_CertificadoIV.next())
             linhaCertificadoIV(52 + ++LinhasOutrasUF);
 
@@ -282,7 +283,7 @@ void ImpressaoBoletim::linhaCertificadoII(int l) {
     TotVlrMesma2 += impresso(credito);
 }
 
-void ImpressaoBoletim::linhaOutrasUF(int l, const Entrada& e, EstadoFormulario& estado) {
+void ImpressaoBoletim::linhaOutrasUF(int l, EstadoFormulario& estado) {
     const db::Query& q = Q_OutrasUF();
     auto& p = RDprint1;
     const QString especie = texto(q, QStringLiteral("ESPECIE"));
@@ -295,24 +296,11 @@ void ImpressaoBoletim::linhaOutrasUF(int l, const Entrada& e, EstadoFormulario& 
     if (peso != 0)
         p.ImpCampo(l, campo::Peso, f(kPeso, peso));
 
-    const double ordem = num(q, QStringLiteral("ID_ORDEM_COMPRA_GADO"));
-    const double entidade = num(q, QStringLiteral("ID_ENTIDADE"));
-    const double propriedade = num(q, QStringLiteral("ID_PROPRIEDADE_RURAL"));
     // The farm's state for the price list; an order 0 keeps the last lookup's.
-    if (ordem != 0)
-        Concatena_NFP(estado.nfp, ordem, entidade, propriedade, e.tipoAbate);
-
-    db::Query icms;
-    icms.setDatabaseName(QStringLiteral("Data_Base"));
-    icms.setSql(sql::icmsProdutor());
-    icms.paramByName(QStringLiteral("Especie")).setAsFloat(num(q, QStringLiteral("ID_ESPECIE_GADO")));
-    icms.paramByName(QStringLiteral("ORDEM_COMPRA")).setAsFloat(ordem);
-    icms.paramByName(QStringLiteral("PPDRURAL")).setAsFloat(propriedade);
-    icms.paramByName(QStringLiteral("NOTA_ENTRADA")).setAsFloat(num(q, QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")));
-    icms.paramByName(QStringLiteral("ENTIDADE")).setAsFloat(entidade);
-    icms.paramByName(QStringLiteral("UF")).setAsString(estado.nfp.UF_NFP);
-    icms.paramByName(QStringLiteral("TIPO_ABATE")).setAsString(e.tipoAbate);
-    icms.open();
+    const size_t i = linhaOutrasUF_++;
+    if (db::Query* notas = notasOutrasUF_.at(i))
+        Concatena_NFP(estado.nfp, *notas);
+    const db::Query& icms = *icmsOutrasUF_.at(i);
     const bool semIcms = icms.isEmpty();
 
     VrCreditoAux = semIcms ? 0 : num(icms, QStringLiteral("ICMS_TOTAL"));
@@ -336,6 +324,44 @@ void ImpressaoBoletim::linhaOutrasUF(int l, const Entrada& e, EstadoFormulario& 
     TotVlrOutras3 += impresso(VrCredOutrasLiq);
     TotKgOutras3 += impresso(peso);
     TotVlrOutras4 += impresso(VrCredOutras);
+}
+
+// The lookups of the other-state rows, read together: first the producer
+// invoices of every row's order, then every row's producer ICMS, whose state
+// is the one the invoices leave (a row of order 0 keeps the previous one's).
+void ImpressaoBoletim::leConsultasOutrasUF(const Entrada& e, const EstadoFormulario& estado) {
+    lote_.limpa();
+    notasOutrasUF_.clear();
+    icmsOutrasUF_.clear();
+    linhaOutrasUF_ = 0;
+    db::Query& q = Q_OutrasUF();
+    for (q.first(); !q.eof(); q.next()) {
+        const double ordem = num(q, QStringLiteral("ID_ORDEM_COMPRA_GADO"));
+        db::Query* notas = nullptr;
+        if (ordem != 0) {
+            notas = &lote_.nova(sql::concatenaNFP());
+            ConsultaNFP(*notas, ordem, num(q, QStringLiteral("ID_ENTIDADE")),
+                        num(q, QStringLiteral("ID_PROPRIEDADE_RURAL")), e.tipoAbate);
+        }
+        notasOutrasUF_.push_back(notas);
+    }
+    lote_.abre();
+    NotasProdutor nfp = estado.nfp;
+    size_t i = 0;
+    for (q.first(); !q.eof(); q.next(), ++i) {
+        if (notasOutrasUF_[i])
+            Concatena_NFP(nfp, *notasOutrasUF_[i]);
+        db::Query& icms = lote_.nova(sql::icmsProdutor());
+        icms.paramByName(QStringLiteral("Especie")).setAsFloat(num(q, QStringLiteral("ID_ESPECIE_GADO")));
+        icms.paramByName(QStringLiteral("ORDEM_COMPRA")).setAsFloat(num(q, QStringLiteral("ID_ORDEM_COMPRA_GADO")));
+        icms.paramByName(QStringLiteral("PPDRURAL")).setAsFloat(num(q, QStringLiteral("ID_PROPRIEDADE_RURAL")));
+        icms.paramByName(QStringLiteral("NOTA_ENTRADA")).setAsFloat(num(q, QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")));
+        icms.paramByName(QStringLiteral("ENTIDADE")).setAsFloat(num(q, QStringLiteral("ID_ENTIDADE")));
+        icms.paramByName(QStringLiteral("UF")).setAsString(nfp.UF_NFP);
+        icms.paramByName(QStringLiteral("TIPO_ABATE")).setAsString(e.tipoAbate);
+        icmsOutrasUF_.push_back(&icms);
+    }
+    lote_.abre();
 }
 
 void ImpressaoBoletim::linhaCertificadoIV(int l) {

@@ -4,6 +4,7 @@
 // (other-state entries, then certificates IV) and their totals, and the back
 // page with the movement of animals and the date in words.
 
+#include "bulletin/print/ConsultasEmLote.h"
 #include "bulletin/print/DadosFormulario.h"
 #include "platform/charprint/RDprint.h"
 #include "platform/db/Dataset.h"
@@ -52,16 +53,22 @@ private:
     void cabecalho(const Entrada& e, const EstadoFormulario& estado);
     void linhaMesmaUF(int linha);
     void linhaCertificadoII(int linha);
-    void linhaOutrasUF(int linha, const Entrada& e, EstadoFormulario& estado);
+    void linhaOutrasUF(int linha, EstadoFormulario& estado);
     void linhaCertificadoIV(int linha);
     void totais();
     void verso(const Entrada& e);
     void abreEntradas(db::Query& q, const Entrada& e);
+    void leConsultasOutrasUF(const Entrada& e, const EstadoFormulario& estado);
 
     db::Query ownMesmaUF_{QStringLiteral("Q_MesmaUF")};
     db::Query ownOutrasUF_{QStringLiteral("Q_OutrasUF")};
     db::Query* mesmaUF_;
     db::Query* outrasUF_;
+    // The other-state rows' lookups, read before the sheets: per row, its
+    // producer invoices (null for an order 0) and its producer ICMS.
+    ConsultasEmLote lote_;
+    std::vector<db::Query*> notasOutrasUF_, icmsOutrasUF_;
+    size_t linhaOutrasUF_ = 0;  // the next other-state row to print
 };
 
 // Opens q on the predecessor of bulletin b (same company, species group and

@@ -73,12 +73,8 @@ ImpressaoDemonstrativo::ImpressaoDemonstrativo() {
     RDprint2.TamanhoQteColunas = 215;
     RDprint2.FonteTamanhoPadrao = charprint::Pitch::Cpi17;
     RDprint2.Orientacao = charprint::Orientation::Landscape;
-    for (db::Query* q : {&Q_DemonstrativoCreditoICMS, &Q_Especies, &Q_EspeciesUF, &Q_ValorNFPs})
-        q->setDatabaseName(QStringLiteral("Data_Base"));
+    Q_DemonstrativoCreditoICMS.setDatabaseName(QStringLiteral("Data_Base"));
     Q_DemonstrativoCreditoICMS.setSql(sql::demonstrativoCreditoICMS());
-    Q_Especies.setSql(sql::especies());
-    Q_EspeciesUF.setSql(sql::especiesUF());
-    Q_ValorNFPs.setSql(sql::valorNFPs());
 }
 
 bool ImpressaoDemonstrativo::Imprime(const Entrada& e, EstadoFormulario& estado) {
@@ -106,9 +102,11 @@ bool ImpressaoDemonstrativo::Imprime(const Entrada& e, EstadoFormulario& estado)
     RDprint2.Titulo = TituloImpressao(Impresso::Demonstrativo, Forma::Formulario, IdentificacaoDaEntrada(e));
     RDprint2.Abrir();
     RDprint2.ImpCampo(3, campo::Ano, fmt::floatToStr(e.boletim.num(QStringLiteral("ANO"))));
+    leConsultas(e, contador);
     int r = primeiraLinhaDaFolha_ = kPrimeiraLinha;
-    for (q.first(); !q.eof(); q.next())
-        r = linhaDoRegistro(r, e, estado, contador);
+    size_t i = 0;
+    for (q.first(); !q.eof(); q.next(), ++i)
+        r = linhaDoRegistro(r, e, estado, contador, Linhas.at(i));
     fechaFolha(r, e);
     RDprint2.Novapagina();
     // Every row is read: the reading ends before the preview, which waits on the user.
@@ -126,9 +124,45 @@ void ImpressaoDemonstrativo::AbreDemonstrativo(const Entrada& e) {
     q.open();
 }
 
-void ImpressaoDemonstrativo::abreEspecies(db::Query& q, const Entrada& e, const NotasProdutor& nfp, bool grupo) {
+// The lookups of every row, read together: first each row's producer
+// invoices and the total of its entry's, then its species, whose state is
+// the one its invoices give.
+void ImpressaoDemonstrativo::leConsultas(const Entrada& e, double contador) {
+    auto& d = Q_DemonstrativoCreditoICMS;
+    lote_.limpa();
+    Linhas.clear();
+    for (d.first(); !d.eof(); d.next()) {
+        ConsultasDaLinha c;
+        c.notas = &lote_.nova(sql::concatenaNFP());
+        ConsultaNFP(*c.notas, num(d, QStringLiteral("ID_ORDEM_COMPRA_GADO")), num(d, QStringLiteral("ID_ENTIDADE")),
+                    num(d, QStringLiteral("ID_PROPRIEDADE_RURAL")), e.tipoAbate);
+        c.valorNFPs = &lote_.nova(sql::valorNFPs());
+        c.valorNFPs->paramByName(QStringLiteral("NOTA")).setAsFloat(num(d, QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")));
+        Linhas.push_back(c);
+    }
+    lote_.abre();
+    const bool bubalinos = e.boletim.text(QStringLiteral("DESCRICAO_GRUPO_ESPECIE")) == kBubalinos;
+    size_t i = 0;
+    for (d.first(); !d.eof(); d.next(), ++i) {
+        ConsultasDaLinha& c = Linhas[i];
+        NotasProdutor nfp;
+        Concatena_NFP(nfp, *c.notas);
+        if (bubalinos || contador > 1) {
+            c.especiesUF = &lote_.nova(sql::especiesUF());
+            parametrosEspecies(*c.especiesUF, e, nfp, true);
+        }
+        if (bubalinos) {
+            c.especies = c.especiesUF;
+        } else {
+            c.especies = &lote_.nova(sql::especies());
+            parametrosEspecies(*c.especies, e, nfp, false);
+        }
+    }
+    lote_.abre();
+}
+
+void ImpressaoDemonstrativo::parametrosEspecies(db::Query& q, const Entrada& e, const NotasProdutor& nfp, bool grupo) {
     const auto& d = Q_DemonstrativoCreditoICMS;
-    q.close();
     q.paramByName(QStringLiteral("ORDEM_COMPRA")).setAsFloat(num(d, QStringLiteral("ID_ORDEM_COMPRA_GADO")));
     q.paramByName(QStringLiteral("PPDRURAL")).setAsFloat(num(d, QStringLiteral("ID_PROPRIEDADE_RURAL")));
     q.paramByName(QStringLiteral("NOTA_ENTRADA")).setAsFloat(num(d, QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")));
@@ -138,17 +172,15 @@ void ImpressaoDemonstrativo::abreEspecies(db::Query& q, const Entrada& e, const 
         q.paramByName(QStringLiteral("ESPECIE")).setAsFloat(e.boletim.num(QStringLiteral("ID_GRUPO_ESPECIE")));
         q.paramByName(QStringLiteral("P_GERAR_AGRUPADO_GRUPO_ESPECIE")).setAsFloat(e.agrupado);
     }
-    q.open();
 }
 
-int ImpressaoDemonstrativo::linhaDoRegistro(int r, const Entrada& e, EstadoFormulario& estado, double contador) {
+int ImpressaoDemonstrativo::linhaDoRegistro(int r, const Entrada& e, EstadoFormulario& estado, double contador,
+                                            const ConsultasDaLinha& c) {
     const auto& d = Q_DemonstrativoCreditoICMS;
     auto& p = RDprint2;
     NotasProdutor& nfp = estado.nfp;
 
-    const QString lista = Concatena_NFP(nfp, num(d, QStringLiteral("ID_ORDEM_COMPRA_GADO")),
-                                        num(d, QStringLiteral("ID_ENTIDADE")),
-                                        num(d, QStringLiteral("ID_PROPRIEDADE_RURAL")), e.tipoAbate);
+    const QString lista = Concatena_NFP(nfp, *c.notas);
     const QString documentoIcms = texto(d, QStringLiteral("DOCUMENTO_ICMS"));
     const QStringList documento = QuebraLinhas(documentoIcms.isEmpty() ? lista : documentoIcms, 13);
 
@@ -180,19 +212,15 @@ int ImpressaoDemonstrativo::linhaDoRegistro(int r, const Entrada& e, EstadoFormu
     p.ImpCampo(r, campo::Cidade, cidade.isEmpty() ? nfp.CidadeNFP : cidade);
 
     const bool bubalinos = e.boletim.text(QStringLiteral("DESCRICAO_GRUPO_ESPECIE")) == kBubalinos;
-    if (bubalinos)
-        abreEspecies(Q_EspeciesUF, e, nfp, true);
-    else
-        abreEspecies(Q_Especies, e, nfp, false);
-    if (contador > 1)
-        abreEspecies(Q_EspeciesUF, e, nfp, true);
     // The row's own species query: for "BUBALINOS" the per-group one.
-    const db::Query& especies = bubalinos ? Q_EspeciesUF : Q_Especies;
+    const db::Query& especies = *c.especies;
+    const db::Query* especiesUF = c.especiesUF;
+    const auto doGrupo = [&](const char* campo) { return especiesUF ? num(*especiesUF, QLatin1String(campo)) : 0.0; };
 
     const double imposto = num(d, QStringLiteral("IMPOSTO_CREDITADO"));
     if (acerto) {
         p.ImpCampo(r, campo::Uf, nfp.UF_NFP);
-        p.ImpCampo(r, campo::Base, fmt::formatFloat(kValor, contador > 1 ? num(Q_EspeciesUF, QStringLiteral("VALOR_BASE"))
+        p.ImpCampo(r, campo::Base, fmt::formatFloat(kValor, contador > 1 ? doGrupo("VALOR_BASE")
                                                                         : nfp.TotalBaseNFP_OC));
         p.ImpCampo(r, campo::Aliquota, fmt::floatToStr(nfp.AliquotaIcmsNFP));
     } else {
@@ -210,11 +238,11 @@ int ImpressaoDemonstrativo::linhaDoRegistro(int r, const Entrada& e, EstadoFormu
         if (num(d, QStringLiteral("REGIME_ESPECIAL")) != 0)
             S = num(especies, QStringLiteral("ICMS_TOTAL"));
         else if (bubalinos)
-            S = num(Q_EspeciesUF, QStringLiteral("VALOR_ICMS_COM_DESCONTO"));
+            S = doGrupo("VALOR_ICMS_COM_DESCONTO");
         else if (contador > 1)
             S = num(d, QStringLiteral("ICMS_ORIGEM"));
         else
-            S = num(Q_Especies, QStringLiteral("VALOR_ICMS_COM_DESCONTO"));
+            S = num(especies, QStringLiteral("VALOR_ICMS_COM_DESCONTO"));
         ValorICMSNota = S;
         ValorICMS = num(especies, QStringLiteral("VALOR_ICMS"));
         SomaIcmsComRegime = ValorICMS < S ? ValorICMS : S;
@@ -224,10 +252,7 @@ int ImpressaoDemonstrativo::linhaDoRegistro(int r, const Entrada& e, EstadoFormu
     p.ImpCampo(r, campo::NotaEntrada, fmt::formatFloat(QStringLiteral("0"), num(d, QStringLiteral("NUMERO_NFE"))));
     p.ImpCampo(r, campo::SerieEntrada, QStringLiteral("NFF2"));
 
-    Q_ValorNFPs.close();
-    Q_ValorNFPs.paramByName(QStringLiteral("NOTA")).setAsFloat(num(d, QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")));
-    Q_ValorNFPs.open();
-    SomaVlrTot_NFPs = num(Q_ValorNFPs, QStringLiteral("TOTAL"));
+    SomaVlrTot_NFPs = num(*c.valorNFPs, QStringLiteral("TOTAL"));
     SomaICMS_NFPs = num(d, QStringLiteral("ALIQUOTA_ICMS")) * SomaVlrTot_NFPs / 100;
 
     if (acerto) {

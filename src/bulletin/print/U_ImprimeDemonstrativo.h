@@ -4,6 +4,7 @@
 // (the ICMS document paid at origin, the plant's entry invoice, the credit
 // booked), the running total and the issuer's block.
 
+#include "bulletin/print/ConsultasEmLote.h"
 #include "bulletin/print/DadosFormulario.h"
 #include "platform/charprint/RDprint.h"
 #include "platform/db/Dataset.h"
@@ -37,16 +38,26 @@ public:
     double ValorICMSNota = 0, ValorICMS = 0, SomaTotalTransporte = 0;
 
     db::Query Q_DemonstrativoCreditoICMS{QStringLiteral("Q_DemonstrativoCreditoICMS")};
-    db::Query Q_Especies{QStringLiteral("Q_Especies")};
-    db::Query Q_EspeciesUF{QStringLiteral("Q_EspeciesUF")};
-    db::Query Q_ValorNFPs{QStringLiteral("Q_ValorNFPs")};
+
+    // The lookups of a statement row, read with every other row's before
+    // the sheets.
+    struct ConsultasDaLinha {
+        db::Query* notas = nullptr;       // the producer invoices of its order
+        db::Query* especies = nullptr;    // its species (for "BUBALINOS" the group's)
+        db::Query* especiesUF = nullptr;  // its species of the group, when the row needs them
+        db::Query* valorNFPs = nullptr;   // the total of its entry's producer invoices
+    };
+    // One per row of Q_DemonstrativoCreditoICMS, in its order.
+    std::vector<ConsultasDaLinha> Linhas;
 
 private:
-    int linhaDoRegistro(int r, const Entrada& e, EstadoFormulario& estado, double contador);
+    void leConsultas(const Entrada& e, double contador);
+    int linhaDoRegistro(int r, const Entrada& e, EstadoFormulario& estado, double contador, const ConsultasDaLinha& c);
     void fechaFolha(int r, const Entrada& e);
     // Closes the sheet at r and opens the next; returns its first row line.
     int novaFolha(int r, const Entrada& e);
-    void abreEspecies(db::Query& q, const Entrada& e, const NotasProdutor& nfp, bool grupo);
+    void parametrosEspecies(db::Query& q, const Entrada& e, const NotasProdutor& nfp, bool grupo);
+    ConsultasEmLote lote_;
 
     int primeiraLinhaDaFolha_ = kPrimeiraLinha;  // first row line of the current sheet
 };

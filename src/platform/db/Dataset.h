@@ -640,14 +640,24 @@ protected:
     void writeThrough(UpdateStatus kind, Row& row) override;
 
 private:
+    friend void openTogether(const std::vector<Query*>& queries);
     std::vector<BoundParam> boundParams() const;
     void reparse();
 
+    std::unique_ptr<Cursor> ready_;  // the result of the statement, already run (openTogether)
     QString databaseName_ = QStringLiteral("Data_Base");
     QStringList sql_;
     QString sqlText_;  // the lines joined, kept with them
     std::vector<Param> params_;
     long long rowsAffected_ = 0;
 };
+
+// Opens the queries as open() would, one after another (one already open
+// stays as it is); their statements reach the database together, on the
+// server in one round trip whatever their number: the lookups a printout
+// makes for each of its rows. All must be of one database. The queries'
+// beforeOpen handlers run after the statements went. When one fails, its
+// error is thrown and none is opened.
+void openTogether(const std::vector<Query*>& queries);
 
 }  // namespace db

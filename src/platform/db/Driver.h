@@ -81,6 +81,12 @@ public:
 
 class Session;  // per-connection state handed to routines
 
+// A statement and its values, for the queries that go together.
+struct Statement {
+    QString sql;
+    std::vector<BoundParam> params;
+};
+
 // One session on a database. Session state (current company, user, role,
 // transaction) stays with the connection.
 class Connection {
@@ -93,6 +99,13 @@ public:
     virtual std::unique_ptr<Cursor> open(const QString& sql, const std::vector<BoundParam>& params) = 0;
     // Runs a statement or an anonymous block; returns the rows affected (0 for blocks).
     virtual long long execute(const QString& sql, const std::vector<BoundParam>& params) = 0;
+    // Runs the queries as open() would, one after another, and returns their
+    // cursors in the same order; the first that fails throws its error and
+    // none is returned. The server's driver sends them all at once and reads
+    // the results back together: one round trip for any number of queries
+    // (plus the preparation of those it has not prepared yet). This one
+    // opens each in turn.
+    virtual std::vector<std::unique_ptr<Cursor>> openAll(const std::vector<Statement>& queries);
 
     virtual void startTransaction() = 0;
     virtual void commit() = 0;
@@ -119,6 +132,13 @@ public:
     virtual void* nativeHandle() const = 0;
     // True when the handle belongs to someone else and must not be closed.
     virtual bool ownsHandle() const = 0;
+
+    // The round trips the session has made: each time it waited for the
+    // server's answer (a statement run, a preparation, a description, the
+    // read of a pipeline's results, the session's own setup when it opens or
+    // opens again). The unit of cost of an action on a network. The embedded
+    // file waits for no server: it answers 0.
+    virtual long long roundTrips() const { return 0; }
 };
 
 // ---------------------------------------------------------------------------
@@ -202,14 +222,17 @@ private:
 // asked to run, with its bound values (the statements a block's routines run
 // included), and every transaction a driver begins or ends. For diagnostics
 // and replays; off unless a sink is set. Sinks run on the calling thread
-// and must not run statements themselves.
+// and must not run statements themselves. The server's driver also reports
+// each round trip as it happens: after the event of the statement that
+// causes it, before that of a transaction (reported once begun or ended).
 namespace trace {
 
 struct Event {
-    enum class Kind { Statement, Begin, Snapshot, Commit, Rollback };
+    enum class Kind { Statement, Begin, Snapshot, Commit, Rollback, RoundTrip };
     Kind kind = Kind::Statement;
-    QString sql;                     // Statement: the Oracle text as given
+    QString sql;                     // Statement: the Oracle text as given; RoundTrip: what was waited for
     std::vector<BoundParam> params;  // Statement: its bound values
+    long long roundTrips = 0;        // RoundTrip: the connection's round trips so far, this one included
 };
 using Sink = std::function<void(const Event&)>;
 
@@ -219,6 +242,9 @@ bool active();
 // Called by the drivers.
 void statement(const QString& sql, const std::vector<BoundParam>& params);
 void transaction(Event::Kind kind);
+// A wait for the server's answer ("exec", "prepare", "describe", "pipeline",
+// "connect"); total is the connection's count with this one.
+void roundTrip(const char* what, long long total);
 
 }  // namespace trace
 

@@ -291,9 +291,9 @@ void Query::doOpen(std::vector<ColumnInfo>& columns, std::vector<Row>&)
     Database* db = database();
     if (!db)
         throw Error(msg::text(msg::Id::DatabaseNotFound, {databaseName_, displayName()}));
-    const std::vector<BoundParam> bound = boundParams();
-    Connection& conn = db->connection();
-    std::unique_ptr<Cursor> cursor = conn.open(sqlText(), bound);
+    std::unique_ptr<Cursor> cursor = std::move(ready_);
+    if (!cursor)
+        cursor = db->connection().open(sqlText(), boundParams());
     columns = cursor->columns();
     // Every row is fetched now, into the compact store.
     cursor->fetchAll(rowStore());
@@ -310,6 +310,39 @@ long long Query::execSQL()
 }
 
 void Query::writeThrough(UpdateStatus kind, Row& row) { Dataset::writeThrough(kind, row); }
+
+void openTogether(const std::vector<Query*>& queries)
+{
+    std::vector<Query*> toOpen;
+    std::vector<Statement> statements;
+    Database* db = nullptr;
+    for (Query* q : queries) {
+        if (q->active())
+            continue;
+        Database* own = q->database();
+        if (!own)
+            throw Error(msg::text(msg::Id::DatabaseNotFound, {q->databaseName(), q->displayName()}));
+        if (db && own != db)
+            throw Error(QStringLiteral("Consultas de bancos de dados diferentes não podem ser abertas juntas (%1).")
+                            .arg(q->displayName()));
+        db = own;
+        toOpen.push_back(q);
+        statements.push_back(Statement{q->sqlText(), q->boundParams()});
+    }
+    if (toOpen.empty())
+        return;
+    std::vector<std::unique_ptr<Cursor>> cursors = db->connection().openAll(statements);
+    for (size_t i = 0; i < toOpen.size(); ++i)
+        toOpen[i]->ready_ = std::move(cursors[i]);
+    try {
+        for (Query* q : toOpen)
+            q->open();
+    } catch (...) {
+        for (Query* q : toOpen)
+            q->ready_.reset();
+        throw;
+    }
+}
 
 // ===========================================================================
 // UpdateSQL

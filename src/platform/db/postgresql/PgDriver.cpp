@@ -249,6 +249,10 @@ public:
     {
         return action(Link::Moment::Statement, [&] { return executeStatement(sql, params); });
     }
+    std::vector<std::unique_ptr<Cursor>> openAll(const std::vector<Statement>& queries) override
+    {
+        return action(Link::Moment::Statement, [&] { return openTogether(queries); });
+    }
 
     std::unique_ptr<Cursor> openStatement(const QString& sql, const std::vector<BoundParam>& params)
     {
@@ -260,6 +264,133 @@ public:
         std::vector<ColumnInfo> columns;
         Result r = runStatement(*tr, params, &columns);
         return std::make_unique<PgCursor>(std::move(r), std::move(columns));
+    }
+
+    // The queries prepared first (those not prepared yet, one by one), then
+    // all of them sent in one pipeline and their results read back at its
+    // end. Inside a transaction they go under one savepoint, sent with them,
+    // so that a failing one undoes only what they did, as a statement's own
+    // savepoint would.
+    std::vector<std::unique_ptr<Cursor>> openTogether(const std::vector<Statement>& queries)
+    {
+        std::vector<std::unique_ptr<Cursor>> out;
+        if (queries.size() < 2) {
+            for (const Statement& q : queries)
+                out.push_back(openStatement(q.sql, q.params));
+            return out;
+        }
+        struct Ready {
+            std::shared_ptr<const Translation> tr;
+            Prepared p;
+            Encoded e;
+        };
+        const bool guarded = snapshotGuarded();
+        const bool savepoint = !guarded && inTransaction();
+        std::vector<Ready> ready;
+        ready.reserve(queries.size());
+        try {
+            QSet<QString> fresh;  // the preparations the queries add
+            std::vector<std::shared_ptr<const Translation>> trs;
+            for (const Statement& q : queries) {
+                trace::statement(q.sql, q.params);
+                auto tr = translateCached(q.sql);
+                if (tr->kind != Translation::Kind::Query)
+                    throw oraError(900, QStringLiteral("invalid SQL statement (not a query)"), tr->redacted);
+                std::vector<Oid> types;
+                const QString key = preparedKey(*tr, q.params, types);
+                if (!prepared_.contains(key))
+                    fresh.insert(key);
+                trs.push_back(std::move(tr));
+            }
+            // The cache is emptied before, not while, the queries are prepared:
+            // all of them must still be prepared when the pipeline goes.
+            if (!fresh.isEmpty() && prepared_.size() + fresh.size() >= 256) {
+                command("DEALLOCATE ALL");
+                prepared_.clear();
+                savepointsPrepared_ = false;
+            }
+            for (size_t i = 0; i < queries.size(); ++i) {
+                const Translation& tr = *trs[i];
+                const std::vector<BoundParam>& params = queries[i].params;
+                std::vector<Oid> types;
+                // A preparation failing in a transaction undoes itself only.
+                Prepared p = savepoint && !prepared_.contains(preparedKey(tr, params, types))
+                                 ? statementLevel([&] { return prepare(tr, params); })
+                                 : prepare(tr, params);
+                Encoded e = encode(tr, p, params);
+                ready.push_back({std::move(trs[i]), std::move(p), std::move(e)});
+            }
+        } catch (...) {
+            if (guarded && PQtransactionStatus(conn_) == PQTRANS_INERROR) {
+                try {
+                    command("ROLLBACK TO SAVEPOINT zuvra_statement");
+                    session_.republish();
+                } catch (const DbError&) {
+                }
+            }
+            throw;
+        }
+        if (savepoint)
+            prepareSavepoints();
+        if (PQenterPipelineMode(conn_) != 1) {
+            for (const Statement& q : queries)
+                out.push_back(openStatement(q.sql, q.params));
+            return out;
+        }
+        bool sent = !savepoint || PQsendQueryPrepared(conn_, "zuvra_savepoint", 0, nullptr, nullptr, nullptr, 0) == 1;
+        for (const Ready& r : ready) {
+            if (!sent)
+                break;
+            sent = PQsendQueryPrepared(conn_, r.p.name.constData(), int(r.e.values.size()), r.e.values.data(),
+                                       r.e.lengths.data(), r.e.formats.data(), 0) == 1;
+        }
+        if (sent && savepoint)
+            sent = PQsendQueryPrepared(conn_, "zuvra_release", 0, nullptr, nullptr, nullptr, 0) == 1;
+        sent = sent && PQpipelineSync(conn_) == 1;
+        if (sent)
+            waited("pipeline");
+        // Every answer is read, also after a failure (the rest come back aborted).
+        const size_t expected = ready.size() + (savepoint ? 2 : 0);
+        std::vector<Result> results;
+        results.reserve(expected);
+        bool complete = sent;
+        while (complete && results.size() < expected) {
+            Result r(PQgetResult(conn_));
+            complete = bool(r);
+            while (PGresult* end = PQgetResult(conn_))  // each query's results end with a null
+                PQclear(end);
+            results.push_back(std::move(r));
+        }
+        if (complete) {
+            Result sync(PQgetResult(conn_));
+            complete = sync && PQresultStatus(sync.get()) == PGRES_PIPELINE_SYNC;
+        }
+        PQexitPipelineMode(conn_);
+        if (!complete)
+            throw mapError(nullptr, QString::fromUtf8(PQerrorMessage(conn_)), ready.front().tr.get());
+        const size_t first = savepoint ? 1 : 0;
+        for (size_t i = 0; i < results.size(); ++i) {
+            const ExecStatusType st = PQresultStatus(results[i].get());
+            if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK)
+                continue;
+            const bool query = i >= first && i < first + ready.size();
+            // Undo what the queries did: to the savepoint sent with them, or the snapshot's own.
+            if (PQtransactionStatus(conn_) == PQTRANS_INERROR || PQtransactionStatus(conn_) == PQTRANS_INTRANS) {
+                try {
+                    if (savepoint)
+                        command("ROLLBACK TO SAVEPOINT zuvra_statement; RELEASE SAVEPOINT zuvra_statement");
+                    else if (guarded)
+                        command("ROLLBACK TO SAVEPOINT zuvra_statement");
+                    session_.republish();
+                } catch (const DbError&) {
+                }
+            }
+            throw mapError(results[i].get(), QString::fromUtf8(PQresultErrorMessage(results[i].get())),
+                           query ? ready[i - first].tr.get() : nullptr);
+        }
+        for (size_t i = 0; i < ready.size(); ++i)
+            out.push_back(std::make_unique<PgCursor>(std::move(results[first + i]), ready[i].p.columns));
+        return out;
     }
 
     long long executeStatement(const QString& sql, const std::vector<BoundParam>& params)
@@ -368,6 +499,8 @@ public:
     {
         if (depth_ > 0)
             return f();
+        if (link_.lost())
+            waited("connect");  // the session opened again
         link_.ensure([this] { restore(); });
         const Link::Moment when = moment == Link::Moment::Statement && PQtransactionStatus(conn_) != PQTRANS_IDLE
                                       ? Link::Moment::Transaction
@@ -391,6 +524,7 @@ public:
     void startSession()
     {
         PQsetClientEncoding(conn_, "UTF8");
+        waited("exec");
         // Each prepared statement keeps one generic plan: planned once per
         // session instead of at each of its first runs (the detail screen's
         // statements cost more to plan than to run).
@@ -419,16 +553,26 @@ public:
         const char* values[] = {k.constData()};
         Result r(PQexecParams(conn_, "SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", 1, nullptr, values,
                               nullptr, nullptr, 0));
+        waited("exec");
         if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
             throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), nullptr);
     }
     void* nativeHandle() const override { return conn_; }
     bool ownsHandle() const override { return true; }
+    long long roundTrips() const override { return roundTrips_; }
+
+    // Counts a wait for the server's answer and tells the trace.
+    void waited(const char* what)
+    {
+        ++roundTrips_;
+        trace::roundTrip(what, roundTrips_);
+    }
 
     // Runs a text of utility statements (no parameters, no results).
     void command(const char* sql)
     {
         Result r(PQexec(conn_, sql));
+        waited("exec");
         const ExecStatusType st = PQresultStatus(r.get());
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
             throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), nullptr);
@@ -439,6 +583,7 @@ public:
         const QByteArray v = value.toUtf8();
         const char* values[] = {name.constData(), v.constData()};
         Result r(PQexecParams(conn_, "SELECT set_config($1, $2, false)", 2, nullptr, values, nullptr, nullptr, 0));
+        waited("exec");
         if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
             throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), nullptr);
     }
@@ -449,6 +594,7 @@ public:
     {
         Result r(PQexec(conn_, "SELECT nspname FROM pg_namespace WHERE nspname ~ '^[A-Z][A-Z0-9_$#]*$' "
                                "AND nspname <> 'ORA'"));
+        waited("exec");
         if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
             throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), nullptr);
         for (int i = 0; i < PQntuples(r.get()); ++i) {
@@ -467,6 +613,7 @@ public:
             const char* values[] = {n.constData()};
             Result r(PQexecParams(conn_, "SELECT 1 FROM pg_namespace WHERE nspname = $1", 1, nullptr, values, nullptr,
                                   nullptr, 0));
+            waited("exec");
             if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
                 throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), nullptr);
             if (PQntuples(r.get()) == 0)
@@ -479,11 +626,13 @@ public:
     {
         Result r(PQexec(conn_, "SELECT CASE WHEN to_regprocedure('\"ORA\".\"DIALECT_VERSION\"()') IS NULL THEN 0 "
                                "ELSE 1 END"));
+        waited("exec");
         if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
             throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), nullptr);
         if (QByteArray(PQgetvalue(r.get(), 0, 0)) == "0")
             return 0;
         Result v(PQexec(conn_, "SELECT \"ORA\".\"DIALECT_VERSION\"()"));
+        waited("exec");
         return PQresultStatus(v.get()) == PGRES_TUPLES_OK ? QByteArray(PQgetvalue(v.get(), 0, 0)).toInt() : 0;
     }
 
@@ -513,6 +662,7 @@ private:
     bool locked_ = false;  // the transaction holds an advisory lock
     bool savepointsPrepared_ = false;
     Link link_;
+    long long roundTrips_ = 0;
     int depth_ = 0;  // actions running (a routine's statements run inside one)
 
     // Runs a statement that undoes work (a rollback). One that fails would
@@ -637,16 +787,7 @@ private:
 
     Result pipelined(const Translation& tr, const Prepared& p, const Encoded& e)
     {
-        // SAVEPOINT and RELEASE prepared once per session, as the statements are.
-        if (!savepointsPrepared_) {
-            for (const auto& [name, text] : {std::pair{"zuvra_savepoint", "SAVEPOINT zuvra_statement"},
-                                             std::pair{"zuvra_release", "RELEASE SAVEPOINT zuvra_statement"}}) {
-                Result r(PQprepare(conn_, name, text, 0, nullptr));
-                if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
-                    throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), nullptr);
-            }
-            savepointsPrepared_ = true;
-        }
+        prepareSavepoints();
         if (PQenterPipelineMode(conn_) != 1)
             return statementLevel([&] { return exec(tr, p, e); });
         const int n = int(e.values.size());
@@ -655,6 +796,8 @@ private:
                                                e.formats.data(), 0) == 1
                         && PQsendQueryPrepared(conn_, "zuvra_release", 0, nullptr, nullptr, nullptr, 0) == 1
                         && PQpipelineSync(conn_) == 1;
+        if (complete)
+            waited("pipeline");  // the three answers come back together
         Result results[3];
         for (Result& r : results) {
             if (!complete)
@@ -692,6 +835,21 @@ private:
         return std::move(results[1]);
     }
 
+    // SAVEPOINT and RELEASE prepared once per session, as the statements are.
+    void prepareSavepoints()
+    {
+        if (savepointsPrepared_)
+            return;
+        for (const auto& [name, text] : {std::pair{"zuvra_savepoint", "SAVEPOINT zuvra_statement"},
+                                         std::pair{"zuvra_release", "RELEASE SAVEPOINT zuvra_statement"}}) {
+            Result r(PQprepare(conn_, name, text, 0, nullptr));
+            waited("prepare");
+            if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+                throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), nullptr);
+        }
+        savepointsPrepared_ = true;
+    }
+
     // The key of a statement's preparation: its text and its parameters' types.
     static QString preparedKey(const Translation& tr, const std::vector<BoundParam>& params, std::vector<Oid>& types)
     {
@@ -726,9 +884,11 @@ private:
         p.types = types;
         const QByteArray text = tr.sql.toUtf8();
         Result r(PQprepare(conn_, p.name.constData(), text.constData(), int(types.size()), types.data()));
+        waited("prepare");
         if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
             throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), &tr);
         Result d(PQdescribePrepared(conn_, p.name.constData()));
+        waited("describe");
         if (PQresultStatus(d.get()) != PGRES_COMMAND_OK)
             throw mapError(d.get(), QString::fromUtf8(PQerrorMessage(conn_)), &tr);
         const int n = PQnfields(d.get());
@@ -755,6 +915,7 @@ private:
     {
         Result r(PQexecPrepared(conn_, p.name.constData(), int(e.values.size()), e.values.data(), e.lengths.data(),
                                 e.formats.data(), 0));
+        waited("exec");
         const ExecStatusType st = PQresultStatus(r.get());
         if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK)
             throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), &tr);
@@ -926,6 +1087,10 @@ public:
     {
         return owner_.execute(sql, params);
     }
+    std::vector<std::unique_ptr<Cursor>> openAll(const std::vector<Statement>& queries) override
+    {
+        return owner_.openAll(queries);
+    }
     void startTransaction() override { owner_.startTransaction(); }
     void startSnapshot() override { owner_.startSnapshot(); }
     void commit() override { owner_.commit(); }
@@ -935,6 +1100,7 @@ public:
     Session& session() override { return owner_.session(); }
     void* nativeHandle() const override { return owner_.nativeHandle(); }
     bool ownsHandle() const override { return false; }
+    long long roundTrips() const override { return owner_.roundTrips(); }
 
 private:
     Connection& owner_;
@@ -1069,6 +1235,7 @@ std::unique_ptr<PgConnection> openSession(const QString& address)
         throw connectFailure(why, describeAddress(address));
     }
     auto conn = std::make_unique<PgConnection>(c);
+    conn->waited("connect");
     conn->startSession();
     conn->useDialect();
     conn->registerSchemas();
