@@ -806,12 +806,20 @@ private:
     // argument expressions written into it, so that its work costs one round
     // trip however many rows it reads and writes. Its errors come back as the
     // server raised them (an application error keeps its ORA code and text).
-    void callOnServer(const BlockStep& step, const std::vector<BoundParam>& params)
+    void callOnServer(const ProcedureDef& def, const BlockStep& step, const std::vector<BoundParam>& params)
     {
         QString call = QStringLiteral("SELECT ") + step.procedure;
         if (!step.args.isEmpty())
             call += QLatin1Char('(') + step.args.join(QLatin1String(", ")) + QLatin1Char(')');
-        execute(call + QStringLiteral(" FROM DUAL"), params);
+        try {
+            execute(call + QStringLiteral(" FROM DUAL"), params);
+        } catch (const DbError& e) {
+            if (def.afterServerCall)
+                def.afterServerCall(session_, &e);
+            throw;
+        }
+        if (def.afterServerCall)
+            def.afterServerCall(session_, nullptr);
     }
 
     // Runs "BEGIN ... END;" atomically, as the embedded driver does: outside
@@ -862,8 +870,8 @@ private:
                     execute(step.text, params);
                     break;
                 case BlockStep::Kind::Call:
-                    if (sql::procedureOf(step, block.redacted).onServer)
-                        callOnServer(step, params);
+                    if (const ProcedureDef& def = sql::procedureOf(step, block.redacted); def.onServer)
+                        callOnServer(def, step, params);
                     else
                         sql::callStep(*this, session_, block, step, params);
                     break;
