@@ -43,11 +43,15 @@ $fn$)";
 // invoices, same-state rows first (ordem 0, by invoice sequence) and then
 // other-state rows (ordem 1, by invoice number), grouped exactly as the
 // same-state and other-state entry-invoice queries of the screens group them.
+// (PL/pgSQL keeps the query's plan for the session; a SQL function's would
+// be made again at every call.)
 const char* const kAbateDoDia = R"(CREATE OR REPLACE FUNCTION "ZUVRA_PEC"."ABATE_DO_DIA"(
   empresa numeric, dia timestamp, tipo text, uf text)
 RETURNS TABLE (ordem integer, seq numeric, nota numeric, serie text, grupo numeric, especie numeric,
                especie_desc text, quantidade numeric, valor_total numeric)
-LANGUAGE sql STABLE SET search_path = pg_catalog AS $fn$
+LANGUAGE plpgsql STABLE SET search_path = pg_catalog AS $fn$
+BEGIN
+  RETURN QUERY
   SELECT 0, NE."SEQUENCIAL_NOTA_ENTRADA", MIN(NE."NOTA_ENTRADA"), CAST(MIN(NE."SERIE") AS text),
          MIN(GR."ID_GRUPO_ESPECIE"), MIN(ES."ID_ESPECIE_GADO"), CAST(ES."DESCRICAO" AS text), IT."QUANTIDADE",
          IT."VALOR_TOTAL"
@@ -65,7 +69,8 @@ LANGUAGE sql STABLE SET search_path = pg_catalog AS $fn$
    {WHERE} AND CID."UF" <> uf
    GROUP BY NE."SEQUENCIAL_NOTA_ENTRADA", NE."NOTA_ENTRADA", GR."DESCRICAO", ES."ID_ESPECIE_GADO", ES."DESCRICAO",
             IT."QUANTIDADE", IT."VALOR_UNITARIO", IT."ALIQUOTA_ICMS", OC."ID_ORDEM_COMPRA_GADO",
-            ENT."REGIME_ESPECIAL", IT."VALOR_TOTAL", AC."ICMS_ORIGEM", PPD."ID_PROPRIEDADE_RURAL", ENT."ID_ENTIDADE"
+            ENT."REGIME_ESPECIAL", IT."VALOR_TOTAL", AC."ICMS_ORIGEM", PPD."ID_PROPRIEDADE_RURAL", ENT."ID_ENTIDADE";
+END
 $fn$)";
 
 const char* const kAbateFrom = R"(FROM "ZUVRA_MAT"."NOTA_ENTRADA" NE
@@ -137,6 +142,7 @@ DECLARE
   empresa_texto text;
   entradas jsonb;
   abatidos jsonb;
+  linhas jsonb;
   entradas_total numeric;
   abatidos_total numeric;
   grupo numeric;
@@ -215,9 +221,12 @@ BEGIN
        AND EXISTS (SELECT 1 FROM "ZUVRA_PEC"."RECEBIMENTO_GADO" RG
                     WHERE RG."ID_ORDEM_COMPRA_GADO" = OC."ID_ORDEM_COMPRA_GADO")
      GROUP BY ES."ID_GRUPO_ESPECIE") x;
+  -- The day's slaughter is read once, kept in its order for the postings.
+  SELECT COALESCE(jsonb_agg(to_jsonb(A) ORDER BY A.ordem, CASE WHEN A.ordem = 0 THEN A.seq ELSE A.nota END), '[]')
+    INTO linhas FROM "ZUVRA_PEC"."ABATE_DO_DIA"(empresa, dia, tipo, uf) A;
   SELECT COALESCE(jsonb_object_agg(x.g, x.q), '{}') INTO abatidos FROM (
     SELECT CAST(trim_scale(COALESCE(A.grupo, 0)) AS text) AS g, COALESCE(SUM(A.quantidade), 0) AS q
-      FROM "ZUVRA_PEC"."ABATE_DO_DIA"(empresa, dia, tipo, uf) A
+      FROM jsonb_to_recordset(linhas) AS A(grupo numeric, quantidade numeric)
      GROUP BY COALESCE(A.grupo, 0)) x;
 
   -- One plan per bulletin: [group, number, carried balance].
@@ -284,8 +293,8 @@ BEGIN
   -- accounts refuses the whole generation, its reasons in the DETAIL.
   SELECT PRM."CTB_ONLINE" INTO ctb FROM "ZUVRA_PEC"."PARAMETROS" PRM WHERE PRM."CODIGO_EMPRESA" = empresa LIMIT 1;
   IF ctb = 1 THEN
-    FOR r IN SELECT * FROM "ZUVRA_PEC"."ABATE_DO_DIA"(empresa, dia, tipo, uf) A
-              ORDER BY A.ordem, CASE WHEN A.ordem = 0 THEN A.seq ELSE A.nota END
+    FOR r IN SELECT * FROM jsonb_to_recordset(linhas) AS A(ordem integer, seq numeric, nota numeric, serie text,
+                grupo numeric, especie numeric, especie_desc text, quantidade numeric, valor_total numeric)
     LOOP
       chave_especie := CAST(trim_scale(COALESCE(r.especie, 0)) AS text);
       conta := contas -> chave_especie;

@@ -837,7 +837,7 @@ private:
         if (!step.args.isEmpty())
             call += QLatin1Char('(') + step.args.join(QLatin1String(", ")) + QLatin1Char(')');
         try {
-            execute(call + QStringLiteral(" FROM DUAL"), params);
+            execute(call + QStringLiteral(" RESULTADO FROM DUAL"), params);
         } catch (const DbError& e) {
             if (def.afterServerCall)
                 def.afterServerCall(session_, &e);
