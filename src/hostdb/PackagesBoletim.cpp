@@ -57,6 +57,7 @@
 //   the company's state like any other group.
 
 #include "hostdb/Packages.h"
+#include "hostdb/ServerGeneration.h"
 #include "hostdb/SessionState.h"
 #include "hostdb/Statement.h"
 
@@ -1016,11 +1017,23 @@ void registerBoletim()
     auto& c = db::Catalog::instance();
     auto d = [](const db::Value& v) { return v.isValid() && !v.isNull() ? v.toDouble() : std::nan(""); };
     auto t = [](const db::Value& v) { return v.isValid() ? v.toString() : QString(); };
+    // Generation and the removal of postings run in the server there
+    // (ServerGeneration). A refused posting's reasons come back in the
+    // refusal and wait with the session, as the routine here leaves them;
+    // the early refusals (20001) leave the session's reasons as they were.
     c.addProcedure({QStringLiteral("ZUVRA_PEC.PKG_BOLETIM_ABATE.GERAR_BOLETIM_ABATE"), 4, 4,
                     [d, t](db::Session& s, const db::RoutineArgs& a) {
                         if (!a[0].isValid() || !a[1].isValid())
                             appError(20001, QStringLiteral("Informe a data e a empresa do boletim."));
                         gerarBoletimAbate(s, d(a[0]), d(a[1]), d(a[2]), t(a[3]));
+                    },
+                    true, [](db::Session& s, const db::DbError* e) {
+                        if (e && e->code() == 20001)
+                            return;
+                        std::optional<std::vector<state::Inconsistencia>> reasons;
+                        if (e && e->code() == 20100)
+                            reasons = serverReasons(e->detail());
+                        state::setPendentes(s, reasons ? std::move(*reasons) : std::vector<state::Inconsistencia>{});
                     }});
     c.addProcedure({QStringLiteral("ZUVRA_PEC.PKG_BOLETIM_ABATE.RELATORIO_BOLETIM_ABATE"), 6, 6,
                     [d, t](db::Session& s, const db::RoutineArgs& a) {
@@ -1036,7 +1049,8 @@ void registerBoletim()
                         if (!a[0].isValid() || a[0].isNull())
                             appError(20001, QStringLiteral("Informe o boletim de abate."));
                         excluirLancamentos(s, d(a[0]));
-                    }});
+                    },
+                    true});
     c.addFunction({QStringLiteral("ZUVRA_PEC.PKG_BOLETIM_ABATE.SALDO_PROXIMO_BOLETIM"), 4, 5, db::FieldKind::Float,
                    [](db::Session& s, const db::RoutineArgs& a) {
                        return saldoProximoBoletim(s.connection(), a[0], a[1], a[2], a[3],

@@ -4,19 +4,16 @@
 
 namespace hostdb {
 
-namespace {
+const char* const kServerBlanks = R"(E' \t\n\r\f\v')";
 
-// Blanks that QString::trimmed() takes off both ends.
-const char* const kBlanks = R"(E' \t\n\r\f\v')";
-
-// A text argument as a number, NULL when it is not one (as the embedded
-// routines read their arguments).
-QString number(const char* arg)
+QString serverNumber(const char* arg)
 {
     return QStringLiteral("CASE WHEN btrim(%1, %2) ~ '^[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][-+]?[0-9]+)?$' "
                           "THEN CAST(btrim(%1, %2) AS numeric) END")
-        .arg(QLatin1String(arg), QLatin1String(kBlanks));
+        .arg(QLatin1String(arg), QLatin1String(kServerBlanks));
 }
+
+namespace {
 
 // The session's user as the routines see it (see serverIdentityStatements).
 QString sessionUser()
@@ -46,7 +43,7 @@ RETURNS text LANGUAGE sql STABLE SET search_path = pg_catalog AS $fn$
                      WHERE upper(U."USUARIO") = upper(CAST(session_user AS text))
                      ORDER BY U."USUARIO" LIMIT 1) END
 $fn$)")
-               .arg(QLatin1String(kBlanks));
+               .arg(QLatin1String(kServerBlanks));
     return out;
 }
 
@@ -62,7 +59,7 @@ RETURNS numeric LANGUAGE sql STABLE AS $fn$
                      JOIN "ZUVRA"."USUARIO" U ON U."USUARIO" = P."USUARIO" AND U."ATIVO" = 1
                     WHERE P."USUARIO" = %2 AND P."PROGRAMA" = COALESCE(%3, %4)), 1)
 $fn$)")
-        .arg(QLatin1String(column), sessionUser(), number("programa"))
+        .arg(QLatin1String(column), sessionUser(), serverNumber("programa"))
         .arg(kProgramaBoletim);
 }
 
@@ -86,7 +83,7 @@ RETURNS numeric LANGUAGE sql STABLE AS $fn$
                             WHERE G."USUARIO" = %1 AND G."CODIGO_EMPRESA" = %2)
               THEN 1 ELSE 0 END
 $fn$)")
-               .arg(sessionUser(), number("empresa"));
+               .arg(sessionUser(), serverNumber("empresa"));
 
     // The text a plant user reads for an error: an application error's own
     // words (without its code and the call-stack lines after it), a known
@@ -119,7 +116,7 @@ BEGIN
   RETURN COALESCE(NULLIF(msg, ''), t);
 END
 $fn$)")
-               .arg(QLatin1String(kBlanks));
+               .arg(QLatin1String(kServerBlanks));
 
     // Carried balance of the bulletin of company, year, number, kind and
     // species group; number 0 is, per group, the year before's last. Without
@@ -167,7 +164,7 @@ BEGIN
   RETURN saldo;
 END
 $fn$)")
-               .arg(QLatin1String(kBlanks), number("p_empresa"), number("p_ano"), number("p_numero"), number("p_grupo"));
+               .arg(QLatin1String(kServerBlanks), serverNumber("p_empresa"), serverNumber("p_ano"), serverNumber("p_numero"), serverNumber("p_grupo"));
     return out;
 }
 

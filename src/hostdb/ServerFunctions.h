@@ -26,6 +26,12 @@
 
 namespace hostdb {
 
+// Blanks that QString::trimmed() takes off both ends, as a server literal.
+extern const char* const kServerBlanks;
+// The expression that reads the text argument arg as a number, NULL when it
+// is not one (as the embedded routines read their arguments).
+QString serverNumber(const char* arg);
+
 // CREATE OR REPLACE statements of the functions, in order; running them
 // again replaces the same definitions. Needs the host's schemas and tables.
 QStringList serverFunctionStatements();

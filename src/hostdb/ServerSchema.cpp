@@ -1,6 +1,7 @@
 #include "hostdb/ServerSchema.h"
 
 #include "hostdb/ServerFunctions.h"
+#include "hostdb/ServerGeneration.h"
 #include "hostdb/ServerRights.h"
 
 #include "platform/db/Driver.h"
@@ -96,7 +97,8 @@ void copyTable(db::Connection& from, db::Connection& to, const QString& table)
 
 // The server's own objects over the host's tables, each statement able to run
 // again over a database that has them (an older database gets what it lacks):
-// - the functions queries call per row;
+// - the functions queries call per row, and the host routines the server
+//   runs in one call (generation, removal of postings);
 // - the session parameters the host leaves for the module: each server
 //   session sees and clears its own rows only (a temporary table in the
 //   embedded file);
@@ -116,6 +118,8 @@ QStringList serverObjectStatements()
         << QStringLiteral(R"(CREATE OR REPLACE VIEW "ZUVRA"."ZUVRA_SESSION" AS
             SELECT "NAME", "C_VALUE", "N_VALUE" FROM "ZUVRA"."ZUVRA_SESSION_ROWS" WHERE "SID" = pg_backend_pid())")
         << QStringLiteral(R"(CREATE INDEX IF NOT EXISTS "NOTA_ENTRADA_DIA_EMISSAO" ON "ZUVRA_MAT"."NOTA_ENTRADA" ("ORA"."TRUNC"("DATA_EMISSAO")))");
+    // The host routines that run next to the data (one call each).
+    out << serverGenerationStatements();
     return out;
 }
 

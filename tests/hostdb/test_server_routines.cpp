@@ -11,6 +11,7 @@
 
 #include <libpq-fe.h>
 
+#include <atomic>
 #include <chrono>
 #include <latch>
 #include <thread>
@@ -280,3 +281,111 @@ TEST_F(ServerDatabase, TwoWorkstationsStagingOneBulletinStageItOnce)
 }
 
 }  // namespace
+
+// The day's bulletins with their postings, and the reasons a refused posting
+// left with the session (recorded by grava_inconsistencia, then removed), as
+// comparable text: what a generation leaves, keys aside.
+QStringList generated(db::Connection& c, double empresa, double data)
+{
+    const std::vector<db::BoundParam> key = {num("E", empresa), day("D", data)};
+    QStringList out = rowsOf(c, kDayBulletins, key);
+    out << rowsOf(c, QStringLiteral("SELECT B.NUMERO, B.ID_GRUPO_ESPECIE, L.CODIGO_EMPRESA, L.DATA, L.ID_ESPECIE_GADO, "
+                                    "L.CONTA_DEBITO, L.CONTA_CREDITO, L.QUANTIDADE, L.VALOR, L.HISTORICO "
+                                    "FROM ZUVRA_FIS.LANCAMENTO_CONTABIL L JOIN ZUVRA_PEC.BOLETIM_ABATE B "
+                                    "ON B.ID_BOLETIM_ABATE = L.ID_BOLETIM_ABATE WHERE B.CODIGO_EMPRESA = :E AND B.DATA = :D"),
+                  key);
+    c.execute(QStringLiteral("BEGIN ZUVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA; END;"), {});
+    out << rowsOf(c, QStringLiteral("SELECT * FROM ZUVRA_FIS.INCONSISTENCIA_CONTABILIZACAO"));
+    c.execute(QStringLiteral("BEGIN ZUVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA; END;"), {});
+    return out;
+}
+
+// "&Gerar" on both targets, a day dropped and generated again in each way
+// (grouped or not, own or third-party slaughter, a plant whose buffalo
+// postings lack an account) and refused for bad arguments or a day without
+// movement: the same bulletins, numbers, balances, postings and reasons, or
+// the same error in the same words. On the server the routine is one call.
+TEST_F(ServerDatabase, GenerationGivesTheSameRowsAndRefusalsOnBothTargets)
+{
+    const double last = lastDay(*embedded);
+    struct Case {
+        double empresa;
+        double data;
+        db::Value agrupado;
+        db::Value tipo;
+        int code;  // 0: generates
+    } cases[] = {
+        {1, last, 1.0, QStringLiteral("P"), 0},
+        {1, last, 0.0, QStringLiteral("P"), 0},
+        {2, last - 1, db::Value(), QStringLiteral(" t "), 20003},
+        {2, last - 2, 1.0, db::Value(), 0},
+        {3, last, 1.0, QStringLiteral("P"), 20100},
+        {1, last, 1.0, QStringLiteral("X"), 20001},
+        {1, last, 2.0, QStringLiteral("P"), 20001},
+        {99, last, 1.0, QStringLiteral("P"), 20001},
+        {1, last + 1200, 1.0, QStringLiteral("P"), 20003},
+    };
+    int calls = 0;
+    db::trace::setSink([&](const db::trace::Event& e) {
+        if (e.kind == db::trace::Event::Kind::Statement)
+            ++calls;
+    });
+    for (const Case& k : cases) {
+        SCOPED_TRACE(QStringLiteral("empresa %1 dia %2 agrupado %3 tipo %4")
+                         .arg(k.empresa).arg(k.data).arg(k.agrupado.toString(), k.tipo.toString()).toStdString());
+        QStringList after[2];
+        QString errors[2];
+        db::Connection* targets[2] = {embedded.get(), onServer.get()};
+        for (int t = 0; t < 2; ++t) {
+            db::Connection& c = *targets[t];
+            dropDay(c, k.empresa, k.data);
+            calls = 0;
+            try {
+                c.execute(kGerar, {day("DATA", k.data), num("EMPRESA", k.empresa),
+                                   num("GERAR_AGRUPADO_GRUPO_ESPECIE", k.agrupado), text("TIPO_ABATE", k.tipo)});
+                EXPECT_EQ(k.code, 0) << "generated";
+            } catch (const db::DbError& e) {
+                EXPECT_EQ(e.code(), k.code) << e.message().toStdString();
+                errors[t] = e.message();
+            }
+            if (t == 1) {
+                EXPECT_EQ(calls, 2);  // the block and the server's function
+            }
+            after[t] = generated(c, k.empresa, k.data);
+        }
+        EXPECT_EQ(errors[1].toStdString(), errors[0].toStdString());
+        EXPECT_EQ(shown(after[1]), shown(after[0]));
+        if (k.code == 0 || k.code == 20100) {
+            EXPECT_FALSE(after[0].isEmpty());
+        }
+    }
+    db::trace::setSink({});
+}
+
+// The program's routine, run on a server session, and the server's function
+// take the same lock: a block waits for the routine's open transaction and
+// then finds the day generated, never a number taken twice.
+TEST_F(ServerDatabase, TheProgramsRoutineAndTheServersFunctionTakeTheSameLock)
+{
+    const double d = lastDay(*embedded);
+    dropDay(*onServer, 1, d);
+    auto program = connect(server.address()), block = connect(server.address());
+    program->startTransaction();
+    hostdb::gerarBoletimAbate(program->session(), d, 1, 1, QStringLiteral("P"));
+    std::atomic<bool> done{false};
+    int code = -1;
+    std::thread other([&] {
+        try {
+            gerar(*block, 1, d);
+            code = 0;
+        } catch (const db::DbError& e) {
+            code = e.code();
+        }
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(done) << "the function did not wait for the routine's lock";
+    program->commit();
+    other.join();
+    EXPECT_EQ(code, 20002);
+}

@@ -50,17 +50,21 @@ struct BoundParam {
 // 20001...), message the full text starting with "ORA-nnnnn: ".
 class DbError : public std::runtime_error {
 public:
-    DbError(int code, const QString& message, const QString& statement = {})
+    DbError(int code, const QString& message, const QString& statement = {}, const QString& detail = {})
         : std::runtime_error(message.toStdString()), code_(code), message_(message),
-          statement_(statement) {}
+          statement_(statement), detail_(detail) {}
     int code() const { return code_; }
     const QString& message() const { return message_; }
     const QString& statement() const { return statement_; }
+    // What a server routine that raised the error added for the program (the
+    // server's DETAIL), never shown to the user; empty otherwise.
+    const QString& detail() const { return detail_; }
 
 private:
     int code_;
     QString message_;
     QString statement_;
+    QString detail_;
 };
 
 // Forward-only result of a SELECT.
@@ -167,6 +171,15 @@ struct ProcedureDef {
     int minArgs = 0;
     int maxArgs = 0;
     std::function<void(Session&, const RoutineArgs&)> fn;
+    // The server holds a function of the same name that does the same work:
+    // on the server a block's call runs it there, as one statement with the
+    // argument expressions in it, inside the caller's transaction, and fn
+    // runs only on the embedded file.
+    bool onServer = false;
+    // Called after the server's function ran (error null) or failed, before
+    // the error goes on: the session state the routine keeps outside the
+    // transaction (which the failure rolls back) comes from here.
+    std::function<void(Session&, const DbError* error)> afterServerCall = nullptr;
 };
 
 // Per-connection state the routines read and write, plus a way back into the

@@ -40,7 +40,7 @@ DbError mapError(const PGresult* r, const QString& fallback, const Translation* 
     static const QRegularExpression ora(QStringLiteral("^ORA-(\\d{5}): "));
     const auto m = ora.match(primary);
     if (m.hasMatch())
-        return DbError(m.captured(1).toInt(), primary, stmt);
+        return DbError(m.captured(1).toInt(), primary, stmt, r ? field(r, PG_DIAG_MESSAGE_DETAIL) : QString());
     const bool update = tr && tr->kind == Translation::Kind::Update;
     if (state == QLatin1String("23505"))
         return mk(1, QStringLiteral("unique constraint (%1) violated").arg(named(constraint)));
