@@ -68,6 +68,8 @@ $fn$)")
 
 }  // namespace
 
+QString serverNumberOf(const char* arg) { return number(arg); }
+
 QStringList serverFunctionStatements()
 {
     QStringList out = serverIdentityStatements();
