@@ -119,6 +119,13 @@ public:
     virtual void* nativeHandle() const = 0;
     // True when the handle belongs to someone else and must not be closed.
     virtual bool ownsHandle() const = 0;
+
+    // The round trips the session has made: each time it waited for the
+    // server's answer (a statement run, a preparation, a description, the
+    // read of a pipeline's results, the session's own setup when it opens or
+    // opens again). The unit of cost of an action on a network. The embedded
+    // file waits for no server: it answers 0.
+    virtual long long roundTrips() const { return 0; }
 };
 
 // ---------------------------------------------------------------------------
@@ -202,14 +209,17 @@ private:
 // asked to run, with its bound values (the statements a block's routines run
 // included), and every transaction a driver begins or ends. For diagnostics
 // and replays; off unless a sink is set. Sinks run on the calling thread
-// and must not run statements themselves.
+// and must not run statements themselves. The server's driver also reports
+// each round trip as it happens: after the event of the statement that
+// causes it, before that of a transaction (reported once begun or ended).
 namespace trace {
 
 struct Event {
-    enum class Kind { Statement, Begin, Snapshot, Commit, Rollback };
+    enum class Kind { Statement, Begin, Snapshot, Commit, Rollback, RoundTrip };
     Kind kind = Kind::Statement;
-    QString sql;                     // Statement: the Oracle text as given
+    QString sql;                     // Statement: the Oracle text as given; RoundTrip: what was waited for
     std::vector<BoundParam> params;  // Statement: its bound values
+    long long roundTrips = 0;        // RoundTrip: the connection's round trips so far, this one included
 };
 using Sink = std::function<void(const Event&)>;
 
@@ -219,6 +229,9 @@ bool active();
 // Called by the drivers.
 void statement(const QString& sql, const std::vector<BoundParam>& params);
 void transaction(Event::Kind kind);
+// A wait for the server's answer ("exec", "prepare", "describe", "pipeline",
+// "connect"); total is the connection's count with this one.
+void roundTrip(const char* what, long long total);
 
 }  // namespace trace
 

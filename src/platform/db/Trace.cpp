@@ -62,4 +62,15 @@ void transaction(Event::Kind kind)
     deliver(e);
 }
 
+void roundTrip(const char* what, long long total)
+{
+    if (!active())
+        return;
+    Event e;
+    e.kind = Event::Kind::RoundTrip;
+    e.sql = QString::fromLatin1(what);
+    e.roundTrips = total;
+    deliver(e);
+}
+
 }  // namespace db::trace

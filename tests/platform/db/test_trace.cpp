@@ -1,6 +1,7 @@
 // The statement trace on both targets: every statement with its bound values,
 // the statements a block's routine runs, the transactions begun and ended,
-// and nothing once the sink is gone.
+// and nothing once the sink is gone. The server's round trips: counted by
+// the connection, each one reported by the trace.
 
 #include "test_targets_fixture.h"
 
@@ -33,12 +34,17 @@ protected:
         TargetTest::TearDown();
     }
 
-    // Events as "BEGIN", "SNAPSHOT", "COMMIT", "ROLLBACK" or "sql [name=value ...]".
-    QStringList seen() const
+    // Events as "BEGIN", "SNAPSHOT", "COMMIT", "ROLLBACK" or "sql [name=value ...]";
+    // round trips as "~what" when asked for.
+    QStringList seen(bool withRoundTrips = false) const
     {
         QStringList out;
         for (const Event& e : events) {
             switch (e.kind) {
+            case Event::Kind::RoundTrip:
+                if (withRoundTrips)
+                    out << QLatin1Char('~') + e.sql;
+                break;
             case Event::Kind::Begin: out << QStringLiteral("BEGIN"); break;
             case Event::Kind::Snapshot: out << QStringLiteral("SNAPSHOT"); break;
             case Event::Kind::Commit: out << QStringLiteral("COMMIT"); break;
@@ -97,6 +103,50 @@ TEST_P(TraceOnTargets, SeesStatementsValuesRoutinesAndTransactions)
     EXPECT_FALSE(db::trace::active());
     conn->open(query, {P("ID", db::ParamType::Float, 11.0)});
     EXPECT_TRUE(events.empty());
+}
+
+// A statement costs its preparation once (prepare, describe) and one round
+// trip each run after; in a transaction its savepoint goes in the same
+// pipeline. The trace reports every round trip the connection counts, as it
+// happens: after a statement's event, before a transaction's (which is
+// reported once done). The file waits for no server.
+TEST_P(TraceOnTargets, CountsRoundTrips)
+{
+    if (!conn)
+        GTEST_SKIP() << "no connection on this target";
+    const QString query = QStringLiteral("SELECT NUMERO FROM ZUVRA_PEC.BOLETIM_ABATE WHERE ID_BOLETIM_ABATE = :ID");
+    const long long before = conn->roundTrips();
+    events.clear();
+    for (double id : {10.0, 11.0, 12.0})
+        conn->open(query, {P("ID", db::ParamType::Float, id)});
+    conn->startTransaction();
+    conn->open(query, {P("ID", db::ParamType::Float, 10.0)});
+    conn->rollback();
+    const long long spent = conn->roundTrips() - before;
+
+    if (GetParam() == Target::Embedded) {
+        EXPECT_EQ(spent, 0);
+        EXPECT_EQ(seen(true), seen());
+        return;
+    }
+    const QString q10 = query + QStringLiteral(" [ID=10]");
+    const QString q11 = query + QStringLiteral(" [ID=11]");
+    const QString q12 = query + QStringLiteral(" [ID=12]");
+    const QStringList got = seen(true);
+    // The transaction's savepoints are prepared on its first pipelined statement.
+    EXPECT_EQ(got, (QStringList{q10, QStringLiteral("~prepare"), QStringLiteral("~describe"), QStringLiteral("~exec"),
+                                q11, QStringLiteral("~exec"), q12, QStringLiteral("~exec"), QStringLiteral("~exec"),
+                                QStringLiteral("BEGIN"), q10, QStringLiteral("~prepare"), QStringLiteral("~prepare"),
+                                QStringLiteral("~pipeline"), QStringLiteral("~exec"), QStringLiteral("ROLLBACK")}))
+        << got.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(spent, 10);
+    long long last = before;
+    for (const Event& e : events) {
+        if (e.kind != Event::Kind::RoundTrip)
+            continue;
+        EXPECT_EQ(e.roundTrips, ++last) << e.sql.toStdString();
+    }
+    EXPECT_EQ(last, conn->roundTrips());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTargets, TraceOnTargets, ::testing::Values(Target::Embedded, Target::Server), targetName);

@@ -363,6 +363,8 @@ public:
     {
         if (depth_ > 0)
             return f();
+        if (link_.lost())
+            waited("connect");  // the session opened again
         link_.ensure([this] { restore(); });
         const Link::Moment when = moment == Link::Moment::Statement && PQtransactionStatus(conn_) != PQTRANS_IDLE
                                       ? Link::Moment::Transaction
@@ -386,6 +388,7 @@ public:
     void startSession()
     {
         PQsetClientEncoding(conn_, "UTF8");
+        waited("exec");
         // Each prepared statement keeps one generic plan: planned once per
         // session instead of at each of its first runs (the detail screen's
         // statements cost more to plan than to run).
@@ -414,16 +417,26 @@ public:
         const char* values[] = {k.constData()};
         Result r(PQexecParams(conn_, "SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", 1, nullptr, values,
                               nullptr, nullptr, 0));
+        waited("exec");
         if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
             throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), nullptr);
     }
     void* nativeHandle() const override { return conn_; }
     bool ownsHandle() const override { return true; }
+    long long roundTrips() const override { return roundTrips_; }
+
+    // Counts a wait for the server's answer and tells the trace.
+    void waited(const char* what)
+    {
+        ++roundTrips_;
+        trace::roundTrip(what, roundTrips_);
+    }
 
     // Runs a text of utility statements (no parameters, no results).
     void command(const char* sql)
     {
         Result r(PQexec(conn_, sql));
+        waited("exec");
         const ExecStatusType st = PQresultStatus(r.get());
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
             throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), nullptr);
@@ -434,6 +447,7 @@ public:
         const QByteArray v = value.toUtf8();
         const char* values[] = {name.constData(), v.constData()};
         Result r(PQexecParams(conn_, "SELECT set_config($1, $2, false)", 2, nullptr, values, nullptr, nullptr, 0));
+        waited("exec");
         if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
             throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), nullptr);
     }
@@ -444,6 +458,7 @@ public:
     {
         Result r(PQexec(conn_, "SELECT nspname FROM pg_namespace WHERE nspname ~ '^[A-Z][A-Z0-9_$#]*$' "
                                "AND nspname <> 'ORA'"));
+        waited("exec");
         if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
             throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), nullptr);
         for (int i = 0; i < PQntuples(r.get()); ++i) {
@@ -462,6 +477,7 @@ public:
             const char* values[] = {n.constData()};
             Result r(PQexecParams(conn_, "SELECT 1 FROM pg_namespace WHERE nspname = $1", 1, nullptr, values, nullptr,
                                   nullptr, 0));
+            waited("exec");
             if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
                 throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), nullptr);
             if (PQntuples(r.get()) == 0)
@@ -474,11 +490,13 @@ public:
     {
         Result r(PQexec(conn_, "SELECT CASE WHEN to_regprocedure('\"ORA\".\"DIALECT_VERSION\"()') IS NULL THEN 0 "
                                "ELSE 1 END"));
+        waited("exec");
         if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
             throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), nullptr);
         if (QByteArray(PQgetvalue(r.get(), 0, 0)) == "0")
             return 0;
         Result v(PQexec(conn_, "SELECT \"ORA\".\"DIALECT_VERSION\"()"));
+        waited("exec");
         return PQresultStatus(v.get()) == PGRES_TUPLES_OK ? QByteArray(PQgetvalue(v.get(), 0, 0)).toInt() : 0;
     }
 
@@ -508,6 +526,7 @@ private:
     bool locked_ = false;  // the transaction holds an advisory lock
     bool savepointsPrepared_ = false;
     Link link_;
+    long long roundTrips_ = 0;
     int depth_ = 0;  // actions running (a routine's statements run inside one)
 
     // What the session held on the server and a new one lacks.
@@ -620,6 +639,7 @@ private:
             for (const auto& [name, text] : {std::pair{"zuvra_savepoint", "SAVEPOINT zuvra_statement"},
                                              std::pair{"zuvra_release", "RELEASE SAVEPOINT zuvra_statement"}}) {
                 Result r(PQprepare(conn_, name, text, 0, nullptr));
+                waited("prepare");
                 if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
                     throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), nullptr);
             }
@@ -633,6 +653,8 @@ private:
                                                e.formats.data(), 0) == 1
                         && PQsendQueryPrepared(conn_, "zuvra_release", 0, nullptr, nullptr, nullptr, 0) == 1
                         && PQpipelineSync(conn_) == 1;
+        if (complete)
+            waited("pipeline");  // the three answers come back together
         Result results[3];
         for (Result& r : results) {
             if (!complete)
@@ -704,9 +726,11 @@ private:
         p.types = types;
         const QByteArray text = tr.sql.toUtf8();
         Result r(PQprepare(conn_, p.name.constData(), text.constData(), int(types.size()), types.data()));
+        waited("prepare");
         if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
             throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), &tr);
         Result d(PQdescribePrepared(conn_, p.name.constData()));
+        waited("describe");
         if (PQresultStatus(d.get()) != PGRES_COMMAND_OK)
             throw mapError(d.get(), QString::fromUtf8(PQerrorMessage(conn_)), &tr);
         const int n = PQnfields(d.get());
@@ -733,6 +757,7 @@ private:
     {
         Result r(PQexecPrepared(conn_, p.name.constData(), int(e.values.size()), e.values.data(), e.lengths.data(),
                                 e.formats.data(), 0));
+        waited("exec");
         const ExecStatusType st = PQresultStatus(r.get());
         if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK)
             throw mapError(r.get(), QString::fromUtf8(PQerrorMessage(conn_)), &tr);
@@ -896,6 +921,7 @@ public:
     Session& session() override { return owner_.session(); }
     void* nativeHandle() const override { return owner_.nativeHandle(); }
     bool ownsHandle() const override { return false; }
+    long long roundTrips() const override { return owner_.roundTrips(); }
 
 private:
     Connection& owner_;
@@ -1030,6 +1056,7 @@ std::unique_ptr<PgConnection> openSession(const QString& address)
         throw connectFailure(why, describeAddress(address));
     }
     auto conn = std::make_unique<PgConnection>(c);
+    conn->waited("connect");
     conn->startSession();
     conn->useDialect();
     conn->registerSchemas();
