@@ -152,12 +152,13 @@ END $$)").arg(role);
     out << QStringLiteral(R"(CREATE OR REPLACE FUNCTION "ZUVRA"."VERIFICA_PERMISSAO"()
 RETURNS trigger LANGUAGE plpgsql SET search_path = pg_catalog AS $fn$
 DECLARE
+  livre boolean;
   negado numeric;
   acao text;
 BEGIN
-  IF NOT "ZUVRA"."SESSAO_DO_DONO"()
-     AND NOT COALESCE((SELECT pg_has_role(current_user, N.nspowner, 'MEMBER')
-                         FROM pg_namespace N WHERE N.nspname = 'ZUVRA'), false) THEN
+  SELECT pg_has_role(session_user, N.nspowner, 'MEMBER') OR pg_has_role(current_user, N.nspowner, 'MEMBER')
+    INTO livre FROM pg_namespace N WHERE N.nspname = 'ZUVRA';
+  IF NOT COALESCE(livre, false) THEN
     IF TG_OP = 'INSERT' THEN
       negado := "ZUVRA"."PKG_ZUVRA.GET_NO_INSERT"();
       acao := 'incluir';

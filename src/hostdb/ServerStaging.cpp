@@ -50,16 +50,21 @@ QStringList helperStatements()
     QStringList out;
     // Two decimals, half away from zero, in double precision as the embedded
     // routines round (a hair above the half counts, so that 0.125 computed
-    // as 0.12499999999999999 still goes up).
+    // as 0.12499999999999999 still goes up). The three small functions are
+    // plain expressions without settings, so that the server writes them
+    // into the statements that call them instead of calling them per row.
     out << QStringLiteral(R"(CREATE OR REPLACE FUNCTION "ZUVRA_PEC"."PKG_BOLETIM_ABATE.ARREDONDA"(v double precision)
-RETURNS double precision LANGUAGE sql IMMUTABLE @SET AS $fn$
-  SELECT CASE WHEN v < 0 THEN -r ELSE r END
-    FROM (SELECT (CASE WHEN x - floor(x) >= 0.5 THEN floor(x) + 1 ELSE floor(x) END) / CAST(100 AS double precision) AS r
-            FROM (SELECT abs(v) * CAST(100 AS double precision) + CAST(1e-7 AS double precision) AS x) a) b
+RETURNS double precision LANGUAGE sql IMMUTABLE AS $fn$
+  SELECT CASE WHEN v < 0 THEN -1 ELSE 1 END
+         * (floor(abs(v) * 100 + CAST(1e-7 AS double precision))
+            + CASE WHEN abs(v) * 100 + CAST(1e-7 AS double precision) - floor(abs(v) * 100 + CAST(1e-7 AS double precision)) >= 0.5
+                   THEN 1 ELSE 0 END)
+         / 100
 $fn$)");
-    // A double as a bound parameter reaches a NUMBER column: its shortest text.
+    // A double as a bound parameter reaches a NUMBER column: its shortest
+    // text (the callers set extra_float_digits).
     out << QStringLiteral(R"(CREATE OR REPLACE FUNCTION "ZUVRA_PEC"."PKG_BOLETIM_ABATE.NUMERO"(v double precision)
-RETURNS numeric LANGUAGE sql IMMUTABLE @SET AS $fn$
+RETURNS numeric LANGUAGE sql IMMUTABLE AS $fn$
   SELECT CAST(CAST(v AS text) AS numeric)
 $fn$)");
     // A number in a message or a lock's key as the embedded routines write
@@ -565,7 +570,7 @@ QStringList serverStagingStatements()
     QStringList out;
     // Integral numbers of producer invoices as integers, others as they are.
     out << QStringLiteral(R"(CREATE OR REPLACE FUNCTION "ZUVRA_PEC"."PKG_BOLETIM_ABATE.NUMERO_NOTA"(v double precision)
-RETURNS text LANGUAGE sql IMMUTABLE @SET AS $fn$
+RETURNS text LANGUAGE sql IMMUTABLE AS $fn$
   SELECT CASE WHEN v = trunc(v) AND abs(v) < 1e15 THEN CAST(CAST(v AS bigint) AS text)
               ELSE CAST(trim_scale(CAST(v AS numeric)) AS text) END
 $fn$)");
