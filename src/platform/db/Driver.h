@@ -154,6 +154,11 @@ struct ProcedureDef {
     int minArgs = 0;
     int maxArgs = 0;
     std::function<void(Session&, const RoutineArgs&)> fn;
+    // The server holds a function of the same name that does the same work:
+    // on the server a block's call runs it there, as one statement with the
+    // argument expressions in it, inside the caller's transaction, and fn
+    // runs only on the embedded file.
+    bool onServer = false;
 };
 
 // Per-connection state the routines read and write, plus a way back into the

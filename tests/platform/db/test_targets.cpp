@@ -465,6 +465,60 @@ TEST_P(DialectOnTargets, DateTimesWithSecondsComeBackToTheSecond)
     }
 }
 
+// A catalog procedure the server implements runs there as one statement, its
+// argument expressions folded in; the embedded file runs the program's own.
+// Either way the block is atomic and an application error keeps its code and
+// text.
+TEST_P(DialectOnTargets, AProcedureTheServerImplementsRunsWhereTheDataIs)
+{
+    db::Catalog::instance().addProcedure(
+        {QStringLiteral("ZUVRA_PEC.PKG_TESTE.GRAVA_GRUPO"), 2, 2,
+         [](db::Session& s, const db::RoutineArgs& a) {
+             if (a[0].isNull())
+                 throw db::DbError(20002, QStringLiteral("ORA-20002: Informe o grupo."));
+             s.connection().execute(QStringLiteral("INSERT INTO ZUVRA_PEC.GRUPO_ESPECIE VALUES (:ID, :D)"),
+                                    {P("ID", db::ParamType::Float, a[0]),
+                                     P("D", db::ParamType::String, a[1].toString() + QStringLiteral(" (programa)"))});
+         },
+         true});
+    if (GetParam() == Target::Server) {
+        PGresult* r = PQexec(static_cast<PGconn*>(conn->nativeHandle()), R"(
+            CREATE FUNCTION "ZUVRA_PEC"."PKG_TESTE.GRAVA_GRUPO"(id text, descricao text) RETURNS void
+            LANGUAGE plpgsql AS $$
+            BEGIN
+              IF id IS NULL THEN
+                RAISE EXCEPTION USING ERRCODE = 'P0001', MESSAGE = 'ORA-20002: Informe o grupo.';
+              END IF;
+              INSERT INTO "ZUVRA_PEC"."GRUPO_ESPECIE" VALUES (CAST(id AS numeric), descricao || ' (servidor)');
+            END $$)");
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        const std::string why = PQresultErrorMessage(r);
+        PQclear(r);
+        ASSERT_TRUE(ok) << why;
+    }
+    const QString where = GetParam() == Target::Server ? QStringLiteral("servidor") : QStringLiteral("programa");
+
+    execute(QStringLiteral("BEGIN\n  ZUVRA_PEC.PKG_TESTE.GRAVA_GRUPO(:ID + 1, UPPER(:D) || '-' || :ID);\nEND;"),
+            {P("ID", db::ParamType::Float, 4.0), P("D", db::ParamType::String, QStringLiteral("ovinos"))});
+    Rows r = query(QStringLiteral("SELECT DESCRICAO FROM ZUVRA_PEC.GRUPO_ESPECIE WHERE ID_GRUPO_ESPECIE = 5"));
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0][0].toString(), QStringLiteral("OVINOS-4 (%1)").arg(where));
+
+    // The failing call undoes the block's earlier statement; the error is the routine's.
+    try {
+        execute(QStringLiteral("BEGIN\n  INSERT INTO ZUVRA_PEC.GRUPO_ESPECIE VALUES (6, 'CAPRINOS');\n"
+                               "  ZUVRA_PEC.PKG_TESTE.GRAVA_GRUPO(NULL, 'x');\nEND;"));
+        ADD_FAILURE() << "the routine's refusal went through";
+    } catch (const db::DbError& e) {
+        EXPECT_EQ(e.code(), 20002);
+        EXPECT_EQ(e.message(), QStringLiteral("ORA-20002: Informe o grupo."));
+    }
+    EXPECT_EQ(query(QStringLiteral("SELECT COUNT(*) FROM ZUVRA_PEC.GRUPO_ESPECIE WHERE ID_GRUPO_ESPECIE = 6")).rows[0][0].toDouble(),
+              0.0);
+    // Counted arguments as for any procedure.
+    EXPECT_EQ(errorOf(QStringLiteral("BEGIN ZUVRA_PEC.PKG_TESTE.GRAVA_GRUPO(1); END;")), 6550);
+}
+
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(BothTargets, DialectOnTargets, ::testing::Values(Target::Embedded, Target::Server),

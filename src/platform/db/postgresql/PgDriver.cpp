@@ -827,6 +827,18 @@ private:
         return out;
     }
 
+    // A call of a procedure the server implements: one statement, the
+    // argument expressions written into it, so that its work costs one round
+    // trip however many rows it reads and writes. Its errors come back as the
+    // server raised them (an application error keeps its ORA code and text).
+    void callOnServer(const BlockStep& step, const std::vector<BoundParam>& params)
+    {
+        QString call = QStringLiteral("SELECT ") + step.procedure;
+        if (!step.args.isEmpty())
+            call += QLatin1Char('(') + step.args.join(QLatin1String(", ")) + QLatin1Char(')');
+        execute(call + QStringLiteral(" FROM DUAL"), params);
+    }
+
     // Runs "BEGIN ... END;" atomically, as the embedded driver does: outside
     // a transaction in one of its own, committed at its end; a failing step
     // undoes what the block did (savepoint) and the error propagates; COMMIT
@@ -875,7 +887,10 @@ private:
                     execute(step.text, params);
                     break;
                 case BlockStep::Kind::Call:
-                    sql::callStep(*this, session_, block, step, params);
+                    if (sql::procedureOf(step, block.redacted).onServer)
+                        callOnServer(step, params);
+                    else
+                        sql::callStep(*this, session_, block, step, params);
                     break;
                 }
             }

@@ -66,6 +66,7 @@ protected:
             l << text(e);
         return qualifiedName(name) + QLatin1Char('(') + l.join(QLatin1String(", ")) + QLatin1Char(')');
     }
+    bool callsServerProcedures() const override { return true; }
     QString divide(const Expr& a, const Expr& b) const override
     {
         return QLatin1Char('(') + numeric(a) + QStringLiteral(" / ") + numeric(b) + QLatin1Char(')');

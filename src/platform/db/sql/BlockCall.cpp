@@ -2,8 +2,6 @@
 
 namespace db::sql {
 
-namespace {
-
 const ProcedureDef& procedureOf(const BlockStep& step, const QString& redacted)
 {
     const ProcedureDef* def = Catalog::instance().procedure(step.procedure);
@@ -18,8 +16,6 @@ const ProcedureDef& procedureOf(const BlockStep& step, const QString& redacted)
         throw fail(QStringLiteral("PLS-00306: wrong number or types of arguments in call to '%1'"));
     return *def;
 }
-
-}  // namespace
 
 void callStep(Connection& c, Session& session, const Translation& block, const BlockStep& step,
               const std::vector<BoundParam>& params)

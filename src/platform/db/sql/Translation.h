@@ -48,6 +48,11 @@ struct Translation {
     QString redacted;                  // statement text safe to show in errors
 };
 
+// The catalog procedure a block's Call step names, its arguments counted: an
+// unknown procedure or a wrong number of arguments is ORA-06550 (PLS-00201,
+// PLS-00306).
+const ProcedureDef& procedureOf(const BlockStep& step, const QString& redacted);
+
 // Runs a block's Call step on c: its arguments are evaluated through c, then
 // the catalog procedure it names runs with session. An unknown procedure or a
 // wrong number of arguments is ORA-06550 (PLS-00201, PLS-00306); an exception

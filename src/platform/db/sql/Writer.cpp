@@ -216,6 +216,12 @@ Expr Writer::call(const QString& name, const Node& g, const Seq& s, size_t& i)
             fail(6553, QStringLiteral("PLS-306: wrong number or types of arguments in call to '%1'").arg(N), sql_);
         return {catalogCall(N, a), f->resultKind};
     }
+    if (const ProcedureDef* p = Catalog::instance().procedure(N); p && p->onServer && callsServerProcedures()) {
+        std::vector<Expr> a = args(g);
+        if (int(a.size()) < p->minArgs || int(a.size()) > p->maxArgs)
+            fail(6553, QStringLiteral("PLS-306: wrong number or types of arguments in call to '%1'").arg(N), sql_);
+        return {catalogCall(N, a), FieldKind::Unknown};
+    }
     fail(904, QStringLiteral("\"%1\": invalid identifier").arg(N), sql_);
 }
 
@@ -299,6 +305,11 @@ Expr Writer::nameChain(const Seq& s, size_t& i)
             if (f->minArgs > 0)
                 fail(6553, QStringLiteral("PLS-306: wrong number or types of arguments in call to '%1'").arg(full), sql_);
             return {catalogCall(full, {}), f->resultKind};
+        }
+        if (const ProcedureDef* p = cat.procedure(full); p && p->onServer && callsServerProcedures()) {
+            if (p->minArgs > 0)
+                fail(6553, QStringLiteral("PLS-306: wrong number or types of arguments in call to '%1'").arg(full), sql_);
+            return {catalogCall(full, {}), FieldKind::Unknown};
         }
     }
     if (parts.size() >= 2 && parts[0].t == T::Ident && cat.isSchema(names[0])) {

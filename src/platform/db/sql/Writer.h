@@ -50,6 +50,9 @@ protected:
     virtual QString sequence(const QString& name, bool next) const = 0;
     // A catalog routine (package function) with its arguments.
     virtual QString catalogCall(const QString& name, const std::vector<Expr>& a) const = 0;
+    // Whether catalog procedures that the server implements (onServer) may be
+    // called as functions: on the server they are functions returning void.
+    virtual bool callsServerProcedures() const { return false; }
     virtual QString divide(const Expr& a, const Expr& b) const = 0;
     // a || b || ...: NULLs skipped, NULL when every part is NULL or empty.
     virtual QString concatenate(const std::vector<Expr>& parts) const = 0;
