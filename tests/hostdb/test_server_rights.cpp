@@ -309,6 +309,23 @@ TEST_F(ServerRights, AReadOnlyLoginStagesForPrintingButCannotWriteLines)
         EXPECT_EQ(a.state, "") << sql << "\n" << a.value;
     }
     EXPECT_NE(lines(id1).substr(0, 2), "0/");
+    // As a printout sends it, through the module's database layer.
+    {
+        owner.value(("DELETE FROM \"ZUVRA_PEC\".\"REL_BOLETIM_ABATE\" WHERE \"ID_BOLETIM_ABATE\" = " + id1).c_str());
+        auto b = onServer->open(QStringLiteral("SELECT DATA, ID_GRUPO_ESPECIE, AGRUPADO_GRUPO_ESPECIE, NVL(TIPO_ABATE, 'P') "
+                                               "FROM ZUVRA_PEC.BOLETIM_ABATE WHERE ID_BOLETIM_ABATE = %1")
+                                    .arg(QString::fromStdString(id1)),
+                                {});
+        ASSERT_TRUE(b->next());
+        const std::vector<db::BoundParam> p = {num("P_BOLETIM_ABATE", std::stod(id1)), day("P_DATA", b->value(0)),
+                                               num("P_CODIGO_EMPRESA", 1.0), num("P_GRUPO_ESPECIE", b->value(1)),
+                                               num("P_GERAR_AGRUPADO_GRUPO_ESPECIE", b->value(2)),
+                                               text("TIPO_ABATE", b->value(3)), text("P_UF", db::Value())};
+        auto module = connectAs("consulta");
+        EXPECT_NO_THROW(module->execute(kRelBoletim, p));
+        EXPECT_NO_THROW(module->execute(kRelDemonst, p));
+        EXPECT_NE(lines(id1).substr(0, 2), "0/");
+    }
     // A statement line of its own, so that changing or removing one has a row.
     owner.value(("INSERT INTO \"ZUVRA_PEC\".\"REL_DEMONSTRATIVO_ICMS\" (\"ID_REL_DEMONSTRATIVO_ICMS\", \"ID_BOLETIM_ABATE\", "
                  "\"ESPECIE_ICMS\") VALUES (nextval('\"ZUVRA_PEC\".\"SQ_REL_DEMONSTRATIVO_ICMS\"'), " + id1 + ", 'NFP')").c_str());
