@@ -1012,6 +1012,8 @@ void excluirLancamentos(db::Session& session, double idBoletim)
     tx.commit();
 }
 
+// The two stagings run on the server as its own functions of the same names
+// (ServerStaging.h): one call each; the file runs them here.
 void registerBoletim()
 {
     auto& c = db::Catalog::instance();
@@ -1038,12 +1040,14 @@ void registerBoletim()
     c.addProcedure({QStringLiteral("ZUVRA_PEC.PKG_BOLETIM_ABATE.RELATORIO_BOLETIM_ABATE"), 6, 6,
                     [d, t](db::Session& s, const db::RoutineArgs& a) {
                         relatorioBoletimAbate(s, d(a[0]), d(a[1]), d(a[2]), d(a[3]), d(a[4]), t(a[5]));
-                    }});
+                    },
+                    true});
     c.addProcedure({QStringLiteral("ZUVRA_PEC.PKG_BOLETIM_ABATE.RELATORIO_DEMONST_ICMS"), 7, 7,
                     [d, t](db::Session& s, const db::RoutineArgs& a) {
                         relatorioDemonstIcms(s, d(a[0]), d(a[1]), d(a[2]), d(a[3]), t(a[4]), d(a[5]),
                                              t(a[6]));
-                    }});
+                    },
+                    true});
     c.addProcedure({QStringLiteral("ZUVRA_PEC.PKG_BOLETIM_ABATE.EXCLUIR_LANCAMENTOS"), 1, 1,
                     [d](db::Session& s, const db::RoutineArgs& a) {
                         if (!a[0].isValid() || a[0].isNull())

@@ -65,6 +65,8 @@ $fn$)")
 
 }  // namespace
 
+QString serverNumberOf(const char* arg) { return number(arg); }
+
 QStringList serverFunctionStatements()
 {
     QStringList out = serverIdentityStatements();

@@ -47,6 +47,8 @@ struct Guarded {
 const Guarded kGuarded[] = {
     {"ZUVRA_PEC.BOLETIM_ABATE", "boletins de abate"},
     {"ZUVRA_PEC.BOLETIM_ABATE_CERTIFICADO", "certificados de boletins de abate"},
+    {"ZUVRA_PEC.REL_BOLETIM_ABATE", "linhas de boletins de abate"},
+    {"ZUVRA_PEC.REL_DEMONSTRATIVO_ICMS", "linhas de demonstrativos de ICMS"},
 };
 
 QString q(const char* dotted)
@@ -144,14 +146,19 @@ END $$)").arg(role);
 
     // The permission flags of the bulletin program, checked per row written
     // (a statement that touches no row is not refused). The owner's session
-    // acts for any user and is not checked.
+    // acts for any user and is not checked; nor are the writes of the
+    // owner's own functions (the staging a printout runs for any login that
+    // sees the bulletin), which check their caller themselves.
     out << QStringLiteral(R"(CREATE OR REPLACE FUNCTION "ZUVRA"."VERIFICA_PERMISSAO"()
 RETURNS trigger LANGUAGE plpgsql SET search_path = pg_catalog AS $fn$
 DECLARE
+  livre boolean;
   negado numeric;
   acao text;
 BEGIN
-  IF NOT "ZUVRA"."SESSAO_DO_DONO"() THEN
+  SELECT pg_has_role(session_user, N.nspowner, 'MEMBER') OR pg_has_role(current_user, N.nspowner, 'MEMBER')
+    INTO livre FROM pg_namespace N WHERE N.nspname = 'ZUVRA';
+  IF NOT COALESCE(livre, false) THEN
     IF TG_OP = 'INSERT' THEN
       negado := "ZUVRA"."PKG_ZUVRA.GET_NO_INSERT"();
       acao := 'incluir';

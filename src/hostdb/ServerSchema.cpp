@@ -3,6 +3,7 @@
 #include "hostdb/ServerFunctions.h"
 #include "hostdb/ServerGeneration.h"
 #include "hostdb/ServerRights.h"
+#include "hostdb/ServerStaging.h"
 
 #include "platform/db/Driver.h"
 #include "platform/db/FaultInjection.h"
@@ -98,7 +99,7 @@ void copyTable(db::Connection& from, db::Connection& to, const QString& table)
 // The server's own objects over the host's tables, each statement able to run
 // again over a database that has them (an older database gets what it lacks):
 // - the functions queries call per row, and the host routines the server
-//   runs in one call (generation, removal of postings);
+//   runs in one call (generation, removal of postings, both stagings);
 // - the session parameters the host leaves for the module: each server
 //   session sees and clears its own rows only (a temporary table in the
 //   embedded file);
@@ -109,6 +110,7 @@ void copyTable(db::Connection& from, db::Connection& to, const QString& table)
 QStringList serverObjectStatements()
 {
     QStringList out = serverFunctionStatements();
+    out << serverStagingStatements();
     out << QStringLiteral(R"(CREATE UNLOGGED TABLE IF NOT EXISTS "ZUVRA"."ZUVRA_SESSION_ROWS" (
             "SID" integer NOT NULL DEFAULT pg_backend_pid(),
             "NAME" varchar(100) NOT NULL,

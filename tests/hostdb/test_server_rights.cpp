@@ -267,6 +267,111 @@ TEST_F(ServerRights, HostRoutinesWorkForALoginWithTheRightsAndRefuseOtherwise)
     }
 }
 
+// A read-only login prints: the staging functions run with their owner's
+// rights and stage the lines of a bulletin the login sees, while with any
+// client the login can neither add, change nor remove bulletin lines or
+// statement lines, nor stage a bulletin or company it is not granted. A
+// login with the rights changes lines as the maintenance windows do, within
+// its flags.
+TEST_F(ServerRights, AReadOnlyLoginStagesForPrintingButCannotWriteLines)
+{
+    Client owner(server.address());
+    const std::string id1 = owner.value(R"(SELECT MIN("ID_BOLETIM_ABATE") FROM "ZUVRA_PEC"."BOLETIM_ABATE" WHERE "CODIGO_EMPRESA" = 1)");
+    const std::string id3 = owner.value(R"(SELECT MIN("ID_BOLETIM_ABATE") FROM "ZUVRA_PEC"."BOLETIM_ABATE" WHERE "CODIGO_EMPRESA" = 3)");
+    ASSERT_FALSE(id1.empty());
+    ASSERT_FALSE(id3.empty());
+    // The calls a printout makes for a bulletin: its own day, group, grouping and kind.
+    auto staging = [&](const std::string& id, const char* empresa) {
+        const std::string args = owner.value(
+            ("SELECT format('%L, %L, %L, %L', to_char(\"DATA\", 'DD/MM/YYYY'), " + std::string(empresa)
+             + ", \"ID_GRUPO_ESPECIE\", \"AGRUPADO_GRUPO_ESPECIE\") FROM \"ZUVRA_PEC\".\"BOLETIM_ABATE\" "
+               "WHERE \"ID_BOLETIM_ABATE\" = " + id).c_str());
+        const std::string tipo = ", 'P')";
+        return std::vector<std::string>{
+            "SELECT \"ZUVRA_PEC\".\"PKG_BOLETIM_ABATE.RELATORIO_BOLETIM_ABATE\"('" + id + "', " + args + tipo,
+            "SELECT \"ZUVRA_PEC\".\"PKG_BOLETIM_ABATE.RELATORIO_DEMONST_ICMS\"('" + id + "', "
+                + args.substr(0, args.rfind(',')) + ", NULL" + args.substr(args.rfind(',')) + tipo};
+    };
+    auto lines = [&](const std::string& id) {
+        return owner.value(("SELECT (SELECT COUNT(*) FROM \"ZUVRA_PEC\".\"REL_BOLETIM_ABATE\" WHERE \"ID_BOLETIM_ABATE\" = " + id
+                            + ") || '/' || (SELECT COUNT(*) FROM \"ZUVRA_PEC\".\"REL_DEMONSTRATIVO_ICMS\" "
+                              "WHERE \"ID_BOLETIM_ABATE\" = " + id + ")").c_str());
+    };
+    for (const std::string& sql : staging(id3, "3"))
+        EXPECT_EQ(owner.run(sql.c_str()).state, "") << sql;
+    const std::string lines3 = lines(id3);
+
+    Client consulta(as("consulta"));
+    ASSERT_TRUE(consulta.ok()) << consulta.error();
+    owner.value(("DELETE FROM \"ZUVRA_PEC\".\"REL_BOLETIM_ABATE\" WHERE \"ID_BOLETIM_ABATE\" = " + id1).c_str());
+    for (const std::string& sql : staging(id1, "1")) {
+        const Client::Answer a = consulta.run(sql.c_str());
+        EXPECT_EQ(a.state, "") << sql << "\n" << a.value;
+    }
+    EXPECT_NE(lines(id1).substr(0, 2), "0/");
+    // As a printout sends it, through the module's database layer.
+    {
+        owner.value(("DELETE FROM \"ZUVRA_PEC\".\"REL_BOLETIM_ABATE\" WHERE \"ID_BOLETIM_ABATE\" = " + id1).c_str());
+        auto b = onServer->open(QStringLiteral("SELECT DATA, ID_GRUPO_ESPECIE, AGRUPADO_GRUPO_ESPECIE, NVL(TIPO_ABATE, 'P') "
+                                               "FROM ZUVRA_PEC.BOLETIM_ABATE WHERE ID_BOLETIM_ABATE = %1")
+                                    .arg(QString::fromStdString(id1)),
+                                {});
+        ASSERT_TRUE(b->next());
+        const std::vector<db::BoundParam> p = {num("P_BOLETIM_ABATE", std::stod(id1)), day("P_DATA", b->value(0)),
+                                               num("P_CODIGO_EMPRESA", 1.0), num("P_GRUPO_ESPECIE", b->value(1)),
+                                               num("P_GERAR_AGRUPADO_GRUPO_ESPECIE", b->value(2)),
+                                               text("TIPO_ABATE", b->value(3)), text("P_UF", db::Value())};
+        auto module = connectAs("consulta");
+        EXPECT_NO_THROW(module->execute(kRelBoletim, p));
+        EXPECT_NO_THROW(module->execute(kRelDemonst, p));
+        EXPECT_NE(lines(id1).substr(0, 2), "0/");
+    }
+    // A statement line of its own, so that changing or removing one has a row.
+    owner.value(("INSERT INTO \"ZUVRA_PEC\".\"REL_DEMONSTRATIVO_ICMS\" (\"ID_REL_DEMONSTRATIVO_ICMS\", \"ID_BOLETIM_ABATE\", "
+                 "\"ESPECIE_ICMS\") VALUES (nextval('\"ZUVRA_PEC\".\"SQ_REL_DEMONSTRATIVO_ICMS\"'), " + id1 + ", 'NFP')").c_str());
+
+    const std::string of1 = " WHERE \"ID_BOLETIM_ABATE\" = " + id1;
+    const std::string refused[] = {
+        "INSERT INTO \"ZUVRA_PEC\".\"REL_BOLETIM_ABATE\" (\"ID_REL_BOLETIM_ABATE\", \"ID_BOLETIM_ABATE\", \"LOCALIDADE_UF\") "
+        "VALUES (999999, " + id1 + ", 'DE')",
+        "UPDATE \"ZUVRA_PEC\".\"REL_BOLETIM_ABATE\" SET \"PESO\" = 0" + of1,
+        "DELETE FROM \"ZUVRA_PEC\".\"REL_BOLETIM_ABATE\"" + of1,
+        "INSERT INTO \"ZUVRA_PEC\".\"REL_DEMONSTRATIVO_ICMS\" (\"ID_REL_DEMONSTRATIVO_ICMS\", \"ID_BOLETIM_ABATE\") "
+        "VALUES (999999, " + id1 + ")",
+        "UPDATE \"ZUVRA_PEC\".\"REL_DEMONSTRATIVO_ICMS\" SET \"ICMS_PAGO\" = 0" + of1,
+        "DELETE FROM \"ZUVRA_PEC\".\"REL_DEMONSTRATIVO_ICMS\"" + of1,
+    };
+    const std::string before = lines(id1);
+    for (const std::string& sql : refused) {
+        SCOPED_TRACE(sql);
+        const Client::Answer a = consulta.run(sql.c_str());
+        EXPECT_EQ(a.state, "42501");
+        EXPECT_THAT(a.value, HasSubstr("ORA-20031: O usuário CONSULTA não tem permissão para"));
+    }
+    EXPECT_EQ(lines(id1), before);
+
+    // Nor does the staging reach what the login is not granted: a bulletin
+    // of company 3, or company 3's slaughter staged into its own bulletin.
+    for (const std::string& sql : staging(id3, "1"))
+        EXPECT_THAT(consulta.run(sql.c_str()).value, HasSubstr("ORA-20004: Boletim de abate " + id3 + " não encontrado."));
+    for (const std::string& sql : staging(id1, "3"))
+        EXPECT_THAT(consulta.run(sql.c_str()).value, HasSubstr("ORA-20001: Empresa 3 não cadastrada."));
+    EXPECT_EQ(lines(id3), lines3);
+    EXPECT_EQ(lines(id1), before);
+
+    // Rights as the flags give them: the administrator changes and removes
+    // lines; the fiscal analyst changes them but removes none.
+    Client fiscal(as("fiscal"));
+    ASSERT_TRUE(fiscal.ok()) << fiscal.error();
+    EXPECT_GT(fiscal.run(("UPDATE \"ZUVRA_PEC\".\"REL_BOLETIM_ABATE\" SET \"PESO\" = 1" + of1).c_str()).rows, 0);
+    EXPECT_EQ(fiscal.run(("DELETE FROM \"ZUVRA_PEC\".\"REL_DEMONSTRATIVO_ICMS\"" + of1).c_str()).state, "42501");
+    Client admin(as("admin"));
+    ASSERT_TRUE(admin.ok()) << admin.error();
+    EXPECT_GT(admin.run(("UPDATE \"ZUVRA_PEC\".\"REL_DEMONSTRATIVO_ICMS\" SET \"ICMS_PAGO\" = 1" + of1).c_str()).rows, 0);
+    EXPECT_GT(admin.run(("DELETE FROM \"ZUVRA_PEC\".\"REL_BOLETIM_ABATE\"" + of1).c_str()).rows, 0);
+    EXPECT_EQ(lines(id1).substr(0, 2), "0/");
+}
+
 // zuvra-db user add: the clerk's login is the user, with the companies and
 // rights given; a name that is no plain word is refused before anything.
 TEST_F(ServerRights, ZuvraDbAddsAClerk)
