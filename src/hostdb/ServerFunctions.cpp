@@ -65,8 +65,6 @@ $fn$)")
 
 }  // namespace
 
-QString serverNumberOf(const char* arg) { return number(arg); }
-
 QStringList serverFunctionStatements()
 {
     QStringList out = serverIdentityStatements();

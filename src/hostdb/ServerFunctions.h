@@ -36,9 +36,4 @@ QString serverNumber(const char* arg);
 // again replaces the same definitions. Needs the host's schemas and tables.
 QStringList serverFunctionStatements();
 
-// SQL that reads the text argument arg of such a function as a number, NULL
-// when it is not one (as the embedded routines read their arguments).
-QString serverNumberOf(const char* arg);
-
-
 }  // namespace hostdb

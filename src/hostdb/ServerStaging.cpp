@@ -6,9 +6,6 @@ namespace hostdb {
 
 namespace {
 
-// Blanks that QString::trimmed() takes off both ends.
-const char* const kBlanks = R"(E' \t\n\r\f\v')";
-
 // Every function of this unit: the search path is fixed, and a number
 // written as text for the staged rows is the shortest text of the double
 // (as the client sends a bound double).
@@ -577,11 +574,11 @@ $fn$)");
     out << helperStatements() << relatorioBoletim() << relatorioDemonstrativo();
     for (QString& s : out)
         s.replace(QLatin1String("@SET"), QLatin1String(kSettings))
-            .replace(QLatin1String("@BLANKS"), QLatin1String(kBlanks))
-            .replace(QLatin1String("@NUM(p_boletim)"), serverNumberOf("p_boletim"))
-            .replace(QLatin1String("@NUM(p_empresa)"), serverNumberOf("p_empresa"))
-            .replace(QLatin1String("@NUM(p_grupo)"), serverNumberOf("p_grupo"))
-            .replace(QLatin1String("@NUM(p_agrupado)"), serverNumberOf("p_agrupado"));
+            .replace(QLatin1String("@BLANKS"), QLatin1String(kServerBlanks))
+            .replace(QLatin1String("@NUM(p_boletim)"), serverNumber("p_boletim"))
+            .replace(QLatin1String("@NUM(p_empresa)"), serverNumber("p_empresa"))
+            .replace(QLatin1String("@NUM(p_grupo)"), serverNumber("p_grupo"))
+            .replace(QLatin1String("@NUM(p_agrupado)"), serverNumber("p_agrupado"));
     return out;
 }
 
