@@ -1025,11 +1025,13 @@ private:
         // (a failure point), unless the block committed its work itself.
         bool own = !inTransaction();
         bool commitsAtEnd = own;
+        // BEGIN and the block's savepoint go in one round trip.
         if (own) {
-            command("BEGIN");
+            command("BEGIN; SAVEPOINT zuvra_block");
             trace::transaction(trace::Event::Kind::Begin);
+        } else {
+            command("SAVEPOINT zuvra_block");
         }
-        command("SAVEPOINT zuvra_block");
         bool open = true;
         try {
             for (const BlockStep& step : block.steps) {
@@ -1088,7 +1090,9 @@ private:
             }
             throw DbError(e.code(), e.message(), block.redacted);
         }
-        command("RELEASE SAVEPOINT zuvra_block");
+        // A commit releases the block's savepoint with the rest.
+        if (!own)
+            command("RELEASE SAVEPOINT zuvra_block");
         if (own) {
             command("COMMIT");
             trace::transaction(trace::Event::Kind::Commit);
