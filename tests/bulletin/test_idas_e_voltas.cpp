@@ -28,13 +28,17 @@ double dia(const QDate& d) { return fmt::encodeDate(d.year(), d.month(), d.day()
 
 struct Acao {
     std::string nome;
-    int limite;  // round trips at most
+    int limite;  // round trips at most (0: not yet within the goal)
 };
 const Acao kAcoes[] = {
     {"pre-printed bulletin", 30},   {"pre-printed statement", 30}, {"layout bulletin", 30},
     {"layout statement", 30},       {"layout bulletin, ordinance", 30},
     {"list (Localiza)", 20},        {"Gerar (one day)", 20},       {"detail screen (open)", 20},
     {"detail screen (Grava)", 20},
+    // The deletion's five statements, each prepared on first use, still
+    // cost more than 20 in a new session: only that it does not grow is
+    // asserted.
+    {"list (Exclui)", 0},
 };
 
 struct Medida {
@@ -160,6 +164,14 @@ protected:
         });
         tela->B_Altera->click();
         EXPECT_TRUE(aberta);
+
+        // The bulletin printed and edited above, with its lines, statement
+        // and certificates.
+        EXPECT_TRUE(tela->MainTable.locate(QStringLiteral("ID_BOLETIM_ABATE"), {id}));
+        dialogos.answers = {QMessageBox::Yes};
+        m.idas["list (Exclui)"] = conta([&] { tela->B_Exclui->click(); });
+        EXPECT_EQ(escalar(QStringLiteral("SELECT COUNT(*) FROM ZUVRA_PEC.BOLETIM_ABATE WHERE ID_BOLETIM_ABATE = %1").arg(id)), 0)
+            << "the bulletin was not deleted";
         delete tela;
         ui::Application::instance().setExceptionHook({});
         ui::setDialogService(nullptr);
@@ -183,7 +195,8 @@ TEST_F(IdasEVoltas, EachActionIsBoundedAndIndependentOfTheRows) {
         EXPECT_EQ(pequeno.idas.at(a.nome), grande.idas.at(a.nome)) << "round trips grow with the rows ("
                                                                      << pequeno.linhasDemonstrativo << " and "
                                                                      << grande.linhasDemonstrativo << " statement rows)";
-        EXPECT_LE(grande.idas.at(a.nome), a.limite);
+        if (a.limite > 0)
+            EXPECT_LE(grande.idas.at(a.nome), a.limite);
         EXPECT_GT(grande.idas.at(a.nome), 0);
     }
 }
