@@ -551,10 +551,12 @@ private:
 // time, without the screens' or the printouts' own work.
 class Camada {
 public:
-    Camada(db::Connection& c, const std::vector<Event>& gravacao) : c_(c)
+    // A statement is read as the target reads it: the server's recording
+    // holds calls of the routines it runs itself.
+    Camada(db::Connection& c, bool servidor, const std::vector<Event>& gravacao) : c_(c), servidor_(servidor)
     {
         for (const Event& e : gravacao)
-            if (e.kind != Event::Kind::Statement || enviado(*db::sqlite::translateCached(e.sql)))
+            if (e.kind != Event::Kind::Statement || enviado(*traducao(e.sql)))
                 passos_.push_back(e);
     }
     void roda()
@@ -563,7 +565,7 @@ public:
         for (const Event& e : passos_) {
             switch (e.kind) {
             case Event::Kind::Statement:
-                if (db::sqlite::translateCached(e.sql)->kind == db::sql::Translation::Kind::Query)
+                if (traducao(e.sql)->kind == db::sql::Translation::Kind::Query)
                     c_.open(e.sql, e.params)->fetchAll(linhas);
                 else
                     c_.execute(e.sql, e.params);
@@ -587,7 +589,13 @@ public:
     }
 
 private:
+    std::shared_ptr<const db::sql::Translation> traducao(const QString& sql) const
+    {
+        return servidor_ ? db::postgresql::translateCached(sql) : db::sqlite::translateCached(sql);
+    }
+
     db::Connection& c_;
+    bool servidor_;
     std::vector<Event> passos_;
 };
 
@@ -683,7 +691,7 @@ Medida mede(Cenario& c, int vezes)
     b->roda();  // warm-up
     if (c.limpa)
         c.limpa();
-    Camada camada(c.alvo->conexao(), gravacao);
+    Camada camada(c.alvo->conexao(), c.alvo->servidor(), gravacao);
     camada.roda();  // warm-up
     if (c.limpa)
         c.limpa();
