@@ -195,6 +195,17 @@ const ImpressoLote kImpressosLote[] = {
     {"all-layout", true, boletim::print::ImpressosLote::Ambos},
 };
 
+// Binds an option's number, or a numeric NULL when the option was not given.
+void numeroOuNulo(db::Query& q, const QString& nome, const QString& valor) {
+    db::Param& p = q.paramByName(nome);
+    if (valor.isEmpty()) {
+        p.setDataType(db::ParamType::Float);
+        p.clear();
+    } else {
+        p.setAsFloat(valor.toDouble());
+    }
+}
+
 // The keys of the bulletins of the days from de to ate (and of the company,
 // kind and group when given), in order of company, day, kind, group, number.
 std::vector<double> boletinsDoPeriodo(double de, double ate, const QString& empresa, const QString& tipo,
@@ -211,15 +222,8 @@ std::vector<double> boletinsDoPeriodo(double de, double ate, const QString& empr
               QStringLiteral("          B.NUMERO, B.ID_BOLETIM_ABATE")});
     q.paramByName(QStringLiteral("DE")).setAsDate(de);
     q.paramByName(QStringLiteral("ATE")).setAsDate(ate);
-    for (auto [nome, valor] : {std::pair{"EMPRESA", empresa}, std::pair{"GRUPO", grupo}}) {
-        db::Param& p = q.paramByName(QLatin1String(nome));
-        if (valor.isEmpty()) {
-            p.setDataType(db::ParamType::Float);
-            p.clear();
-        } else {
-            p.setAsFloat(valor.toDouble());
-        }
-    }
+    numeroOuNulo(q, QStringLiteral("EMPRESA"), empresa);
+    numeroOuNulo(q, QStringLiteral("GRUPO"), grupo);
     q.paramByName(QStringLiteral("TIPO")).setAsString(tipo);
     q.open();
     std::vector<double> ids;
@@ -307,12 +311,7 @@ double achaBoletim(double empresa, double numero, double ano, const QString& tip
     q.paramByName(QStringLiteral("NUMERO")).setAsFloat(numero);
     q.paramByName(QStringLiteral("ANO")).setAsFloat(ano);
     q.paramByName(QStringLiteral("TIPO")).setAsString(tipo);
-    if (grupo.isEmpty()) {
-        q.paramByName(QStringLiteral("GRUPO")).setDataType(db::ParamType::Float);
-        q.paramByName(QStringLiteral("GRUPO")).clear();
-    } else {
-        q.paramByName(QStringLiteral("GRUPO")).setAsFloat(grupo.toDouble());
-    }
+    numeroOuNulo(q, QStringLiteral("GRUPO"), grupo);
     q.open();
     const QString nome = QStringLiteral("%1/%2 of company %3").arg(numero).arg(ano).arg(empresa);
     if (q.isEmpty())
