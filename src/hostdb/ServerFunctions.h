@@ -32,6 +32,10 @@ extern const char* const kServerBlanks;
 // is not one (as the embedded routines read their arguments).
 QString serverNumber(const char* arg);
 
+// The FROM clause of a day's slaughter rows (aliases NE, ANF, AC, OC, AL,
+// LTA, IT, ES, GR, LAP, PPD, CEP, CID), shared by generation and staging.
+extern const char* const kServerAbateFrom;
+
 // CREATE OR REPLACE statements of the functions, in order; running them
 // again replaces the same definitions. Needs the host's schemas and tables.
 QStringList serverFunctionStatements();

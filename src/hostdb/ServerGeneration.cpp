@@ -73,22 +73,6 @@ BEGIN
 END
 $fn$)";
 
-const char* const kAbateFrom = R"(FROM "ZUVRA_MAT"."NOTA_ENTRADA" NE
-    JOIN "ZUVRA_PEC"."ACERTO_NOTA_FISCAL" ANF ON ANF."SEQUENCIAL_NOTA_ENTRADA" = NE."SEQUENCIAL_NOTA_ENTRADA"
-    JOIN "ZUVRA_PEC"."ACERTO" AC ON AC."ID_ACERTO" = ANF."ID_ACERTO"
-    JOIN "ZUVRA_PEC"."ORDEM_COMPRA_GADO" OC ON OC."ID_ORDEM_COMPRA_GADO" = AC."ID_ORDEM_COMPRA_GADO"
-    JOIN "ZUVRA_PEC"."ACERTO_LOTE" AL ON AL."ID_ACERTO" = AC."ID_ACERTO"
-    JOIN "ZUVRA_PEC"."LOTE_ABATE" LTA ON LTA."ID_LOTE_ABATE" = AL."ID_LOTE_ABATE"
-                                     AND LTA."ID_ORDEM_COMPRA_GADO" = OC."ID_ORDEM_COMPRA_GADO"
-    JOIN "ZUVRA_PEC"."ITEM_ESPECIE_NOTA" IT ON IT."SEQUENCIAL_NOTA_ENTRADA" = NE."SEQUENCIAL_NOTA_ENTRADA"
-    JOIN "ZUVRA_PEC"."ESPECIE_GADO" ES ON ES."ID_ESPECIE_GADO" = IT."ID_ESPECIE_GADO"
-    JOIN "ZUVRA_PEC"."GRUPO_ESPECIE" GR ON GR."ID_GRUPO_ESPECIE" = ES."ID_GRUPO_ESPECIE"
-    JOIN "ZUVRA_PEC"."LOTE_ABATE_PRECO" LAP ON LAP."ID_LOTE_ABATE" = LTA."ID_LOTE_ABATE"
-                                           AND LAP."ID_ESPECIE_GADO_NOTA" = IT."ID_ESPECIE_GADO"
-    JOIN "ZUVRA_PEC"."PROPRIEDADE_RURAL" PPD ON PPD."ID_PROPRIEDADE_RURAL" = NE."ID_PROPRIEDADE_RURAL"
-    JOIN "ZUVRA_FIN"."CEP" CEP ON CEP."CEP" = PPD."CEP"
-    JOIN "ZUVRA_FIN"."CIDADE" CID ON CID."ID_CIDADE" = CEP."CODIGO_CIDADE")";
-
 const char* const kAbateWhere = R"(WHERE OC."TIPO_ABATE" = tipo
      AND AC."CANCELADO" <> 1
      AND NE."DATA_EMISSAO" >= dia AND NE."DATA_EMISSAO" < dia + interval '1 day'
@@ -365,7 +349,7 @@ $fn$)";
 QString filled(const char* text)
 {
     QString s = QString::fromUtf8(text);
-    s.replace(QLatin1String("{FROM}"), QLatin1String(kAbateFrom));
+    s.replace(QLatin1String("{FROM}"), QLatin1String(kServerAbateFrom));
     s.replace(QLatin1String("{WHERE}"), QLatin1String(kAbateWhere));
     s.replace(QLatin1String("{BLANKS}"), QLatin1String(kServerBlanks));
     s.replace(QLatin1String("{NUM_AGRUPADO}"), serverNumber("p_agrupado"));

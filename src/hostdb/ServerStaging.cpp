@@ -11,23 +11,9 @@ namespace {
 // (as the client sends a bound double).
 const char* const kSettings = "SET search_path = pg_catalog, pg_temp SET extra_float_digits = 1";
 
-// The slaughter rows of a day, joined and filtered as the routines of the
-// embedded database join them (the day's entry invoices drive, everything
-// else is found by key). Variables: tipo, dia, agrupado, grupo, empresa.
-const char* const kAbatesFrom = R"(
-  FROM "ZUVRA_MAT"."NOTA_ENTRADA" NE
-  JOIN "ZUVRA_PEC"."ACERTO_NOTA_FISCAL" ANF ON ANF."SEQUENCIAL_NOTA_ENTRADA" = NE."SEQUENCIAL_NOTA_ENTRADA"
-  JOIN "ZUVRA_PEC"."ACERTO" AC ON AC."ID_ACERTO" = ANF."ID_ACERTO"
-  JOIN "ZUVRA_PEC"."ORDEM_COMPRA_GADO" OC ON OC."ID_ORDEM_COMPRA_GADO" = AC."ID_ORDEM_COMPRA_GADO"
-  JOIN "ZUVRA_PEC"."ACERTO_LOTE" AL ON AL."ID_ACERTO" = AC."ID_ACERTO"
-  JOIN "ZUVRA_PEC"."LOTE_ABATE" LTA ON LTA."ID_LOTE_ABATE" = AL."ID_LOTE_ABATE" AND LTA."ID_ORDEM_COMPRA_GADO" = OC."ID_ORDEM_COMPRA_GADO"
-  JOIN "ZUVRA_PEC"."ITEM_ESPECIE_NOTA" IT ON IT."SEQUENCIAL_NOTA_ENTRADA" = NE."SEQUENCIAL_NOTA_ENTRADA"
-  JOIN "ZUVRA_PEC"."ESPECIE_GADO" ES ON ES."ID_ESPECIE_GADO" = IT."ID_ESPECIE_GADO"
-  JOIN "ZUVRA_PEC"."GRUPO_ESPECIE" GR ON GR."ID_GRUPO_ESPECIE" = ES."ID_GRUPO_ESPECIE"
-  JOIN "ZUVRA_PEC"."LOTE_ABATE_PRECO" LAP ON LAP."ID_LOTE_ABATE" = LTA."ID_LOTE_ABATE" AND LAP."ID_ESPECIE_GADO_NOTA" = IT."ID_ESPECIE_GADO"
-  JOIN "ZUVRA_PEC"."PROPRIEDADE_RURAL" PPD ON PPD."ID_PROPRIEDADE_RURAL" = NE."ID_PROPRIEDADE_RURAL"
-  JOIN "ZUVRA_FIN"."CEP" CEP ON CEP."CEP" = PPD."CEP"
-  JOIN "ZUVRA_FIN"."CIDADE" CID ON CID."ID_CIDADE" = CEP."CODIGO_CIDADE")";
+// The slaughter rows of a day (kServerAbateFrom), filtered as the routines
+// of the embedded database filter them. Variables: tipo, dia, agrupado,
+// grupo, empresa.
 const char* const kFornecedor = R"(
   JOIN "ZUVRA_MAT"."FORNECEDOR" FORN ON FORN."CODIGO_FORNECEDOR" = NE."CODIGO_FORNECEDOR"
   JOIN "ZUVRA_VEN"."ENTIDADE" ENT ON ENT."ID_ENTIDADE" = FORN."ID_ENTIDADE")";
@@ -336,7 +322,7 @@ QString withParts(QString s)
         .replace(QLatin1String("@TIPO"), QString::fromUtf8(kChecaTipo))
         .replace(QLatin1String("@EMPRESA"), QString::fromUtf8(kEmpresaChecada))
         .replace(QLatin1String("@BOLETIM"), QString::fromUtf8(kChecaBoletim))
-        .replace(QLatin1String("@FROM"), QString::fromUtf8(kAbatesFrom))
+        .replace(QLatin1String("@FROM"), QString::fromUtf8(kServerAbateFrom))
         .replace(QLatin1String("@FORNECEDOR"), QString::fromUtf8(kFornecedor))
         .replace(QLatin1String("@WHERE"), QString::fromUtf8(kAbatesWhere));
     return s;
